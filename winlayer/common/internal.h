@@ -1,0 +1,92 @@
+// What the layer's rooms need of one another: the screen surface, fault rules, the
+// call and message records, window device contexts and the host's seam. Each function
+// is implemented by the room named in its namespace.
+#pragma once
+
+#include <windows.h>
+#include <winlayer.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace winlayer {
+
+// A 32-bit pixel surface, pixels as 0x00RRGGBB, top row first.
+struct Surface {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    void Resize(int w, int h, uint32_t fill = 0) {
+        width = w;
+        height = h;
+        pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
+    }
+    uint32_t *Row(int y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+    const uint32_t *Row(int y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+};
+
+// common/: fault rules and records.
+// True when a FailCall rule says this call of the named function must fail.
+bool ShouldFailCall(const char *function);
+// True when the FailAllocation rule says this allocation must fail; counts it.
+bool ShouldFailAllocation();
+void LogCall(std::string line);
+void LogMessage(const MessageRecord &record);
+
+// common/screen.cpp: the one screen of the session.
+Surface &Screen();
+
+namespace kernel32 {
+size_t LiveGlobalBlocks();
+size_t LiveLocalBlocks();
+size_t OpenFiles();
+void Reset();
+// Advances the clock by ms: waits on the real clock, or moves the virtual one.
+void Wait(DWORD ms);
+// The command line GetCommandLineA returns, set by the program start-up.
+void SetCommandLine(const std::string &command_line);
+// The module handle GetModuleHandleA(NULL) returns.
+HMODULE ModuleHandle();
+}  // namespace kernel32
+
+namespace gdi {
+// A device context that draws on the screen: logical (0, 0) is the screen point
+// origin, and drawing is clipped to the union of clip (screen coordinates).
+HDC CreateScreenDC(POINT origin, const std::vector<RECT> &clip);
+void SetScreenDCGeometry(HDC dc, POINT origin, const std::vector<RECT> &clip);
+void DeleteScreenDC(HDC dc);
+// The colour of a solid brush (stock or created); false for anything else.
+bool BrushColor(HBRUSH brush, COLORREF *color);
+size_t LiveDeviceContexts();
+size_t LiveBrushes();
+size_t LiveBitmaps();
+size_t LivePalettes();
+void Reset();
+}  // namespace gdi
+
+namespace user32 {
+size_t LiveWindows();
+void Reset();
+// The top-level window under a screen point that receives input, or null.
+HWND WindowFromScreenPoint(int x, int y);
+}  // namespace user32
+
+namespace winmm {
+void Reset();
+}  // namespace winmm
+
+namespace host {
+// Shows the screen on the display (a no-op headless). Called when painting ends and
+// before the thread blocks.
+void Present();
+// Keeps the display window alive while the thread is blocked: handles its events and
+// posts the input it carries. Returns at once headless.
+void PumpEvents();
+// Plays raw PCM to its end through the audio device; false when there is no device or
+// it refuses the format. Headless: a silent sink that takes the clip's playing time.
+bool PlayPcm(const SoundFormat &format, const uint8_t *data, size_t size);
+}  // namespace host
+
+}  // namespace winlayer

@@ -1,0 +1,100 @@
+// The GDI object model shared by gdi32's files: the handle table, brushes, bitmaps,
+// palettes and device contexts, and where a device context's drawing lands.
+#pragma once
+
+#include "common/internal.h"
+
+#include <memory>
+#include <vector>
+
+namespace winlayer::gdi {
+
+// Every GDI object lives in one handle table; the handle is an opaque small value.
+struct Object {
+    explicit Object(DWORD type) : type(type) {}
+    virtual ~Object() = default;
+    DWORD type;          // OBJ_BRUSH, OBJ_BITMAP, OBJ_PAL, OBJ_DC, OBJ_MEMDC, OBJ_PEN
+    bool stock = false;  // stock objects are never deleted
+};
+
+struct Brush : Object {
+    Brush() : Object(OBJ_BRUSH) {}
+    COLORREF color = 0;
+    bool hollow = false;  // NULL_BRUSH paints nothing
+};
+
+struct Pen : Object {
+    Pen() : Object(OBJ_PEN) {}
+    COLORREF color = 0;
+    bool hollow = false;
+};
+
+// A device-dependent bitmap. Pixels are kept as 0x00RRGGBB whatever the depth; a
+// monochrome bitmap (bits_pixel 1) holds only black and white.
+struct Bitmap : Object {
+    Bitmap() : Object(OBJ_BITMAP) {}
+    Surface surface;
+    WORD bits_pixel = 32;
+    HDC selected_into = nullptr;  // a bitmap is selected into at most one DC
+};
+
+struct Palette : Object {
+    Palette() : Object(OBJ_PAL) {}
+    std::vector<PALETTEENTRY> entries;
+};
+
+struct DeviceContext : Object {
+    DeviceContext(DWORD type) : Object(type) {}
+    // Memory DCs draw into their selected bitmap; screen DCs into the screen.
+    HBITMAP bitmap = nullptr;  // the selected bitmap (memory DC; a 1 x 1 stock one at first)
+    POINT origin{0, 0};        // screen DC: screen position of logical (0, 0)
+    std::vector<RECT> clip;    // screen DC: visible parts, screen coordinates
+    HBRUSH brush = nullptr;
+    HPEN pen = nullptr;
+    HPALETTE palette = nullptr;
+    int stretch_mode = BLACKONWHITE;
+};
+
+// Handle table.
+HGDIOBJ Insert(std::unique_ptr<Object> object);
+Object *Lookup(HGDIOBJ handle);
+template <typename T>
+T *LookupAs(HGDIOBJ handle, DWORD type) {
+    Object *object = Lookup(handle);
+    return object && object->type == type ? static_cast<T *>(object) : nullptr;
+}
+inline Bitmap *LookupBitmap(HGDIOBJ h) { return LookupAs<Bitmap>(h, OBJ_BITMAP); }
+inline Palette *LookupPalette(HGDIOBJ h) { return LookupAs<Palette>(h, OBJ_PAL); }
+inline Brush *LookupBrush(HGDIOBJ h) { return LookupAs<Brush>(h, OBJ_BRUSH); }
+DeviceContext *LookupDC(HDC dc);
+
+// Where drawing through a DC lands: a surface, the surface position of logical (0, 0)
+// and the rectangles (surface coordinates) that may be written.
+struct Target {
+    Surface *surface = nullptr;
+    POINT origin{0, 0};
+    std::vector<RECT> clip;
+    bool monochrome = false;  // the surface belongs to a 1-bit bitmap
+};
+bool ResolveTarget(DeviceContext *dc, Target *target);
+
+// Writes one pixel through a target, honouring its clip; x, y are logical.
+void PutPixel(const Target &target, int x, int y, uint32_t rgb);
+// Reads one pixel through a target; false outside the surface.
+bool GetTargetPixel(const Target &target, int x, int y, uint32_t *rgb);
+
+// The stock default palette's 20 entries, and the 256-colour table the platform
+// reports for an 8-bit query of a true-colour device.
+const std::vector<PALETTEENTRY> &DefaultPaletteEntries();
+const RGBQUAD *SystemColorTable256();
+// The palette selected into a DC (the default palette when none was).
+const std::vector<PALETTEENTRY> &SelectedPaletteEntries(DeviceContext *dc);
+
+inline uint32_t RgbFromColorref(COLORREF c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+inline COLORREF ColorrefFromRgb(uint32_t rgb) {
+    return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+}
+
+}  // namespace winlayer::gdi
