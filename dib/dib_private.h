@@ -1,0 +1,46 @@
+// What the toolkit's files share: the colour-count and row-stride rules, checked size
+// arithmetic, and the one header reader that serves memory images, resources and files.
+#pragma once
+
+#include "dib.h"
+
+// Colour-table entries of a header: biClrUsed when set, otherwise 2 to the power of
+// the bit count for 8 bits or less, otherwise 0.
+DWORD DibColorCount(const BITMAPINFOHEADER *header);
+
+// Bytes in one row of pixels, rounded up to a multiple of 4; FALSE when the product
+// does not fit 32 bits or the width is negative.
+BOOL DibRowStride(LONG width, WORD bitCount, DWORD *stride);
+
+// a + b and a * b in 32 bits; FALSE on overflow.
+BOOL AddSize(DWORD a, DWORD b, DWORD *sum);
+BOOL MulSize(DWORD a, DWORD b, DWORD *product);
+
+// Offset of the bits in a complete packed DIB, and its whole length.
+DWORD DibBitsOffset(const BITMAPINFOHEADER *header);
+BOOL DibTotalSize(const BITMAPINFOHEADER *header, DWORD *size);
+
+// Where the header reader takes its bytes from. A memory image either has a known
+// length (a resource) or is trusted to be as long as its headers say; a file is read
+// from its position through the handle-based file functions.
+struct DIBSOURCE {
+    const BYTE *image;  // memory image, or null for a file
+    DWORD length;       // bytes available in the memory image; DIB_UNBOUNDED if unknown
+    HFILE file;         // the file, when image is null
+    DWORD start;        // position of the image's first byte in the file
+    DWORD end;          // the file's length
+    DWORD position;     // memory read position, from the image's first byte
+};
+
+#define DIB_UNBOUNDED 0xFFFFFFFFu
+
+// Reads and normalises the headers and colour table from the source's position into a
+// new header block, left locked. On success the source's position (the file's, for a
+// file) stands at the first byte of the bits.
+PackedDib ReadDibHeader(DIBSOURCE *source);
+
+// The source's position, from the image's first byte.
+DWORD SourcePosition(const DIBSOURCE *source);
+
+// Bytes the source still holds from its position on (memory: DIB_UNBOUNDED if unknown).
+DWORD SourceRemaining(const DIBSOURCE *source);
