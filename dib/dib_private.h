@@ -20,6 +20,10 @@ BOOL MulSize(DWORD a, DWORD b, DWORD *product);
 DWORD DibBitsOffset(const BITMAPINFOHEADER *header);
 BOOL DibTotalSize(const BITMAPINFOHEADER *header, DWORD *size);
 
+// Room for the bits of a captured bitmap whose size the platform leaves open: stride
+// times height, half as much again for a compressed capture; FALSE on overflow.
+BOOL EstimateCaptureSize(LONG width, LONG height, WORD bitCount, DWORD compression, DWORD *size);
+
 // Where the header reader takes its bytes from. A memory image either has a known
 // length (a resource) or is trusted to be as long as its headers say; a file is read
 // from its position through the handle-based file functions.

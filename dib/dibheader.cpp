@@ -25,8 +25,8 @@ BOOL DibRowStride(LONG width, WORD bitCount, DWORD *stride)
 {
     if (width < 0)
         return FALSE;
-    uint64_t bits = static_cast<uint64_t>(width) * bitCount + 31;
-    uint64_t bytes = (bits & ~static_cast<uint64_t>(31)) / 8;
+    ULONGLONG bits = static_cast<ULONGLONG>(width) * bitCount + 31;
+    ULONGLONG bytes = (bits & ~static_cast<ULONGLONG>(31)) / 8;
     if (bytes > 0xFFFFFFFFu)
         return FALSE;
     *stride = static_cast<DWORD>(bytes);
@@ -43,7 +43,7 @@ BOOL AddSize(DWORD a, DWORD b, DWORD *sum)
 
 BOOL MulSize(DWORD a, DWORD b, DWORD *product)
 {
-    uint64_t wide = static_cast<uint64_t>(a) * b;
+    ULONGLONG wide = static_cast<ULONGLONG>(a) * b;
     if (wide > 0xFFFFFFFFu)
         return FALSE;
     *product = static_cast<DWORD>(wide);

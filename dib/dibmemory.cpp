@@ -1,25 +1,22 @@
 // Packed DIBs from memory images and resources, and device bitmaps made from them.
 #include "dib_private.h"
 
-PackedDib ReadDibHeaderFromMemory(LPCVOID image)
-{
-    if (image == NULL)
-        return NULL;
-    DIBSOURCE source = {static_cast<const BYTE *>(image), DIB_UNBOUNDED, HFILE_ERROR, 0, 0, 0};
-    PackedDib dib = ReadDibHeader(&source);
-    if (dib != NULL)
-        g_dibBitsOffset = SourcePosition(&source);
-    return dib;
-}
-
-// The memory reader with the resource's length known: nothing past its end is read.
-static PackedDib ReadDibHeaderFromResource(const BYTE *image, DWORD length)
+// The memory reader over an image of known length (DIB_UNBOUNDED: trusted to be as long
+// as its headers say). Nothing past a known end is read.
+static PackedDib ReadDibHeaderFromImage(const BYTE *image, DWORD length)
 {
     DIBSOURCE source = {image, length, HFILE_ERROR, 0, 0, 0};
     PackedDib dib = ReadDibHeader(&source);
     if (dib != NULL)
         g_dibBitsOffset = SourcePosition(&source);
     return dib;
+}
+
+PackedDib ReadDibHeaderFromMemory(LPCVOID image)
+{
+    if (image == NULL)
+        return NULL;
+    return ReadDibHeaderFromImage(static_cast<const BYTE *>(image), DIB_UNBOUNDED);
 }
 
 PackedDib LoadDibResource(HINSTANCE instance, LPCSTR name, LPCSTR type)
@@ -31,7 +28,7 @@ PackedDib LoadDibResource(HINSTANCE instance, LPCSTR name, LPCSTR type)
         return NULL;
     DWORD length = SizeofResource(instance, found);
 
-    PackedDib header = ReadDibHeaderFromResource(image, length);
+    PackedDib header = ReadDibHeaderFromImage(image, length);
     if (header == NULL) {
         FreeResource(loaded);
         return NULL;

@@ -23,6 +23,8 @@ typedef uint16_t WORD;
 typedef int16_t SHORT;
 typedef uint16_t USHORT;
 typedef uint8_t BYTE;
+typedef int64_t LONGLONG;
+typedef uint64_t ULONGLONG;
 typedef char CHAR;
 typedef uint16_t WCHAR;
 typedef uintptr_t UINT_PTR;
@@ -120,6 +122,7 @@ typedef LRESULT(CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define ERROR_FILE_EXISTS 80
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_DISK_FULL 112
+#define ERROR_MOD_NOT_FOUND 126
 #define ERROR_NEGATIVE_SEEK 131
 #define ERROR_NOT_LOCKED 158
 #define ERROR_ALREADY_EXISTS 183
@@ -484,6 +487,10 @@ typedef struct tagPAINTSTRUCT {
 #define PC_EXPLICIT 0x02
 #define PC_NOCOLLAPSE 0x04
 
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+
 #define LCS_CALIBRATED_RGB 0x00000000L
 #define LCS_sRGB 0x73524742L
 #define LCS_GM_IMAGES 4
@@ -622,6 +629,12 @@ typedef struct tagLOGPALETTE {
     WORD palNumEntries;
     PALETTEENTRY palPalEntry[1];
 } LOGPALETTE, *LPLOGPALETTE, *PLOGPALETTE;
+
+typedef struct tagLOGBRUSH {
+    UINT lbStyle;
+    COLORREF lbColor;
+    ULONG_PTR lbHatch;
+} LOGBRUSH, *LPLOGBRUSH, *PLOGBRUSH;
 
 // The layouts the system copies bytes into and out of, as the platform has them.
 static_assert(sizeof(BITMAPFILEHEADER) == 14);

@@ -1,0 +1,52 @@
+// Stretched drawing of a packed DIB into any device context, optionally through a
+// logical palette, with the whole-image and whole-number zoom shorthands.
+#include "dib_private.h"
+
+// extent times factor, when the product is a drawable extent.
+static BOOL ZoomExtent(int extent, int factor, int *zoomed)
+{
+    long long product = static_cast<long long>(extent) * factor;
+    if (product > 0x7FFFFFFF || product < -0x7FFFFFFF)
+        return FALSE;
+    *zoomed = static_cast<int>(product);
+    return TRUE;
+}
+
+// Draws the locked block; FALSE when the platform drew no lines.
+static BOOL StretchBlock(HDC dc, int x, int y, int width, int height, const BYTE *block, int srcX, int srcY,
+                         int srcWidth, int srcHeight, DWORD rop, WORD usage)
+{
+    const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
+    if (srcWidth == -1 && srcHeight == -1) {
+        srcWidth = header->biWidth;
+        srcHeight = header->biHeight;
+    }
+    if (width < 0 && height < 0) {
+        if (!ZoomExtent(srcWidth, -width, &width) || !ZoomExtent(srcHeight, -height, &height))
+            return FALSE;
+    }
+    int lines = StretchDIBits(dc, x, y, width, height, srcX, srcY, srcWidth, srcHeight, block + DibBitsOffset(header),
+                              reinterpret_cast<const BITMAPINFO *>(block), usage, rop);
+    return lines > 0;
+}
+
+BOOL DrawDibStretched(HDC dc, int x, int y, int width, int height, PackedDib dib, HPALETTE palette, int srcX, int srcY,
+                      int srcWidth, int srcHeight, DWORD rop, WORD usage)
+{
+    if (dib == NULL)
+        return PatBlt(dc, x, y, width, height, rop);
+
+    HPALETTE previous = NULL;
+    if (palette != NULL) {
+        previous = SelectPalette(dc, palette, FALSE);
+        RealizePalette(dc);
+    }
+
+    const BYTE *block = static_cast<const BYTE *>(GlobalLock(dib));
+    BOOL drawn = block != NULL &&
+                 StretchBlock(dc, x, y, width, height, block, srcX, srcY, srcWidth, srcHeight, rop, usage);
+
+    if (palette != NULL && previous != NULL)
+        SelectPalette(dc, previous, FALSE);
+    return drawn;
+}

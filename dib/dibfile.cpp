@@ -1,0 +1,160 @@
+// BMP files in and out: the file twin of the memory header reader, whole images loaded
+// from a file by name or through an open handle, and packed DIBs written as BMP files.
+// All file access goes through the handle-based file functions.
+#include "dib_private.h"
+
+#include <cstring>
+
+#define BMP_SIGNATURE 0x4D42  // "BM"
+
+// A file argument below 65536 is an open handle that the caller keeps; anything else
+// names a file that the call opens itself (and must close).
+static BOOL IsFileHandle(LPCSTR file)
+{
+    return (reinterpret_cast<UINT_PTR>(file) >> 16) == 0;
+}
+
+static HFILE OpenFileArgument(LPCSTR file, UINT mode, BOOL *opened)
+{
+    *opened = !IsFileHandle(file);
+    if (!*opened)
+        return static_cast<HFILE>(reinterpret_cast<UINT_PTR>(file));
+    OFSTRUCT of;
+    return OpenFile(file, &of, mode);
+}
+
+static void CloseFileArgument(HFILE file, BOOL opened)
+{
+    if (opened)
+        _lclose(file);
+}
+
+PackedDib ReadDibHeaderFromFile(HFILE file)
+{
+    if (file == HFILE_ERROR)
+        return NULL;
+    LONG start = _llseek(file, 0, FILE_CURRENT);
+    if (start == HFILE_ERROR)
+        return NULL;
+    // The file's length bounds what the header may claim before anything is allocated.
+    LONG end = _llseek(file, 0, FILE_END);
+    if (end == HFILE_ERROR || _llseek(file, start, FILE_BEGIN) != start)
+        return NULL;
+
+    DIBSOURCE source = {NULL, 0, file, static_cast<DWORD>(start), static_cast<DWORD>(end), 0};
+    return ReadDibHeader(&source);
+}
+
+// Grows a header block read from the file to full length and reads the bits into place
+// with one read; null (and the block freed) when it cannot grow.
+static PackedDib ReadDibBits(HFILE file, PackedDib header)
+{
+    const BITMAPINFOHEADER *info = static_cast<const BITMAPINFOHEADER *>(GlobalLock(header));
+    DWORD fullSize;
+    if (info == NULL || !DibTotalSize(info, &fullSize)) {
+        GlobalFree(header);
+        return NULL;
+    }
+    // A locked block can only move when the reallocation allows it to.
+    PackedDib dib = GlobalReAlloc(header, fullSize, GMEM_MOVEABLE);
+    if (dib == NULL) {
+        GlobalFree(header);
+        return NULL;
+    }
+    BYTE *block = static_cast<BYTE *>(GlobalLock(dib));
+    if (block == NULL) {
+        GlobalFree(dib);
+        return NULL;
+    }
+    const BITMAPINFOHEADER *grown = reinterpret_cast<const BITMAPINFOHEADER *>(block);
+    BYTE *bits = block + DibBitsOffset(grown);
+    DWORD want = grown->biSizeImage;
+    LONG got = _hread(file, bits, static_cast<LONG>(want));
+    DWORD filled = got == HFILE_ERROR ? 0 : static_cast<DWORD>(got);
+    // A truncated file still loads; what it did not fill is zero, never stale memory.
+    if (filled < want)
+        std::memset(bits + filled, 0, want - filled);
+    return dib;
+}
+
+PackedDib LoadDibFile(LPCSTR file)
+{
+    BOOL opened;
+    HFILE handle = OpenFileArgument(file, OF_READ, &opened);
+    if (handle == HFILE_ERROR)
+        return NULL;
+    PackedDib header = ReadDibHeaderFromFile(handle);
+    PackedDib dib = header != NULL ? ReadDibBits(handle, header) : NULL;
+    CloseFileArgument(handle, opened);
+    return dib;
+}
+
+// Length of the bits as written: biSizeImage, or for uncompressed bits that leave it 0,
+// the row stride times the number of rows. Compressed bits need their real length.
+static BOOL BitsLengthForWriting(const BITMAPINFOHEADER *header, DWORD *length)
+{
+    if (header->biSizeImage != 0) {
+        *length = header->biSizeImage;
+        return TRUE;
+    }
+    if (header->biCompression != BI_RGB && header->biCompression != BI_BITFIELDS)
+        return FALSE;
+    DWORD stride;
+    if (!DibRowStride(header->biWidth, header->biBitCount, &stride))
+        return FALSE;
+    DWORD rows = header->biHeight < 0 ? 0u - static_cast<DWORD>(header->biHeight) : static_cast<DWORD>(header->biHeight);
+    return MulSize(stride, rows, length);
+}
+
+static BOOL WriteBmp(HFILE file, const BYTE *block, DWORD bitsOffset, DWORD bitsLength)
+{
+    DWORD blockLength;
+    DWORD fileSize;
+    if (!AddSize(bitsOffset, bitsLength, &blockLength) || !AddSize(sizeof(BITMAPFILEHEADER), blockLength, &fileSize) ||
+        blockLength > 0x7FFFFFFFu)
+        return FALSE;
+
+    BITMAPFILEHEADER fileHeader;
+    std::memset(&fileHeader, 0, sizeof(fileHeader));
+    fileHeader.bfType = BMP_SIGNATURE;
+    fileHeader.bfSize = fileSize;
+    fileHeader.bfOffBits = sizeof(BITMAPFILEHEADER) + bitsOffset;
+
+    UINT headerWritten = _lwrite(file, reinterpret_cast<LPCCH>(&fileHeader), sizeof(fileHeader));
+    if (headerWritten != sizeof(fileHeader))
+        return FALSE;
+    LONG blockWritten = _hwrite(file, reinterpret_cast<LPCCH>(block), static_cast<LONG>(blockLength));
+    return blockWritten == static_cast<LONG>(blockLength);
+}
+
+BOOL SaveDibFile(LPCSTR file, PackedDib dib)
+{
+    if (dib == NULL)
+        return FALSE;
+    const BYTE *block = static_cast<const BYTE *>(GlobalLock(dib));
+    if (block == NULL)
+        return FALSE;
+    const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
+
+    // Judged before the file is opened, so that a block that cannot be written leaves an
+    // existing file untouched.
+    DWORD bitsLength;
+    DWORD tableSize;
+    DWORD bitsOffset;
+    if (!BitsLengthForWriting(header, &bitsLength) || !MulSize(header->biClrUsed, 4, &tableSize) ||
+        !AddSize(header->biSize, tableSize, &bitsOffset)) {
+        GlobalUnlock(dib);
+        return FALSE;
+    }
+
+    BOOL opened;
+    HFILE handle = OpenFileArgument(file, OF_CREATE | OF_READWRITE, &opened);
+    if (handle == HFILE_ERROR) {
+        GlobalUnlock(dib);
+        return FALSE;
+    }
+    BOOL written = WriteBmp(handle, block, bitsOffset, bitsLength);
+    GlobalUnlock(dib);
+    CloseFileArgument(handle, opened);
+    return written;
+}
