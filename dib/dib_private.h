@@ -16,6 +16,11 @@ BOOL DibRowStride(LONG width, WORD bitCount, DWORD *stride);
 BOOL AddSize(DWORD a, DWORD b, DWORD *sum);
 BOOL MulSize(DWORD a, DWORD b, DWORD *product);
 
+// True when the block holds every byte of bits that the platform will read for its header:
+// stride times rows for uncompressed bits, biSizeImage for compressed ones. Guards the
+// calls that hand a block's bits to the platform, which takes no length.
+BOOL DibBitsFit(PackedDib dib, const BITMAPINFOHEADER *header);
+
 // Offset of the bits in a complete packed DIB, and its whole length.
 DWORD DibBitsOffset(const BITMAPINFOHEADER *header);
 BOOL DibTotalSize(const BITMAPINFOHEADER *header, DWORD *size);

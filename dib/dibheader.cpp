@@ -63,6 +63,25 @@ BOOL DibTotalSize(const BITMAPINFOHEADER *header, DWORD *size)
            AddSize(headed, header->biSizeImage, size);
 }
 
+BOOL DibBitsFit(PackedDib dib, const BITMAPINFOHEADER *header)
+{
+    DWORD needed = header->biSizeImage;
+    if (header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS) {
+        DWORD stride;
+        LONG height = header->biHeight;
+        DWORD rows = height < 0 ? 0u - static_cast<DWORD>(height) : static_cast<DWORD>(height);
+        if (!DibRowStride(header->biWidth, header->biBitCount, &stride) || !MulSize(stride, rows, &needed))
+            return FALSE;
+    }
+    DWORD offset;
+    DWORD end;
+    DWORD table;
+    if (!MulSize(header->biClrUsed, 4, &table) || !AddSize(header->biSize, table, &offset) ||
+        !AddSize(offset, needed, &end))
+        return FALSE;
+    return end <= GlobalSize(dib);
+}
+
 // ---- The byte source ----------------------------------------------------------
 
 static DWORD FilePosition(HFILE file)

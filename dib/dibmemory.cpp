@@ -72,6 +72,9 @@ HBITMAP DdbFromDib(PackedDib dib, HPALETTE palette, WORD usage)
     if (block == NULL)
         return NULL;
     const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
+    // The platform decodes as many bits as the header describes, whatever the block holds.
+    if (!DibBitsFit(dib, header))
+        return NULL;
 
     HDC screen = GetDC(NULL);
     HPALETTE previous = NULL;

@@ -272,6 +272,21 @@ TEST(DdbFromDib, DrawsBitfieldImagesWithTheirMasks) {
     DeleteObject(bitmap);
 }
 
+// The platform reads every row that the header describes: a block whose bits fall short
+// of them (a hostile biSizeImage) is refused rather than read past its end.
+TEST(DdbFromDib, RefusesABlockShorterThanItsRows) {
+    bmp::Image image = bmp::Info(100, 100, 24);
+    image.info.biSizeImage = 12;
+    image.bits.assign(12, 0);
+    std::vector<uint8_t> bytes = bmp::Bytes(image);
+    Block header(ReadDibHeaderFromMemory(bytes.data()));
+    ASSERT_NE(header.handle, nullptr);
+    PackedDib grown = GlobalReAlloc(header.handle, 40 + 12, GMEM_MOVEABLE);
+    ASSERT_NE(grown, nullptr);
+    header.handle = grown;
+    EXPECT_EQ(DdbFromDib(grown, NULL, DIB_RGB_COLORS), nullptr);
+}
+
 TEST(CopyBytes, CopiesExactlyTheCountAndReturnsTheDestination) {
     const std::vector<uint8_t> source = bmp::Pattern(16, 7);
     for (DWORD count = 0; count <= 9; ++count) {

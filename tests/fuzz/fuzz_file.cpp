@@ -1,0 +1,45 @@
+// LoadDibFile on a file made of the input; what loads must save and load back byte for
+// byte, and every file must be closed and every block freed afterwards.
+#include "dib.h"
+
+#include <winlayer.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+static void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+static std::string TempName(const char *what) {
+    return "/tmp/splash-fuzz-" + std::to_string(getpid()) + "-" + what + ".bmp";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    winlayer::Reset();
+    static const std::string input = TempName("in"), output = TempName("out");
+    FILE *f = std::fopen(input.c_str(), "wb");
+    Check(f != nullptr);
+    if (size != 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    PackedDib dib = LoadDibFile(input.c_str());
+    if (dib != NULL) {
+        if (SaveDibFile(output.c_str(), dib)) {
+            PackedDib again = LoadDibFile(output.c_str());
+            Check(again != NULL && GlobalSize(again) == GlobalSize(dib));
+            Check(std::memcmp(GlobalLock(again), GlobalLock(dib), GlobalSize(dib)) == 0);
+            GlobalFree(again);
+        }
+        GlobalFree(dib);
+    }
+    Check(winlayer::LiveHandles(winlayer::HandleKind::File) == 0);
+    Check(winlayer::LiveHandles(winlayer::HandleKind::GlobalBlock) == 0);
+    return 0;
+}
