@@ -1,0 +1,278 @@
+// The native greeting run headless with captures: its exit code, the screen as it stood
+// when the sound began (black backdrop, framed picture window, the stretched picture
+// computed here from the picture file itself) and the sound it played.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWindowFrame = 0x9E9E9E;  // COLOR_WINDOWFRAME, 158,158,158
+
+std::vector<uint8_t> ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t Le32(const std::vector<uint8_t> &b, size_t at) {
+    return b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24;
+}
+uint16_t Le16(const std::vector<uint8_t> &b, size_t at) { return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8); }
+
+// Pixels as 0x00RRGGBB, top row first.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+bool ReadPng(const std::string &path, Image *out) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) return false;
+    out->width = static_cast<int>(png.width);
+    out->height = static_cast<int>(png.height);
+    out->pixels.resize(static_cast<size_t>(out->width) * out->height);
+    for (size_t i = 0; i < out->pixels.size(); ++i)
+        out->pixels[i] = rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+    return true;
+}
+
+// The picture file's BI_RLE8 stream decoded by the published rules, with its colour table.
+Image DecodePicture(const std::vector<uint8_t> &bmp) {
+    Image image;
+    EXPECT_EQ(bmp.at(0), 'B');
+    EXPECT_EQ(bmp.at(1), 'M');
+    const uint32_t bits_offset = Le32(bmp, 10);
+    const uint32_t header_size = Le32(bmp, 14);
+    image.width = static_cast<int>(Le32(bmp, 18));
+    image.height = static_cast<int>(Le32(bmp, 22));
+    EXPECT_EQ(Le16(bmp, 28), 8);
+    EXPECT_EQ(Le32(bmp, 30), 1u);  // BI_RLE8
+    uint32_t colours = Le32(bmp, 46);
+    if (colours == 0) colours = 256;
+    std::vector<uint32_t> table(256, 0);
+    for (uint32_t i = 0; i < colours; ++i) {
+        size_t at = 14 + header_size + 4 * i;
+        table[i] = bmp.at(at + 2) << 16 | bmp.at(at + 1) << 8 | bmp.at(at);
+    }
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
+    auto put = [&](int x, int row, uint8_t index) {  // row 0 is the bottom row
+        if (x < image.width && row < image.height)
+            image.pixels[static_cast<size_t>(image.height - 1 - row) * image.width + x] = table[index];
+    };
+    size_t p = bits_offset;
+    int x = 0, row = 0;
+    while (p + 1 < bmp.size()) {
+        uint8_t count = bmp[p], value = bmp[p + 1];
+        p += 2;
+        if (count > 0) {
+            for (int i = 0; i < count; ++i) put(x++, row, value);
+        } else if (value == 0) {
+            x = 0;
+            ++row;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            x += bmp.at(p);
+            row += bmp.at(p + 1);
+            p += 2;
+        } else {
+            for (int i = 0; i < value; ++i) put(x++, row, bmp.at(p + i));
+            p += value + (value & 1);
+        }
+    }
+    return image;
+}
+
+// For each destination index, the source indices StretchBlt draws it from: enlarging
+// takes the nearest source (exact ties go down), shrinking gathers every source that
+// lands on it.
+std::vector<std::vector<int>> SourceGroups(int source, int dest) {
+    std::vector<std::vector<int>> groups(dest);
+    const int64_t s = source, d = dest;
+    if (dest >= source) {
+        for (int64_t i = 0; i < d; ++i) {
+            int64_t numerator = (2 * i + 1) * s, denominator = 2 * d;
+            groups[i].push_back(static_cast<int>((numerator + denominator - 1) / denominator - 1));
+        }
+    } else {
+        for (int64_t i = 0; i < s; ++i) groups[static_cast<size_t>((2 * i + 1) * d / (2 * s))].push_back(static_cast<int>(i));
+    }
+    return groups;
+}
+
+// The default BLACKONWHITE mode ANDs the sources that share one destination pixel.
+Image StretchBlackOnWhite(const Image &src, int dest_width, int dest_height) {
+    auto columns = SourceGroups(src.width, dest_width);
+    auto rows = SourceGroups(src.height, dest_height);
+    Image out;
+    out.width = dest_width;
+    out.height = dest_height;
+    out.pixels.resize(static_cast<size_t>(dest_width) * dest_height);
+    for (int y = 0; y < dest_height; ++y)
+        for (int x = 0; x < dest_width; ++x) {
+            uint32_t value = 0xFFFFFF;
+            for (int sy : rows[y])
+                for (int sx : columns[x]) value &= src.At(sx, sy);
+            out.pixels[static_cast<size_t>(y) * dest_width + x] = value;
+        }
+    return out;
+}
+
+struct Wave {
+    uint16_t format_tag = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    std::vector<uint8_t> data;
+};
+
+bool ReadWave(const std::vector<uint8_t> &file, Wave *wave) {
+    if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVE", 4) != 0)
+        return false;
+    size_t end = std::min<size_t>(file.size(), static_cast<size_t>(Le32(file, 4)) + 8);
+    bool have_format = false, have_data = false;
+    for (size_t p = 12; p + 8 <= end;) {
+        uint32_t length = Le32(file, p + 4);
+        if (length > end - p - 8) return false;
+        if (std::memcmp(&file[p], "fmt ", 4) == 0 && length >= 16) {
+            wave->format_tag = Le16(file, p + 8);
+            wave->channels = Le16(file, p + 10);
+            wave->rate = Le32(file, p + 12);
+            wave->bits = Le16(file, p + 22);
+            have_format = true;
+        } else if (std::memcmp(&file[p], "data", 4) == 0) {
+            wave->data.assign(file.begin() + p + 8, file.begin() + p + 8 + length);
+            have_data = true;
+        }
+        p += 8 + length + (length & 1);
+    }
+    return have_format && have_data;
+}
+
+struct SplashRun {
+    int exit_status = -1;
+    double seconds = 0;
+    std::string capture_dir;
+};
+
+// Runs the greeting headless with the given screen size and captures into a fresh folder.
+SplashRun RunSplash(int width, int height) {
+    SplashRun run;
+    std::string pattern = (std::filesystem::temp_directory_path() / "splash-e2e-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return run;
+    run.capture_dir = pattern;
+
+    std::vector<std::string> settings = {
+        "WINLAYER_HEADLESS=1",
+        "WINLAYER_SCREEN=" + std::to_string(width) + "x" + std::to_string(height),
+        "WINLAYER_CAPTURE=" + run.capture_dir,
+    };
+    std::vector<char *> env;
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, "WINLAYER_", 9) != 0) env.push_back(*e);
+    for (std::string &s : settings) env.push_back(s.data());
+    env.push_back(nullptr);
+    char program[] = SPLASH_BINARY;
+    char *argv[] = {program, nullptr};
+
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawn(&pid, program, nullptr, nullptr, argv, env.data()) != 0) return run;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+struct ScreenCase {
+    int screen_width, screen_height;
+    int x, y, width, height;  // the picture window, frame included
+};
+
+void PrintTo(const ScreenCase &c, std::ostream *out) { *out << c.screen_width << "x" << c.screen_height; }
+
+class SplashHeadless : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(SplashHeadless, ShowsTheFramedPictureAndPlaysTheSound) {
+    const ScreenCase c = GetParam();
+    SplashRun run = RunSplash(c.screen_width, c.screen_height);
+    ASSERT_FALSE(run.capture_dir.empty());
+    std::cout << "splash on " << c.screen_width << "x" << c.screen_height << " ran for " << run.seconds
+              << " s (the sound lasts 4.151 s)\n";
+    EXPECT_EQ(run.exit_status, 0);
+
+    Image screen;
+    ASSERT_TRUE(ReadPng(run.capture_dir + "/screen.png", &screen));
+    ASSERT_EQ(screen.width, c.screen_width);
+    ASSERT_EQ(screen.height, c.screen_height);
+
+    // The picture is drawn from the client origin with the window's outer size and
+    // clipped to the client area, one pixel inside the frame.
+    Image picture = DecodePicture(ReadFile(SPLASH_RES_DIR "/picture.bmp"));
+    ASSERT_EQ(picture.width, 192);
+    ASSERT_EQ(picture.height, 560);
+    Image stretched = StretchBlackOnWhite(picture, c.width, c.height);
+
+    size_t wrong = 0;
+    std::string first_wrong;
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x) {
+            const int wx = x - c.x, wy = y - c.y;
+            uint32_t expected = kBlack;
+            if (wx >= 0 && wy >= 0 && wx < c.width && wy < c.height) {
+                bool frame = wx == 0 || wy == 0 || wx == c.width - 1 || wy == c.height - 1;
+                expected = frame ? kWindowFrame : stretched.At(wx - 1, wy - 1);
+            }
+            if (screen.At(x, y) != expected && wrong++ == 0) {
+                char text[96];
+                std::snprintf(text, sizeof text, "(%d, %d) is %06X, expected %06X", x, y, screen.At(x, y), expected);
+                first_wrong = text;
+            }
+        }
+    EXPECT_EQ(wrong, 0u) << "first: " << first_wrong;
+
+    Wave played, original;
+    ASSERT_TRUE(ReadWave(ReadFile(run.capture_dir + "/sound.wav"), &played));
+    ASSERT_TRUE(ReadWave(ReadFile(SPLASH_RES_DIR "/sound.wav"), &original));
+    EXPECT_EQ(played.format_tag, 1);
+    EXPECT_EQ(played.channels, original.channels);
+    EXPECT_EQ(played.rate, original.rate);
+    EXPECT_EQ(played.bits, original.bits);
+    EXPECT_EQ(played.data.size(), original.data.size());
+    EXPECT_TRUE(played.data == original.data);
+
+    std::filesystem::remove_all(run.capture_dir);
+}
+
+// Nine tenths of the screen high, 0.3628571428322612 of that wide, centred.
+INSTANTIATE_TEST_SUITE_P(Screens, SplashHeadless,
+                         ::testing::Values(ScreenCase{1024, 768, 386, 38, 251, 692},   // the picture grows
+                                           ScreenCase{640, 480, 242, 24, 156, 432}),  // the picture shrinks
+                         [](const auto &info) {
+                             return std::to_string(info.param.screen_width) + "x" +
+                                    std::to_string(info.param.screen_height);
+                         });
+
+}  // namespace

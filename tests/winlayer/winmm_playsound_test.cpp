@@ -1,0 +1,254 @@
+// PlaySoundA from memory on the headless host: what it plays is recorded byte for byte
+// and takes its playing time on the virtual clock; what it cannot play it refuses.
+#include "common/internal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace winlayer {
+namespace {
+
+void PutLe16(std::vector<uint8_t> &out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutLe32(std::vector<uint8_t> &out, uint32_t v) {
+    PutLe16(out, v & 0xFFFF);
+    PutLe16(out, v >> 16);
+}
+void PutTag(std::vector<uint8_t> &out, const char *tag) { out.insert(out.end(), tag, tag + 4); }
+
+struct WaveSpec {
+    uint16_t format_tag = 1;
+    uint16_t channels = 1;
+    uint32_t rate = 8000;
+    uint16_t bits = 8;
+    uint32_t fmt_length = 16;
+    bool list_before_fmt = false;
+    int32_t riff_length_adjust = 0;  // added to the true RIFF length
+    int32_t data_length_adjust = 0;  // added to the true data length
+};
+
+// A RIFF WAVE image of the given samples, as a sound resource holds it.
+std::vector<uint8_t> MakeWave(const std::vector<uint8_t> &samples, const WaveSpec &spec = {}) {
+    std::vector<uint8_t> body;
+    PutTag(body, "WAVE");
+    if (spec.list_before_fmt) {
+        PutTag(body, "LIST");
+        PutLe32(body, 5);
+        body.insert(body.end(), {'I', 'N', 'F', 'O', 'x', 0});  // odd length, padded
+    }
+    PutTag(body, "fmt ");
+    PutLe32(body, spec.fmt_length);
+    uint16_t align = static_cast<uint16_t>(spec.channels * spec.bits / 8);
+    PutLe16(body, spec.format_tag);
+    PutLe16(body, spec.channels);
+    PutLe32(body, spec.rate);
+    PutLe32(body, spec.rate * align);
+    PutLe16(body, align);
+    PutLe16(body, spec.bits);
+    for (uint32_t i = 16; i < spec.fmt_length; ++i) body.push_back(0);
+    PutTag(body, "data");
+    PutLe32(body, static_cast<uint32_t>(samples.size() + spec.data_length_adjust));
+    body.insert(body.end(), samples.begin(), samples.end());
+    if (samples.size() & 1) body.push_back(0);
+    std::vector<uint8_t> image;
+    PutTag(image, "RIFF");
+    PutLe32(image, static_cast<uint32_t>(body.size() + spec.riff_length_adjust));
+    image.insert(image.end(), body.begin(), body.end());
+    return image;
+}
+
+std::vector<uint8_t> Sawtooth(size_t n) {
+    std::vector<uint8_t> samples(n);
+    for (size_t i = 0; i < n; ++i) samples[i] = static_cast<uint8_t>(i * 7);
+    return samples;
+}
+
+LPCSTR AsSound(const std::vector<uint8_t> &image) { return reinterpret_cast<LPCSTR>(image.data()); }
+
+class PlaySoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reset();
+        UseVirtualClock(true);
+    }
+    void TearDown() override { Reset(); }
+};
+
+TEST_F(PlaySoundTest, NullSoundSucceedsAtOnce) {
+    uint64_t start = NowMs();
+    EXPECT_TRUE(PlaySoundA(nullptr, nullptr, SND_MEMORY));
+    EXPECT_TRUE(PlaySoundA(nullptr, nullptr, 0));
+    EXPECT_EQ(NowMs(), start);
+    EXPECT_TRUE(PlayedSound().empty());
+}
+
+TEST_F(PlaySoundTest, ClipIsRecordedAndTakesItsPlayingTime) {
+    std::vector<uint8_t> samples = Sawtooth(8000);
+    std::vector<uint8_t> image = MakeWave(samples);
+    uint64_t start = NowMs();
+    ASSERT_TRUE(PlaySoundA(AsSound(image), nullptr, SND_MEMORY | SND_SYNC));
+    EXPECT_EQ(NowMs() - start, 1000u);  // 8000 samples at 8000 per second
+    EXPECT_EQ(PlayedSound(), samples);
+    SoundFormat format = PlayedSoundFormat();
+    EXPECT_EQ(format.channels, 1);
+    EXPECT_EQ(format.samples_per_second, 8000u);
+    EXPECT_EQ(format.bits_per_sample, 8);
+
+    // A second clip is appended; SND_NODEFAULT is accepted.
+    ASSERT_TRUE(PlaySoundA(AsSound(image), nullptr, SND_MEMORY | SND_NODEFAULT));
+    EXPECT_EQ(PlayedSound().size(), 2 * samples.size());
+    EXPECT_EQ(NowMs() - start, 2000u);
+}
+
+TEST_F(PlaySoundTest, StereoSixteenBitAndExtraChunksAreRead) {
+    std::vector<uint8_t> samples = Sawtooth(4 * 4410);  // 4410 frames of 4 bytes
+    WaveSpec spec;
+    spec.channels = 2;
+    spec.bits = 16;
+    spec.rate = 44100;
+    spec.fmt_length = 18;  // a WAVEFORMATEX with cbSize
+    spec.list_before_fmt = true;
+    std::vector<uint8_t> image = MakeWave(samples, spec);
+    uint64_t start = NowMs();
+    ASSERT_TRUE(PlaySoundA(AsSound(image), nullptr, SND_MEMORY));
+    EXPECT_EQ(NowMs() - start, 100u);
+    EXPECT_EQ(PlayedSound(), samples);
+    EXPECT_EQ(PlayedSoundFormat().channels, 2);
+    EXPECT_EQ(PlayedSoundFormat().bits_per_sample, 16);
+    EXPECT_EQ(PlayedSoundFormat().samples_per_second, 44100u);
+}
+
+TEST_F(PlaySoundTest, ImagesItCannotPlayAreRefused) {
+    const std::vector<uint8_t> samples = Sawtooth(800);
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> image;
+    };
+    auto with = [&](auto change) {
+        WaveSpec spec;
+        change(spec);
+        return MakeWave(samples, spec);
+    };
+    std::vector<Case> cases = {
+        {"ADPCM", with([](WaveSpec &s) { s.format_tag = 2; })},
+        {"A-law", with([](WaveSpec &s) { s.format_tag = 6; })},  // well formed, but not PCM
+        {"mu-law", with([](WaveSpec &s) { s.format_tag = 7; })},
+        {"IEEE float", with([](WaveSpec &s) { s.format_tag = 3; s.bits = 32; })},
+        {"24-bit PCM", with([](WaveSpec &s) { s.bits = 24; })},
+        {"no channels", with([](WaveSpec &s) { s.channels = 0; })},
+        {"short format chunk", with([](WaveSpec &s) { s.fmt_length = 14; })},
+        {"data past the RIFF end", with([](WaveSpec &s) { s.data_length_adjust = 400; s.riff_length_adjust = 0; })},
+        {"RIFF shorter than its chunks", with([](WaveSpec &s) { s.riff_length_adjust = -300; })},
+        {"zero RIFF length", with([](WaveSpec &s) { s.riff_length_adjust = -static_cast<int32_t>(36 + 800); })},
+    };
+    std::vector<uint8_t> not_riff = MakeWave(samples);
+    not_riff[0] = 'X';
+    cases.push_back({"not RIFF", not_riff});
+    std::vector<uint8_t> not_wave = MakeWave(samples);
+    not_wave[8] = 'A';
+    cases.push_back({"not WAVE", not_wave});
+    std::vector<uint8_t> garbage(64, 0x5A);
+    cases.push_back({"garbage", garbage});
+
+    uint64_t start = NowMs();
+    for (const Case &c : cases)
+        EXPECT_FALSE(PlaySoundA(AsSound(c.image), nullptr, SND_MEMORY | SND_NODEFAULT)) << c.what;
+    EXPECT_TRUE(PlayedSound().empty());
+    EXPECT_EQ(NowMs(), start);
+}
+
+TEST_F(PlaySoundTest, UnsupportedFormsFail) {
+    std::vector<uint8_t> image = MakeWave(Sawtooth(800));
+    // The layer plays only synchronously from memory; Wine returns TRUE for SND_ASYNC,
+    // but a form the layer does not implement must not pretend to succeed.
+    for (DWORD flags : {DWORD{0}, DWORD{SND_ASYNC}, DWORD{SND_MEMORY | SND_ASYNC}, DWORD{SND_MEMORY | SND_LOOP},
+                        DWORD{SND_FILENAME}, DWORD{SND_RESOURCE}, DWORD{SND_MEMORY | SND_ALIAS}})
+        EXPECT_FALSE(PlaySoundA(AsSound(image), nullptr, flags)) << "flags " << flags;
+    EXPECT_TRUE(PlayedSound().empty());
+}
+
+TEST_F(PlaySoundTest, RefuseSoundsRefusesTheNextCalls) {
+    std::vector<uint8_t> image = MakeWave(Sawtooth(800));
+    RefuseSounds(2);
+    uint64_t start = NowMs();
+    EXPECT_FALSE(PlaySoundA(AsSound(image), nullptr, SND_MEMORY));
+    EXPECT_FALSE(PlaySoundA(AsSound(image), nullptr, SND_MEMORY));
+    EXPECT_EQ(NowMs(), start);  // a refused sound does not block
+    EXPECT_TRUE(PlaySoundA(AsSound(image), nullptr, SND_MEMORY));
+    EXPECT_EQ(PlayedSound().size(), 800u);
+
+    RefuseSounds(-1);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(PlaySoundA(AsSound(image), nullptr, SND_MEMORY));
+    EXPECT_TRUE(PlaySoundA(nullptr, nullptr, SND_MEMORY));  // stopping is never refused
+
+    Reset();
+    UseVirtualClock(true);
+    EXPECT_TRUE(PlaySoundA(AsSound(image), nullptr, SND_MEMORY));
+}
+
+TEST_F(PlaySoundTest, FailCallRuleAndCallLog) {
+    std::vector<uint8_t> image = MakeWave(Sawtooth(800));
+    FailCall("PlaySoundA", 1);
+    EXPECT_FALSE(PlaySoundA(AsSound(image), nullptr, SND_MEMORY));
+    EXPECT_TRUE(PlaySoundA(AsSound(image), nullptr, SND_MEMORY));
+    std::vector<std::string> lines;
+    for (const std::string &line : CallLog())
+        if (line.rfind("PlaySoundA(", 0) == 0) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(", null, 4) = 0"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(", null, 4) = 1"), std::string::npos) << lines[1];
+}
+
+std::vector<uint8_t> ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string TempPath(const char *name) {
+    return ::testing::TempDir() + "winmm_" + std::to_string(getpid()) + "_" + name;
+}
+
+TEST_F(PlaySoundTest, PlayedSoundWavRoundTrip) {
+    std::string path = TempPath("played.wav");
+    EXPECT_FALSE(WritePlayedSoundWav(path));  // nothing played yet
+
+    // An odd number of bytes: the data chunk is padded, its length is not.
+    std::vector<uint8_t> first = Sawtooth(801), second = Sawtooth(400);
+    ASSERT_TRUE(PlaySoundA(AsSound(MakeWave(first)), nullptr, SND_MEMORY));
+    ASSERT_TRUE(PlaySoundA(AsSound(MakeWave(second)), nullptr, SND_MEMORY));
+    ASSERT_TRUE(WritePlayedSoundWav(path));
+
+    std::vector<uint8_t> file = ReadFile(path);
+    std::remove(path.c_str());
+    ASSERT_EQ(file.size(), 44u + 1201u + 1u);
+    EXPECT_EQ(file[4] | file[5] << 8 | file[6] << 16 | file[7] << 24, static_cast<int>(file.size() - 8));
+    SoundFormat format;
+    std::vector<uint8_t> samples;
+    ASSERT_TRUE(host::ParseWave(file.data(), &format, &samples));
+    std::vector<uint8_t> expected = first;
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(samples, expected);
+    EXPECT_EQ(format.channels, 1);
+    EXPECT_EQ(format.samples_per_second, 8000u);
+    EXPECT_EQ(format.bits_per_sample, 8);
+
+    EXPECT_FALSE(WritePlayedSoundWav("/nonexistent-dir/played.wav"));
+}
+
+TEST(SilentSink, RefusesFormatsNoDeviceCouldPlay) {
+    Reset();
+    uint8_t data[12] = {};
+    const SoundFormat unplayable[] = {{3, 8000, 8}, {0, 8000, 8}, {1, 8000, 24}, {1, 0, 8}, {1, 8000, 0}};
+    for (const SoundFormat &f : unplayable) EXPECT_FALSE(host::PlayPcm(f, data, sizeof data));
+    EXPECT_TRUE(host::PlayPcm({2, 8000, 16}, data, sizeof data));
+}
+
+}  // namespace
+}  // namespace winlayer

@@ -1,0 +1,136 @@
+// The SDL2 presenter: one borderless window (full screen on the primary display, or of
+// the WINLAYER_SCREEN size) showing the screen surface through a streaming texture, and
+// the event pump that keeps it alive and turns left clicks into input for user32.
+#include "host/host_private.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace winlayer::host {
+namespace {
+
+struct Display {
+    SDL_Window *window = nullptr;
+    SDL_Renderer *renderer = nullptr;
+    SDL_Texture *texture = nullptr;
+    int texture_width = 0;
+    int texture_height = 0;
+};
+
+Display g_display;  // the one display window; all null headless
+
+bool DisplayReachable() {
+    const char *x11 = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+// The texture follows the screen's size, which a test or the start-up may change.
+bool EnsureTexture() {
+    const Surface &screen = Screen();
+    if (g_display.texture && g_display.texture_width == screen.width &&
+        g_display.texture_height == screen.height)
+        return true;
+    if (g_display.texture) SDL_DestroyTexture(g_display.texture);
+    g_display.texture = SDL_CreateTexture(g_display.renderer, SDL_PIXELFORMAT_RGB888,
+                                          SDL_TEXTUREACCESS_STREAMING, screen.width, screen.height);
+    if (!g_display.texture) return false;
+    g_display.texture_width = screen.width;
+    g_display.texture_height = screen.height;
+    SDL_RenderSetLogicalSize(g_display.renderer, screen.width, screen.height);
+    return true;
+}
+
+// Shows the texture as last uploaded: a blocked thread repaints nothing.
+void Redraw() {
+    SDL_SetRenderDrawColor(g_display.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_display.renderer);
+    if (g_display.texture) SDL_RenderCopy(g_display.renderer, g_display.texture, nullptr, nullptr);
+    SDL_RenderPresent(g_display.renderer);
+}
+
+}  // namespace
+
+bool OpenDisplay(const HostSettings &settings) {
+    if (settings.headless || !DisplayReachable()) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "winlayer: no display (%s); running headless\n", SDL_GetError());
+        return false;
+    }
+    int width = settings.screen_width;
+    int height = settings.screen_height;
+    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
+    if (width <= 0 || height <= 0) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        width = mode.w;
+        height = mode.h;
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    g_display.window = SDL_CreateWindow("splash", SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                                        SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags);
+    if (g_display.window) {
+        g_display.renderer = SDL_CreateRenderer(g_display.window, -1, 0);
+        if (!g_display.renderer)
+            g_display.renderer = SDL_CreateRenderer(g_display.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!g_display.renderer) {
+        std::fprintf(stderr, "winlayer: cannot open a window (%s); running headless\n", SDL_GetError());
+        CloseDisplay();
+        return false;
+    }
+    SetScreenSize(width, height);
+    Present();
+    return true;
+}
+
+void CloseDisplay() {
+    if (g_display.texture) SDL_DestroyTexture(g_display.texture);
+    if (g_display.renderer) SDL_DestroyRenderer(g_display.renderer);
+    if (g_display.window) SDL_DestroyWindow(g_display.window);
+    bool was_open = g_display.window != nullptr;
+    g_display = Display{};
+    if (was_open || SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool HasDisplay() { return g_display.renderer != nullptr; }
+
+void Present() {
+    if (!HasDisplay()) return;
+    if (EnsureTexture()) {
+        const Surface &screen = Screen();
+        SDL_UpdateTexture(g_display.texture, nullptr, screen.pixels.data(),
+                          screen.width * static_cast<int>(sizeof(uint32_t)));
+    }
+    Redraw();
+    PumpEvents();
+}
+
+void PumpEvents() {
+    if (!HasDisplay()) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_MOUSEBUTTONDOWN:
+                // With the logical size set, SDL reports the point in screen coordinates.
+                if (event.button.button == SDL_BUTTON_LEFT) PostMouseClick(event.button.x, event.button.y);
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    event.window.event == SDL_WINDOWEVENT_RESTORED)
+                    Redraw();
+                break;
+            default:
+                // A quit request is not the greeting's to grant: it ends with its sound.
+                break;
+        }
+    }
+}
+
+}  // namespace winlayer::host

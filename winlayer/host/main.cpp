@@ -1,0 +1,29 @@
+// The program start-up on Linux: reads the host's settings, starts the display or the
+// headless host, hands WinMain the module, the command-line tail and SW_SHOWDEFAULT,
+// and ends the process with WinMain's result.
+// This object library sees only the layer's public include folder, hence the relative path.
+#include "host_private.h"
+
+#include <vector>
+
+int main(int argc, char **argv) {
+    using namespace winlayer;
+    HostSettings settings = ReadHostSettings();
+    host::StartHost(settings);
+    host::StartCaptures(settings.capture_dir);
+
+    kernel32::SetCommandLine(host::BuildCommandLine(argc, argv));
+    const char *line = GetCommandLineA();
+    const char *tail = host::CommandLineTail(line ? line : "");
+    // WinMain may write into its tail; it gets a copy of its own.
+    std::vector<char> tail_copy(tail, tail + std::char_traits<char>::length(tail) + 1);
+
+    int result = WinMain(GetModuleHandleA(nullptr), nullptr, tail_copy.data(), SW_SHOWDEFAULT);
+
+    host::FinishCaptures();
+    // The process ends: the platform reclaims whatever the program still holds (the
+    // greeting keeps its picture's block to the end, as a Win32 program may).
+    Reset();
+    host::StopHost();
+    return result;
+}

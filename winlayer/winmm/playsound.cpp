@@ -1,0 +1,49 @@
+// PlaySoundA: the one form the greeting uses, a RIFF WAVE image in memory played
+// synchronously (SND_MEMORY, optionally SND_NODEFAULT), and a null sound that stops
+// whatever plays. Every other form fails with FALSE rather than pretend to play.
+#include "winmm/winmm_private.h"
+
+#include <cstdio>
+
+namespace winlayer {
+namespace {
+
+constexpr DWORD kSupportedFlags = SND_MEMORY | SND_NODEFAULT;
+
+std::string FormatPointer(const void *p) {
+    if (!p) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", p);
+    return text;
+}
+
+BOOL Play(LPCSTR sound, DWORD flags) {
+    if (ShouldFailCall("PlaySoundA")) return FALSE;
+    // Nothing plays asynchronously here, so stopping has nothing to stop.
+    if (!sound) return TRUE;
+    if ((flags & SND_MEMORY) == 0 || (flags & ~kSupportedFlags) != 0) return FALSE;
+
+    SoundFormat format;
+    std::vector<uint8_t> samples;
+    if (!host::ParseWave(sound, &format, &samples)) return FALSE;
+    if (winmm::TakeSoundRefusal()) return FALSE;
+
+    // The thread blocks for the whole clip: the screen must be up to date first.
+    host::Present();
+    if (!host::PlayPcm(format, samples.data(), samples.size())) return FALSE;
+    winmm::RecordPlayedSound(format, samples);
+    return TRUE;
+}
+
+}  // namespace
+}  // namespace winlayer
+
+BOOL WINAPI PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound) {
+    using namespace winlayer;
+    // The capture shows the screen as it stood when the first sound call began.
+    host::CaptureScreenOnce();
+    BOOL result = Play(pszSound, fdwSound);
+    LogCall("PlaySoundA(" + FormatPointer(pszSound) + ", " + FormatPointer(hmod) + ", " +
+            std::to_string(fdwSound) + ") = " + std::to_string(result));
+    return result;
+}
