@@ -2,7 +2,7 @@
 // subsystem and the captures. Only host/ and its tests see this header.
 #pragma once
 
-#include "../common/internal.h"  // relative: main.cpp sees only the public include folder
+#include "common/internal.h"
 
 namespace winlayer::host {
 

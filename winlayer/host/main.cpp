@@ -2,7 +2,7 @@
 // headless host, hands WinMain the module, the command-line tail and SW_SHOWDEFAULT,
 // and ends the process with WinMain's result.
 // This object library sees only the layer's public include folder, hence the relative path.
-#include "host_private.h"
+#include "host/host_private.h"
 
 #include <vector>
 
