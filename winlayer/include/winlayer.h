@@ -87,6 +87,8 @@ struct ResourceEntry {
     std::vector<uint8_t> data;
 };
 std::vector<uint8_t> BuildResourceImage(const std::vector<ResourceEntry> &entries);
+// The resource set FindResourceA serves now, in the order the image stores it.
+std::vector<ResourceEntry> ResourceEntries();
 
 // ---- Screen -----------------------------------------------------------------------
 

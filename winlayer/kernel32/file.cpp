@@ -1,0 +1,385 @@
+// The handle-based file functions (OpenFile and the _l/_h calls) over POSIX file
+// descriptors. Handles are small integers from a table of our own, never raw
+// descriptors, so that callers can tell them from pointers (below 65536).
+#include "kernel32/kernel32_private.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace winlayer::kernel32 {
+namespace {
+
+constexpr HFILE kFirstHandle = 16;
+constexpr HFILE kHandleStep = 4;
+constexpr HFILE kHandleLimit = 0x10000;
+constexpr size_t kMaxFiles = (kHandleLimit - kFirstHandle) / kHandleStep;
+constexpr size_t kMaxTransfer = size_t{1} << 30;  // one POSIX read or write at most
+
+constexpr UINT kAccessMask = 0x0003;
+constexpr UINT kShareMask = 0x0070;
+constexpr UINT kKnownStyles = kAccessMask | kShareMask | OF_CREATE | OF_EXIST | OF_DELETE;
+
+struct FileState {
+    std::vector<int> fds;  // slot -> descriptor, -1 when free
+    size_t open = 0;
+};
+
+FileState &Files() {
+    static FileState state;
+    return state;
+}
+
+HFILE HandleOfSlot(size_t slot) { return kFirstHandle + static_cast<HFILE>(slot) * kHandleStep; }
+
+// The descriptor of an open handle, or -1.
+int Descriptor(HFILE h) {
+    if (h < kFirstHandle || h >= kHandleLimit || (h - kFirstHandle) % kHandleStep != 0) return -1;
+    size_t slot = static_cast<size_t>((h - kFirstHandle) / kHandleStep);
+    const std::vector<int> &fds = Files().fds;
+    return slot < fds.size() ? fds[slot] : -1;
+}
+
+HFILE AddDescriptor(int fd) {
+    FileState &files = Files();
+    for (size_t slot = 0; slot < files.fds.size(); ++slot) {
+        if (files.fds[slot] < 0) {
+            files.fds[slot] = fd;
+            ++files.open;
+            return HandleOfSlot(slot);
+        }
+    }
+    if (files.fds.size() >= kMaxFiles) return HFILE_ERROR;
+    files.fds.push_back(fd);
+    ++files.open;
+    return HandleOfSlot(files.fds.size() - 1);
+}
+
+void RemoveHandle(HFILE h) {
+    size_t slot = static_cast<size_t>((h - kFirstHandle) / kHandleStep);
+    FileState &files = Files();
+    files.fds[slot] = -1;
+    --files.open;
+}
+
+bool DirectoryExists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ParentOf(const std::string &path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// The platform's error for a failed POSIX call. A missing file is told from a
+// missing directory, as the platform tells them.
+DWORD ErrorFromErrno(int error, const std::string &path = {}) {
+    switch (error) {
+        case ENOENT: return (!path.empty() && !DirectoryExists(ParentOf(path))) ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case ETXTBSY:
+        case EBADF: return ERROR_ACCESS_DENIED;  // on a handle of ours: the wrong access mode
+        case EMFILE:
+        case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return ERROR_DISK_FULL;
+        case EEXIST: return ERROR_FILE_EXISTS;
+        case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+        case EIO: return ERROR_WRITE_FAULT;
+        default: return ERROR_INVALID_PARAMETER;
+    }
+}
+
+// The full path of a name, made absolute and cleaned lexically (".", "..", "//"), as
+// the platform spells the path it opened.
+std::string FullPath(const char *name) {
+    std::string raw = name;
+    if (raw.empty() || raw[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) != nullptr) raw = std::string(cwd) + "/" + raw;
+    }
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= raw.size()) {
+        size_t j = raw.find('/', i);
+        if (j == std::string::npos) j = raw.size();
+        std::string part = raw.substr(i, j - i);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    std::string full;
+    for (const std::string &part : parts) full += "/" + part;
+    return full.empty() ? "/" : full;
+}
+
+void FillOfstruct(OFSTRUCT *ofs, const char *name, WORD error) {
+    ofs->cBytes = sizeof(OFSTRUCT);
+    ofs->nErrCode = error;
+    std::string full = FullPath(name);
+    size_t n = std::min(full.size(), sizeof ofs->szPathName - 1);
+    std::memcpy(ofs->szPathName, full.data(), n);
+    ofs->szPathName[n] = '\0';
+}
+
+HFILE FailOpen(OFSTRUCT *ofs, const char *name, DWORD error) {
+    if (ofs != nullptr && name != nullptr) FillOfstruct(ofs, name, static_cast<WORD>(error));
+    SetLastError(error);
+    return HFILE_ERROR;
+}
+
+HFILE Open(LPCSTR name, OFSTRUCT *ofs, UINT style) {
+    if (name == nullptr || ofs == nullptr) return FailOpen(ofs, name, ERROR_INVALID_PARAMETER);
+    if (ShouldFailCall("OpenFile")) return FailOpen(ofs, name, ERROR_ACCESS_DENIED);
+    UINT access = style & kAccessMask;
+    UINT share = style & kShareMask;
+    // Sharing restrictions cannot be kept over POSIX descriptors: only the modes that
+    // restrict nothing are taken. Other styles (parse, prompt, reopen) are not offered.
+    if ((style & ~kKnownStyles) != 0 || access == kAccessMask ||
+        (share != OF_SHARE_COMPAT && share != OF_SHARE_DENY_NONE))
+        return FailOpen(ofs, name, ERROR_INVALID_PARAMETER);
+
+    // The platform resolves "." and ".." in the name before it looks at the disk, so
+    // "missing/../file" opens "file"; the path opened is the one OFSTRUCT reports.
+    const std::string path = FullPath(name);
+    if (style & OF_DELETE) {
+        if (unlink(path.c_str()) != 0) return FailOpen(ofs, name, ErrorFromErrno(errno, path));
+        FillOfstruct(ofs, name, 0);
+        return 1;
+    }
+
+    int flags = O_CLOEXEC | O_NOCTTY;
+    flags |= access == OF_WRITE ? O_WRONLY : access == OF_READWRITE ? O_RDWR : O_RDONLY;
+    bool existed = false;
+    if (style & OF_CREATE) {
+        struct stat st;
+        existed = stat(path.c_str(), &st) == 0;
+        flags |= O_CREAT | O_TRUNC;
+    }
+    int fd = open(path.c_str(), flags, 0666);
+    if (fd < 0) return FailOpen(ofs, name, ErrorFromErrno(errno, path));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return FailOpen(ofs, name, ERROR_ACCESS_DENIED);
+    }
+    FillOfstruct(ofs, name, 0);
+    ofs->fFixedDisk = S_ISREG(st.st_mode) ? 1 : 0;
+
+    if (style & OF_EXIST) {
+        close(fd);
+        return 1;
+    }
+    HFILE h = AddDescriptor(fd);
+    if (h == HFILE_ERROR) {
+        close(fd);
+        return FailOpen(ofs, name, ERROR_TOO_MANY_OPEN_FILES);
+    }
+    if (style & OF_CREATE) SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return h;
+}
+
+// Reads until count bytes came or the file ended; -1 with the error set on failure.
+long long ReadAll(HFILE h, void *buffer, size_t count) {
+    int fd = Descriptor(h);
+    if (fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return -1;
+    }
+    uint8_t *p = static_cast<uint8_t *>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t got = read(fd, p + done, std::min(count - done, kMaxTransfer));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            SetLastError(errno == EIO ? ERROR_READ_FAULT : ErrorFromErrno(errno));
+            return -1;
+        }
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+// Writes all count bytes; a count of 0 ends the file at the current position, as the
+// platform documents for _lwrite. -1 with the error set on failure.
+long long WriteAll(HFILE h, const void *buffer, size_t count) {
+    int fd = Descriptor(h);
+    if (fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return -1;
+    }
+    if (count == 0) {
+        off_t at = lseek(fd, 0, SEEK_CUR);
+        if (at < 0 || ftruncate(fd, at) != 0) {
+            SetLastError(ErrorFromErrno(errno));
+            return -1;
+        }
+        return 0;
+    }
+    const uint8_t *p = static_cast<const uint8_t *>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t put = write(fd, p + done, std::min(count - done, kMaxTransfer));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            SetLastError(ErrorFromErrno(errno));
+            return -1;
+        }
+        if (put == 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return -1;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return static_cast<long long>(done);
+}
+
+}  // namespace
+
+size_t OpenFiles() { return Files().open; }
+
+void ResetFiles() {
+    FileState &files = Files();
+    for (int fd : files.fds)
+        if (fd >= 0) close(fd);
+    files = FileState{};
+}
+
+}  // namespace winlayer::kernel32
+
+using namespace winlayer;
+using namespace winlayer::kernel32;
+
+HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle) {
+    HFILE result = Open(lpFileName, lpReOpenBuff, uStyle);
+    LogCall("OpenFile(" + (lpFileName ? "\"" + std::string(lpFileName) + "\"" : std::string("null")) + ", " +
+            FormatPointer(lpReOpenBuff) + ", " + std::to_string(uStyle) + ") = " + std::to_string(result));
+    return result;
+}
+
+UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes) {
+    long long got = -1;
+    if (ShouldFailCall("_lread"))
+        SetLastError(ERROR_READ_FAULT);
+    else
+        got = ReadAll(hFile, lpBuffer, uBytes);
+    UINT result = got < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(got);
+    LogCall("_lread(" + std::to_string(hFile) + ", " + FormatPointer(lpBuffer) + ", " + std::to_string(uBytes) +
+            ") = " + std::to_string(got < 0 ? -1 : got));
+    return result;
+}
+
+LONG WINAPI _hread(HFILE hFile, LPVOID lpBuffer, LONG lBytes) {
+    long long got = -1;
+    if (ShouldFailCall("_hread"))
+        SetLastError(ERROR_READ_FAULT);
+    else if (lBytes < 0)
+        SetLastError(ERROR_INVALID_PARAMETER);
+    else
+        got = ReadAll(hFile, lpBuffer, static_cast<size_t>(lBytes));
+    LONG result = got < 0 ? HFILE_ERROR : static_cast<LONG>(got);
+    LogCall("_hread(" + std::to_string(hFile) + ", " + FormatPointer(lpBuffer) + ", " + std::to_string(lBytes) +
+            ") = " + std::to_string(result));
+    return result;
+}
+
+UINT WINAPI _lwrite(HFILE hFile, LPCCH lpBuffer, UINT uBytes) {
+    long long put = -1;
+    if (ShouldFailCall("_lwrite"))
+        SetLastError(ERROR_WRITE_FAULT);
+    else
+        put = WriteAll(hFile, lpBuffer, uBytes);
+    UINT result = put < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(put);
+    LogCall("_lwrite(" + std::to_string(hFile) + ", " + FormatPointer(lpBuffer) + ", " + std::to_string(uBytes) +
+            ") = " + std::to_string(put < 0 ? -1 : put));
+    return result;
+}
+
+LONG WINAPI _hwrite(HFILE hFile, LPCCH lpBuffer, LONG lBytes) {
+    long long put = -1;
+    if (ShouldFailCall("_hwrite"))
+        SetLastError(ERROR_WRITE_FAULT);
+    else if (lBytes < 0)
+        SetLastError(ERROR_INVALID_PARAMETER);
+    else
+        put = WriteAll(hFile, lpBuffer, static_cast<size_t>(lBytes));
+    LONG result = put < 0 ? HFILE_ERROR : static_cast<LONG>(put);
+    LogCall("_hwrite(" + std::to_string(hFile) + ", " + FormatPointer(lpBuffer) + ", " + std::to_string(lBytes) +
+            ") = " + std::to_string(result));
+    return result;
+}
+
+LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin) {
+    LONG result = HFILE_ERROR;
+    int fd = Descriptor(hFile);
+    if (ShouldFailCall("_llseek")) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    } else if (fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    } else if (iOrigin != FILE_BEGIN && iOrigin != FILE_CURRENT && iOrigin != FILE_END) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+    } else {
+        // The target is computed first, so that a refused seek leaves the position alone.
+        long long base = 0;
+        bool ok = true;
+        if (iOrigin == FILE_CURRENT) {
+            off_t at = lseek(fd, 0, SEEK_CUR);
+            ok = at >= 0;
+            base = at;
+        } else if (iOrigin == FILE_END) {
+            struct stat st;
+            ok = fstat(fd, &st) == 0;
+            if (ok) base = st.st_size;
+        }
+        long long target = base + lOffset;
+        if (!ok) {
+            SetLastError(ErrorFromErrno(errno));
+        } else if (target < 0) {
+            SetLastError(ERROR_NEGATIVE_SEEK);
+        } else if (target > LONG_MAX) {
+            SetLastError(ERROR_INVALID_PARAMETER);  // a position the 32-bit result cannot carry
+        } else if (lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+            SetLastError(ErrorFromErrno(errno));
+        } else {
+            result = static_cast<LONG>(target);
+        }
+    }
+    LogCall("_llseek(" + std::to_string(hFile) + ", " + std::to_string(lOffset) + ", " + std::to_string(iOrigin) +
+            ") = " + std::to_string(result));
+    return result;
+}
+
+HFILE WINAPI _lclose(HFILE hFile) {
+    HFILE result = HFILE_ERROR;
+    int fd = Descriptor(hFile);
+    if (ShouldFailCall("_lclose") || fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    } else {
+        RemoveHandle(hFile);
+        // Linux releases the descriptor even when close reports an error.
+        if (close(fd) == 0 || errno == EINTR)
+            result = 0;
+        else
+            SetLastError(ErrorFromErrno(errno));
+    }
+    LogCall("_lclose(" + std::to_string(hFile) + ") = " + std::to_string(result));
+    return result;
+}

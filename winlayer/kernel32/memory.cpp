@@ -1,0 +1,414 @@
+// Global and local memory: movable blocks behind handles with lock counts, fixed
+// blocks whose handle is their pointer, and the platform's reallocation rules (a
+// locked block moves only when the caller allows it).
+#include "kernel32/kernel32_private.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+namespace winlayer {
+namespace kernel32 {
+namespace {
+
+constexpr size_t kMaxBlock = 0x7FFFFFFF;           // what a 32-bit process could ever get
+constexpr size_t kPatternLimit = size_t{1} << 20;  // fresh bytes up to here are filled
+constexpr size_t kMappedThreshold = size_t{2} << 20;
+constexpr uint8_t kFreshPattern = 0xCD;             // never zero: code relying on zeroed memory shows
+constexpr unsigned kReportedLockLimit = 0xFF;       // GlobalFlags saturates the lock count here
+constexpr uintptr_t kFirstMoveableHandle = 0x00780004;
+constexpr uintptr_t kHandleStep = 16;  // never 16-aligned, so never equal to a block's pointer
+
+constexpr UINT kGlobalAllocFlags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_NOCOMPACT | GMEM_NODISCARD | GMEM_DISCARDABLE;
+constexpr UINT kGlobalReAllocFlags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_NOCOMPACT | GMEM_NODISCARD;
+constexpr UINT kLocalAllocFlags = LMEM_ZEROINIT;
+
+// Bytes of one block. Large blocks come straight from the kernel (already zero, huge
+// pages where the kernel offers them), so that a large image costs no extra copy.
+struct Storage {
+    uint8_t *data = nullptr;
+    size_t capacity = 0;
+    bool mapped = false;
+};
+
+size_t PageRound(size_t size) {
+    const size_t page = 4096;
+    return (size + page - 1) / page * page;
+}
+
+bool AllocateStorage(size_t size, Storage *out) {
+    Storage s;
+    if (size >= kMappedThreshold) {
+        size_t length = PageRound(size);
+        void *p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return false;
+#ifdef MADV_HUGEPAGE
+        madvise(p, length, MADV_HUGEPAGE);
+#endif
+        s.data = static_cast<uint8_t *>(p);
+        s.capacity = length;
+        s.mapped = true;
+    } else {
+        // One byte at least, so that every block has a pointer of its own.
+        s.data = static_cast<uint8_t *>(std::malloc(size == 0 ? 1 : size));
+        if (s.data == nullptr) return false;
+        s.capacity = size;
+    }
+    *out = s;
+    return true;
+}
+
+void ReleaseStorage(Storage &s) {
+    if (s.data == nullptr) return;
+    if (s.mapped)
+        munmap(s.data, s.capacity);
+    else
+        std::free(s.data);
+    s = Storage{};
+}
+
+// Moves the bytes to storage of at least new_size, keeping the first keep bytes.
+bool MoveStorage(Storage &s, size_t keep, size_t new_size) {
+    if (s.mapped && new_size >= kMappedThreshold) {
+        size_t length = PageRound(new_size);
+        void *p = mremap(s.data, s.capacity, length, MREMAP_MAYMOVE);
+        if (p == MAP_FAILED) return false;
+        s.data = static_cast<uint8_t *>(p);
+        s.capacity = length;
+        return true;
+    }
+    Storage fresh;
+    if (!AllocateStorage(new_size, &fresh)) return false;
+    if (keep > 0) std::memcpy(fresh.data, s.data, keep);
+    ReleaseStorage(s);
+    s = fresh;
+    return true;
+}
+
+// Fills bytes [from, to) of a block that has just been allocated or grown.
+void FillFresh(const Storage &s, size_t from, size_t to, bool zero, size_t block_size) {
+    if (to <= from) return;
+    if (zero) {
+        // Mapped storage arrives zeroed from the kernel, but a reused tail may not be.
+        std::memset(s.data + from, 0, to - from);
+    } else if (block_size <= kPatternLimit) {
+        std::memset(s.data + from, kFreshPattern, to - from);
+    }
+}
+
+struct Block {
+    Storage storage;
+    size_t size = 0;
+    bool moveable = false;
+    bool discardable = false;
+    bool discarded = false;  // a movable block of length 0: a handle without memory
+    unsigned locks = 0;
+};
+
+struct MemoryState {
+    std::unordered_map<uintptr_t, std::unique_ptr<Block>> global;  // by handle
+    std::unordered_map<uintptr_t, uintptr_t> moveable_by_pointer;  // data pointer -> handle
+    std::unordered_map<uintptr_t, std::unique_ptr<Block>> local;   // by handle (= pointer)
+    uintptr_t next_handle = kFirstMoveableHandle;
+};
+
+MemoryState &Memory() {
+    static MemoryState state;
+    return state;
+}
+
+uintptr_t Key(const void *p) { return reinterpret_cast<uintptr_t>(p); }
+HGLOBAL AsHandle(uintptr_t key) { return reinterpret_cast<HGLOBAL>(key); }
+
+Block *FindGlobal(HGLOBAL h) {
+    auto &table = Memory().global;
+    auto it = table.find(Key(h));
+    return it == table.end() ? nullptr : it->second.get();
+}
+
+void ForgetPointer(const Block &b) {
+    if (b.moveable && b.storage.data != nullptr) Memory().moveable_by_pointer.erase(Key(b.storage.data));
+}
+
+void RememberPointer(const Block &b, uintptr_t handle) {
+    if (b.moveable && b.storage.data != nullptr) Memory().moveable_by_pointer[Key(b.storage.data)] = handle;
+}
+
+std::string Hex(UINT flags) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%#x", flags);
+    return text;
+}
+
+// A new block, or null with the error set.
+std::unique_ptr<Block> NewBlock(size_t bytes, bool moveable, bool zero) {
+    if (bytes > kMaxBlock) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    auto block = std::make_unique<Block>();
+    block->moveable = moveable;
+    if (moveable && bytes == 0) {
+        block->discarded = true;
+        return block;
+    }
+    if (!AllocateStorage(bytes, &block->storage)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    block->size = bytes;
+    FillFresh(block->storage, 0, bytes, zero, bytes);
+    return block;
+}
+
+}  // namespace
+
+size_t LiveGlobalBlocks() { return Memory().global.size(); }
+size_t LiveLocalBlocks() { return Memory().local.size(); }
+
+void ResetMemory() {
+    MemoryState &m = Memory();
+    for (auto &entry : m.global) ReleaseStorage(entry.second->storage);
+    for (auto &entry : m.local) ReleaseStorage(entry.second->storage);
+    m.global.clear();
+    m.local.clear();
+    m.moveable_by_pointer.clear();
+}
+
+}  // namespace kernel32
+}  // namespace winlayer
+
+using namespace winlayer;
+using namespace winlayer::kernel32;
+
+HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
+    std::string call = "GlobalAlloc(" + Hex(uFlags) + ", " + std::to_string(dwBytes) + ")";
+    HGLOBAL result = nullptr;
+    if (ShouldFailAllocation()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    } else if ((uFlags & ~kGlobalAllocFlags) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+    } else {
+        bool moveable = (uFlags & GMEM_MOVEABLE) != 0;
+        std::unique_ptr<Block> block = NewBlock(dwBytes, moveable, (uFlags & GMEM_ZEROINIT) != 0);
+        if (block) {
+            block->discardable = (uFlags & GMEM_DISCARDABLE) != 0;
+            MemoryState &m = Memory();
+            uintptr_t handle;
+            if (moveable) {
+                handle = m.next_handle;
+                m.next_handle += kHandleStep;
+                RememberPointer(*block, handle);
+            } else {
+                handle = Key(block->storage.data);
+            }
+            m.global[handle] = std::move(block);
+            result = AsHandle(handle);
+        }
+    }
+    LogCall(call + " = " + FormatPointer(result));
+    return result;
+}
+
+LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
+    LPVOID result = nullptr;
+    Block *b = FindGlobal(hMem);
+    if (ShouldFailCall("GlobalLock")) {
+        SetLastError(b == nullptr ? ERROR_INVALID_HANDLE : ERROR_NOT_ENOUGH_MEMORY);
+    } else if (b == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    } else if (!b->moveable) {
+        result = b->storage.data;
+    } else if (!b->discarded) {
+        ++b->locks;
+        result = b->storage.data;
+    }
+    LogCall("GlobalLock(" + FormatPointer(hMem) + ") = " + FormatPointer(result));
+    return result;
+}
+
+BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
+    BOOL result = FALSE;
+    Block *b = FindGlobal(hMem);
+    if (b == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    } else if (!b->moveable) {
+        result = TRUE;  // fixed blocks keep no lock count
+    } else if (b->locks == 0) {
+        SetLastError(ERROR_NOT_LOCKED);
+    } else if (--b->locks > 0) {
+        result = TRUE;
+    } else {
+        SetLastError(ERROR_SUCCESS);
+    }
+    LogCall("GlobalUnlock(" + FormatPointer(hMem) + ") = " + std::to_string(result));
+    return result;
+}
+
+HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
+    std::string call = "GlobalReAlloc(" + FormatPointer(hMem) + ", " + std::to_string(dwBytes) + ", " + Hex(uFlags) + ")";
+    auto finish = [&](HGLOBAL result) {
+        LogCall(call + " = " + FormatPointer(result));
+        return result;
+    };
+    Block *b = FindGlobal(hMem);
+    if (b == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return finish(nullptr);
+    }
+    if ((uFlags & ~kGlobalReAllocFlags) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return finish(nullptr);
+    }
+    if (dwBytes > kMaxBlock) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return finish(nullptr);
+    }
+
+    // A movable block may move while nothing holds its pointer, or whenever the caller
+    // allows it; a fixed block's handle is its pointer, so it moves only when allowed
+    // and then gets a new handle.
+    bool may_move = (uFlags & GMEM_MOVEABLE) != 0 || (b->moveable && b->locks == 0);
+    bool zero = (uFlags & GMEM_ZEROINIT) != 0;
+    size_t old_size = b->size;
+
+    if (b->moveable && dwBytes == 0) {
+        if (b->locks > 0) {
+            // The platform will not take the memory of a block someone has locked.
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return finish(nullptr);
+        }
+        ForgetPointer(*b);
+        ReleaseStorage(b->storage);
+        b->size = 0;
+        b->discarded = true;
+        return finish(hMem);
+    }
+
+    if (b->storage.data != nullptr && dwBytes <= b->storage.capacity) {
+        b->size = dwBytes;
+        FillFresh(b->storage, old_size, dwBytes, zero, dwBytes);
+        return finish(hMem);
+    }
+    if (!may_move) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return finish(nullptr);
+    }
+    if (ShouldFailAllocation()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return finish(nullptr);
+    }
+
+    uintptr_t old_handle = Key(hMem);
+    ForgetPointer(*b);
+    bool moved = b->storage.data == nullptr ? AllocateStorage(dwBytes, &b->storage)
+                                            : MoveStorage(b->storage, old_size, dwBytes);
+    if (!moved) {
+        RememberPointer(*b, old_handle);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return finish(nullptr);
+    }
+    b->size = dwBytes;
+    b->discarded = false;
+    FillFresh(b->storage, old_size, dwBytes, zero, dwBytes);
+
+    uintptr_t handle = old_handle;
+    if (b->moveable) {
+        RememberPointer(*b, handle);
+    } else {
+        handle = Key(b->storage.data);
+        auto &table = Memory().global;
+        std::unique_ptr<Block> owned = std::move(table[old_handle]);
+        table.erase(old_handle);
+        table[handle] = std::move(owned);
+    }
+    return finish(AsHandle(handle));
+}
+
+HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
+    HGLOBAL result = nullptr;
+    if (hMem != nullptr) {
+        auto &table = Memory().global;
+        auto it = table.find(Key(hMem));
+        if (it == table.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            result = hMem;
+        } else {
+            // Freed whatever its lock count, as the platform does.
+            ForgetPointer(*it->second);
+            ReleaseStorage(it->second->storage);
+            table.erase(it);
+        }
+    }
+    LogCall("GlobalFree(" + FormatPointer(hMem) + ") = " + FormatPointer(result));
+    return result;
+}
+
+SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {
+    Block *b = FindGlobal(hMem);
+    if (b == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return b->size;
+}
+
+UINT WINAPI GlobalFlags(HGLOBAL hMem) {
+    Block *b = FindGlobal(hMem);
+    if (b == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return GMEM_INVALID_HANDLE;
+    }
+    UINT flags = b->locks < kReportedLockLimit ? b->locks : kReportedLockLimit;
+    if (b->discarded) flags |= GMEM_DISCARDED;
+    if (b->discardable) flags |= GMEM_DISCARDABLE;
+    return flags;
+}
+
+HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) {
+    MemoryState &m = Memory();
+    auto moved = m.moveable_by_pointer.find(Key(pMem));
+    if (moved != m.moveable_by_pointer.end()) return AsHandle(moved->second);
+    Block *b = FindGlobal(const_cast<void *>(pMem));
+    if (b != nullptr && !b->moveable) return const_cast<void *>(pMem);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+}
+
+HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) {
+    std::string call = "LocalAlloc(" + Hex(uFlags) + ", " + std::to_string(uBytes) + ")";
+    HLOCAL result = nullptr;
+    if (ShouldFailAllocation()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    } else if ((uFlags & ~kLocalAllocFlags) != 0) {
+        // Movable local memory would need LocalLock, which the layer does not offer.
+        SetLastError(ERROR_INVALID_PARAMETER);
+    } else if (std::unique_ptr<Block> block = NewBlock(uBytes, false, (uFlags & LMEM_ZEROINIT) != 0)) {
+        uintptr_t handle = Key(block->storage.data);
+        Memory().local[handle] = std::move(block);
+        result = AsHandle(handle);
+    }
+    LogCall(call + " = " + FormatPointer(result));
+    return result;
+}
+
+HLOCAL WINAPI LocalFree(HLOCAL hMem) {
+    HLOCAL result = nullptr;
+    if (hMem != nullptr) {
+        auto &table = Memory().local;
+        auto it = table.find(Key(hMem));
+        if (it == table.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            result = hMem;
+        } else {
+            ReleaseStorage(it->second->storage);
+            table.erase(it);
+        }
+    }
+    LogCall("LocalFree(" + FormatPointer(hMem) + ") = " + FormatPointer(result));
+    return result;
+}
+
