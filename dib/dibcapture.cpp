@@ -115,8 +115,9 @@ PackedDib DibFromDdb(HBITMAP bitmap, DWORD compression, WORD bitCount, HPALETTE 
     if (palette == NULL)
         palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
 
+    // Another kind of object answers with a shorter description, or none.
     BITMAP description;
-    if (GetObjectA(bitmap, sizeof(description), &description) == 0)
+    if (GetObjectA(bitmap, sizeof(description), &description) != static_cast<int>(sizeof(description)))
         return NULL;
     if (bitCount == 0)
         bitCount = static_cast<WORD>(description.bmPlanes * description.bmBitsPixel);

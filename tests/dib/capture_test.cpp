@@ -59,6 +59,8 @@ struct RoundTrip {
     DWORD tableEntries;
 };
 
+void PrintTo(const RoundTrip &c, std::ostream *os) { *os << c.bitCount << " bits"; }
+
 class CaptureRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(CaptureRoundTrip, KeepsEveryPixelAndPutsTheBitsAfterTheFullTable) {
@@ -110,6 +112,11 @@ TEST(DibFromDdb, PaletteIndicesAsTheTable) {
     DeleteObject(bitmap);
 }
 
+TEST(DibFromDdb, AHandleThatIsNoBitmapGivesNull) {
+    HPALETTE palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    EXPECT_EQ(DibFromDdb(reinterpret_cast<HBITMAP>(palette), BI_RGB, 8, NULL, DIB_RGB_COLORS), nullptr);
+}
+
 TEST(DibFromDdb, BitfieldsAreRefused) {
     HGLOBAL source = dibtest::Dib24(4, 4, [](int, int) { return 0x123456u; });
     HBITMAP bitmap = dibtest::BitmapOf(source);
@@ -125,7 +132,7 @@ TEST(EstimateCaptureSize, StrideTimesHeightAndHalfAgainWhenCompressed) {
     ASSERT_TRUE(EstimateCaptureSize(100, 10, 8, BI_RGB, &size));
     EXPECT_EQ(size, 1000u);
     ASSERT_TRUE(EstimateCaptureSize(3, 3, 4, BI_RLE4, &size));
-    EXPECT_EQ(size, 6u);  // 4 * 3 * 3 / 2
+    EXPECT_EQ(size, 18u);  // rows of 4 bytes: 4 * 3 * 3 / 2
     EXPECT_FALSE(EstimateCaptureSize(0x7FFFFFFF, 0x7FFFFFFF, 8, BI_RGB, &size));
     EXPECT_FALSE(EstimateCaptureSize(0x10000, 0x8000, 8, BI_RLE8, &size));  // 3/2 of 2^31 overflows
     EXPECT_FALSE(EstimateCaptureSize(10, -1, 8, BI_RGB, &size));

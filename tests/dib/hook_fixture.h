@@ -61,8 +61,9 @@ inline std::vector<std::string> Args(const std::string &line) {
     return args;
 }
 
-// An integer argument as written, decimal or 0x-hexadecimal.
-inline long long Number(const std::string &text) { return std::stoll(text, nullptr, 0); }
+// An integer or handle argument as written: decimal, 0x-hexadecimal or null.
+inline long long Number(const std::string &text) { return text == "null" ? 0 : std::stoll(text, nullptr, 0); }
+inline long long HandleNumber(const void *handle) { return static_cast<long long>(reinterpret_cast<uintptr_t>(handle)); }
 
 // Runs op with the 1st, 2nd, ... allocation failing until op makes no more allocations
 // than the one that fails. op returns whether it produced a result and releases it. A

@@ -45,6 +45,13 @@ TEST_F(PaletteHooked, PaletteFromDibFreesTheDescription) {
     DeleteObject(palette);
 }
 
+TEST_F(PaletteHooked, FillDibColorTableAllocatesNothing) {
+    HGLOBAL dib = dibtest::BlockOf(Header8());
+    for (WORD usage : {WORD(DIB_RGB_COLORS), WORD(DIB_PAL_COLORS)})
+        EXPECT_EQ(dibtest::SweepAllocations([&] { return FillDibColorTable(dib, NULL, usage) != FALSE; }), 0u);
+    GlobalFree(dib);
+}
+
 TEST_F(PaletteHooked, FillDibColorTableIsFalseWhenTheBlockCannotBeLocked) {
     HGLOBAL dib = dibtest::BlockOf(Header8());
     winlayer::FailCall("GlobalLock", 1);

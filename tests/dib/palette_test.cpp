@@ -38,6 +38,10 @@ struct PaletteSize {
     UINT entries;  // 0: no palette
 };
 
+void PrintTo(const PaletteSize &c, std::ostream *os) {
+    *os << c.bitCount << " bits, biClrUsed " << c.clrUsed;
+}
+
 class PaletteFromDibSize : public testing::TestWithParam<PaletteSize> {};
 
 TEST_P(PaletteFromDibSize, OneEntryPerColourAndRedBlueExchanged) {

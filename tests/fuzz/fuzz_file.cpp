@@ -23,6 +23,7 @@ static std::string TempName(const char *what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     winlayer::Reset();
+    winlayer::LimitBlockSize(64 << 20);  // keeps each run small: larger claims fail as out of memory
     static const std::string input = TempName("in"), output = TempName("out");
     FILE *f = std::fopen(input.c_str(), "wb");
     Check(f != nullptr);

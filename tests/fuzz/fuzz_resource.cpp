@@ -17,6 +17,7 @@ static void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     winlayer::Reset();
+    winlayer::LimitBlockSize(64 << 20);  // keeps each run small: larger claims fail as out of memory
     std::vector<uint8_t> resource =
         winlayer::BuildResourceImage({{"#500", "#101", 0, std::vector<uint8_t>(data, data + size)}});
     winlayer::SetResourceImage(resource.data(), resource.size());

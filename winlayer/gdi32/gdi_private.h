@@ -4,7 +4,9 @@
 
 #include "common/internal.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace winlayer::gdi {
@@ -53,11 +55,14 @@ struct DeviceContext : Object {
     HPEN pen = nullptr;
     HPALETTE palette = nullptr;
     int stretch_mode = BLACKONWHITE;
+    COLORREF bk_color = RGB(255, 255, 255);  // decides colour-to-monochrome conversion
 };
 
 // Handle table.
 HGDIOBJ Insert(std::unique_ptr<Object> object);
 Object *Lookup(HGDIOBJ handle);
+// Removes an object from the table, whatever it is; the caller has unselected it.
+void Erase(HGDIOBJ handle);
 template <typename T>
 T *LookupAs(HGDIOBJ handle, DWORD type) {
     Object *object = Lookup(handle);
@@ -67,6 +72,10 @@ inline Bitmap *LookupBitmap(HGDIOBJ h) { return LookupAs<Bitmap>(h, OBJ_BITMAP);
 inline Palette *LookupPalette(HGDIOBJ h) { return LookupAs<Palette>(h, OBJ_PAL); }
 inline Brush *LookupBrush(HGDIOBJ h) { return LookupAs<Brush>(h, OBJ_BRUSH); }
 DeviceContext *LookupDC(HDC dc);
+// Stock objects by GetStockObject index (null for an unknown one), and the 1 x 1
+// monochrome bitmap that a new memory DC holds.
+HGDIOBJ StockObject(int index);
+HBITMAP StockBitmap();
 
 // Where drawing through a DC lands: a surface, the surface position of logical (0, 0)
 // and the rectangles (surface coordinates) that may be written.
@@ -75,13 +84,26 @@ struct Target {
     POINT origin{0, 0};
     std::vector<RECT> clip;
     bool monochrome = false;  // the surface belongs to a 1-bit bitmap
+    uint32_t background = 0xFFFFFF;  // the DC's background colour (0x00RRGGBB)
+    uint32_t pattern = 0;            // the selected brush's colour (0x00RRGGBB)
+    bool has_pattern = false;        // false for a hollow or missing brush
 };
 bool ResolveTarget(DeviceContext *dc, Target *target);
 
+// A colour as a monochrome target stores it: white when it is the background colour,
+// else black; unchanged on a colour target.
+uint32_t TargetColor(const Target &target, uint32_t rgb);
+// True when the logical point lies on the surface and inside the target's clip.
+bool Visible(const Target &target, int x, int y);
 // Writes one pixel through a target, honouring its clip; x, y are logical.
 void PutPixel(const Target &target, int x, int y, uint32_t rgb);
 // Reads one pixel through a target; false outside the surface.
 bool GetTargetPixel(const Target &target, int x, int y, uint32_t *rgb);
+
+// Stretches the source rectangle (surface coordinates, top row first) onto the
+// destination rectangle (logical coordinates of the target) with a raster operation
+// and stretch mode; negative extents mirror. Returns false for an unsupported rop.
+bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw, int sh, DWORD rop, int stretch_mode);
 
 // The stock default palette's 20 entries, and the 256-colour table the platform
 // reports for an 8-bit query of a true-colour device.
@@ -89,6 +111,22 @@ const std::vector<PALETTEENTRY> &DefaultPaletteEntries();
 const RGBQUAD *SystemColorTable256();
 // The palette selected into a DC (the default palette when none was).
 const std::vector<PALETTEENTRY> &SelectedPaletteEntries(DeviceContext *dc);
+
+// Creates a zero-filled (black) bitmap of 1 or 32 bits per pixel after the allocation
+// fault check; null with ERROR_NOT_ENOUGH_MEMORY when that fails or the size is too
+// large, ERROR_INVALID_PARAMETER for a size or depth that is not positive or supported.
+HBITMAP NewBitmap(int width, int height, WORD bits_pixel);
+// The depth of a bitmap compatible with a DC: 1 when it is a memory DC holding a
+// monochrome bitmap or when dc is null, else the screen's 32.
+WORD CompatibleBitsPixel(DeviceContext *dc);
+
+// Call-record text of a handle or pointer: "0x..." or "null".
+inline std::string HandleText(const void *p) {
+    if (!p) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+    return text;
+}
 
 inline uint32_t RgbFromColorref(COLORREF c) {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);

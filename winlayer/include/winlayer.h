@@ -34,6 +34,10 @@ size_t LiveHandles(HandleKind kind);
 // one; 0 switches the rule off. The rule fires once.
 void FailAllocation(unsigned nth);
 
+// Refuses memory blocks larger than bytes (as a smaller address space would), until
+// Reset(); the default is what a 32-bit process could ever get.
+void LimitBlockSize(size_t bytes);
+
 // Memory allocations made since the last Reset() or ResetAllocationCount().
 unsigned AllocationCount();
 void ResetAllocationCount();

@@ -15,6 +15,7 @@ namespace kernel32 {
 namespace {
 
 constexpr size_t kMaxBlock = 0x7FFFFFFF;           // what a 32-bit process could ever get
+size_t g_blockLimit = kMaxBlock;                    // lowered by tests: a smaller address space
 constexpr size_t kPatternLimit = size_t{1} << 20;  // fresh bytes up to here are filled
 constexpr size_t kMappedThreshold = size_t{2} << 20;
 constexpr uint8_t kFreshPattern = 0xCD;             // never zero: code relying on zeroed memory shows
@@ -145,7 +146,7 @@ std::string Hex(UINT flags) {
 
 // A new block, or null with the error set.
 std::unique_ptr<Block> NewBlock(size_t bytes, bool moveable, bool zero) {
-    if (bytes > kMaxBlock) {
+    if (bytes > g_blockLimit) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -170,6 +171,7 @@ size_t LiveGlobalBlocks() { return Memory().global.size(); }
 size_t LiveLocalBlocks() { return Memory().local.size(); }
 
 void ResetMemory() {
+    g_blockLimit = kMaxBlock;
     MemoryState &m = Memory();
     for (auto &entry : m.global) ReleaseStorage(entry.second->storage);
     for (auto &entry : m.local) ReleaseStorage(entry.second->storage);
@@ -183,6 +185,8 @@ void ResetMemory() {
 
 using namespace winlayer;
 using namespace winlayer::kernel32;
+
+void winlayer::LimitBlockSize(size_t bytes) { g_blockLimit = bytes < kMaxBlock ? bytes : kMaxBlock; }
 
 HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
     std::string call = "GlobalAlloc(" + Hex(uFlags) + ", " + std::to_string(dwBytes) + ")";
@@ -263,7 +267,7 @@ HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return finish(nullptr);
     }
-    if (dwBytes > kMaxBlock) {
+    if (dwBytes > g_blockLimit) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return finish(nullptr);
     }

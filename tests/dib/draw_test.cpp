@@ -1,0 +1,98 @@
+// Stretched drawing read back from the destination's pixels: the whole-image and zoom
+// shorthands, a partial source, the raster operation alone without a DIB, and the
+// device context's palette as it was before.
+#include "dib.h"
+#include "dc_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using dibtest::Canvas;
+
+// A 100 x 50 DIB whose colour tells the source pixel: red = x, green = y.
+uint32_t Source(int x, int y) { return (uint32_t(x) << 16) | (uint32_t(y) << 8) | 0x40; }
+
+class DrawDib : public testing::Test {
+protected:
+    void SetUp() override { dib_ = dibtest::Dib24(100, 50, Source); }
+    void TearDown() override { GlobalFree(dib_); }
+    HGLOBAL dib_ = NULL;
+};
+
+TEST_F(DrawDib, ZoomFactorsOfTheWholeImage) {
+    Canvas canvas(220, 120);
+    ASSERT_TRUE(DrawDibStretched(canvas.dc(), 5, 7, -2, -2, dib_, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+    // 200 x 100 at (5, 7): every destination pixel is the source pixel it doubles.
+    for (int y = 0; y < 100; y += 3)
+        for (int x = 0; x < 200; x += 3)
+            ASSERT_EQ(canvas.Pixel(5 + x, 7 + y), Source(x / 2, y / 2)) << x << "," << y;
+    EXPECT_EQ(canvas.Pixel(5 + 199, 7 + 99), Source(99, 49));
+    EXPECT_EQ(canvas.CountOther(0, 0, 220, 7, 0xFFFFFF), 0);
+    EXPECT_EQ(canvas.CountOther(0, 107, 220, 120, 0xFFFFFF), 0);
+    EXPECT_EQ(canvas.CountOther(0, 0, 5, 120, 0xFFFFFF), 0);
+    EXPECT_EQ(canvas.CountOther(205, 0, 220, 120, 0xFFFFFF), 0);
+}
+
+TEST_F(DrawDib, UnequalZoomAndTheSourceSize) {
+    Canvas canvas(110, 160);
+    ASSERT_TRUE(DrawDibStretched(canvas.dc(), 0, 0, -1, -3, dib_, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+    EXPECT_EQ(canvas.Pixel(99, 149), Source(99, 49));
+    EXPECT_EQ(canvas.Pixel(42, 31), Source(42, 10));
+    EXPECT_EQ(canvas.Pixel(100, 0), 0xFFFFFFu);
+    EXPECT_EQ(canvas.Pixel(0, 150), 0xFFFFFFu);
+}
+
+TEST_F(DrawDib, PartialSourceCountsRowsFromTheBottom) {
+    Canvas canvas(40, 20);
+    // Source x 10..29, rows 0..9 from the bottom of the bottom-up DIB (top rows 40..49).
+    ASSERT_TRUE(DrawDibStretched(canvas.dc(), 0, 0, 20, 10, dib_, NULL, 10, 0, 20, 10, SRCCOPY, DIB_RGB_COLORS));
+    EXPECT_EQ(canvas.Pixel(0, 0), Source(10, 40));
+    EXPECT_EQ(canvas.Pixel(19, 9), Source(29, 49));
+    EXPECT_EQ(canvas.Pixel(20, 0), 0xFFFFFFu);
+}
+
+TEST_F(DrawDib, NothingDrawnIsFalse) {
+    Canvas canvas(10, 10);
+    EXPECT_FALSE(DrawDibStretched(canvas.dc(), 0, 0, 10, 10, dib_, NULL, 200, 200, 10, 10, SRCCOPY, DIB_RGB_COLORS));
+    EXPECT_EQ(canvas.CountOther(0, 0, 10, 10, 0xFFFFFF), 0);
+}
+
+TEST(DrawDibStretched, WithoutADibTheRasterOperationFillsTheRectangle) {
+    Canvas canvas(20, 20);
+    EXPECT_TRUE(DrawDibStretched(canvas.dc(), 3, 4, 6, 5, NULL, NULL, 0, 0, -1, -1, BLACKNESS, DIB_RGB_COLORS));
+    EXPECT_EQ(canvas.CountOther(3, 4, 9, 9, 0x000000), 0);
+    EXPECT_EQ(canvas.CountOther(0, 0, 20, 4, 0xFFFFFF), 0);
+    EXPECT_EQ(canvas.CountOther(9, 0, 20, 20, 0xFFFFFF), 0);
+    EXPECT_EQ(canvas.CountOther(0, 9, 20, 20, 0xFFFFFF), 0);
+    EXPECT_EQ(canvas.CountOther(0, 0, 3, 20, 0xFFFFFF), 0);
+}
+
+TEST(DrawDibStretched, WithoutADibNegativeExtentsAreNoZoom) {
+    // PatBlt's own reading of negative extents: x 3..5, y 3..4 (not a zoom of anything).
+    Canvas canvas(10, 10);
+    EXPECT_TRUE(DrawDibStretched(canvas.dc(), 5, 4, -3, -2, NULL, NULL, 0, 0, -1, -1, BLACKNESS, DIB_RGB_COLORS));
+    EXPECT_EQ(canvas.CountOther(3, 3, 6, 5, 0x000000), 0);
+    int black = 10 * 10 - canvas.CountOther(0, 0, 10, 10, 0x000000);
+    EXPECT_EQ(black, 6);
+}
+
+TEST_F(DrawDib, ThePaletteOfTheDeviceContextIsBackAfterwards) {
+    Canvas canvas(100, 50);
+    std::vector<uint8_t> bytes(40 + 8, 0);
+    BITMAPINFOHEADER h{40, 1, 1, 1, 1, BI_RGB, 0, 0, 0, 2, 0};
+    std::memcpy(bytes.data(), &h, 40);
+    bytes[44] = bytes[45] = bytes[46] = 0xFF;
+    HPALETTE palette = PaletteFromDib(reinterpret_cast<const BITMAPINFOHEADER *>(bytes.data()));
+    ASSERT_NE(palette, nullptr);
+    HGDIOBJ before = GetCurrentObject(canvas.dc(), OBJ_PAL);
+    ASSERT_TRUE(DrawDibStretched(canvas.dc(), 0, 0, -1, -1, dib_, palette, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+    EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_PAL), before);
+    EXPECT_EQ(canvas.Pixel(60, 20), Source(60, 20));
+    // A failed draw puts it back too.
+    EXPECT_FALSE(DrawDibStretched(canvas.dc(), 0, 0, 10, 10, dib_, palette, 500, 0, 10, 10, SRCCOPY, DIB_RGB_COLORS));
+    EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_PAL), before);
+    DeleteObject(palette);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// Device contexts: memory DCs over bitmaps, screen DCs over the session's screen (made
+// by user32 for window and screen DCs), the device capabilities of a 32-bit true-colour
+// display, and the single-pixel path that every drawing call writes through.
+#include "gdi32/gdi_private.h"
+
+namespace winlayer::gdi {
+namespace {
+
+void InitDefaults(DeviceContext *dc) {
+    dc->brush = static_cast<HBRUSH>(StockObject(WHITE_BRUSH));
+    dc->pen = static_cast<HPEN>(StockObject(BLACK_PEN));
+    dc->palette = static_cast<HPALETTE>(StockObject(DEFAULT_PALETTE));
+}
+
+}  // namespace
+
+bool Visible(const Target &target, int x, int y) {
+    const int64_t sx = int64_t{x} + target.origin.x;
+    const int64_t sy = int64_t{y} + target.origin.y;
+    if (!target.surface || sx < 0 || sy < 0 || sx >= target.surface->width || sy >= target.surface->height) return false;
+    for (const RECT &r : target.clip) {
+        if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom) return true;
+    }
+    return false;
+}
+
+bool ResolveTarget(DeviceContext *dc, Target *target) {
+    if (!dc || !target) return false;
+    *target = Target{};
+    if (dc->type == OBJ_MEMDC) {
+        Bitmap *bitmap = LookupBitmap(dc->bitmap);
+        if (!bitmap) return false;
+        target->surface = &bitmap->surface;
+        target->clip = {RECT{0, 0, bitmap->surface.width, bitmap->surface.height}};
+        target->monochrome = bitmap->bits_pixel == 1;
+    } else {
+        target->surface = &Screen();
+        target->origin = dc->origin;
+        target->clip = dc->clip;
+    }
+    target->background = RgbFromColorref(dc->bk_color);
+    if (Brush *brush = LookupBrush(dc->brush); brush && !brush->hollow) {
+        target->pattern = RgbFromColorref(brush->color);
+        target->has_pattern = true;
+    }
+    return true;
+}
+
+uint32_t TargetColor(const Target &target, uint32_t rgb) {
+    rgb &= 0xFFFFFF;
+    if (!target.monochrome) return rgb;
+    return rgb == target.background ? 0xFFFFFF : 0x000000;
+}
+
+void PutPixel(const Target &target, int x, int y, uint32_t rgb) {
+    if (!Visible(target, x, y)) return;
+    target.surface->Row(y + target.origin.y)[x + target.origin.x] = TargetColor(target, rgb);
+}
+
+bool GetTargetPixel(const Target &target, int x, int y, uint32_t *rgb) {
+    const int64_t sx = int64_t{x} + target.origin.x;
+    const int64_t sy = int64_t{y} + target.origin.y;
+    const Surface *s = target.surface;
+    if (!s || sx < 0 || sy < 0 || sx >= s->width || sy >= s->height) return false;
+    if (rgb) *rgb = s->Row(static_cast<int>(sy))[sx];
+    return true;
+}
+
+HDC CreateScreenDC(POINT origin, const std::vector<RECT> &clip) {
+    auto dc = std::make_unique<DeviceContext>(OBJ_DC);
+    InitDefaults(dc.get());
+    dc->origin = origin;
+    dc->clip = clip;
+    return static_cast<HDC>(Insert(std::move(dc)));
+}
+
+void SetScreenDCGeometry(HDC handle, POINT origin, const std::vector<RECT> &clip) {
+    DeviceContext *dc = LookupDC(handle);
+    if (!dc || dc->type != OBJ_DC) return;
+    dc->origin = origin;
+    dc->clip = clip;
+}
+
+void DeleteScreenDC(HDC handle) {
+    DeviceContext *dc = LookupDC(handle);
+    if (!dc || dc->type != OBJ_DC) return;
+    // Screen DCs hold no bitmap; their brush, pen and palette are simply let go.
+    Erase(handle);
+}
+
+}  // namespace winlayer::gdi
+
+using namespace winlayer;
+using namespace winlayer::gdi;
+
+extern "C" {
+
+HDC WINAPI CreateCompatibleDC(HDC handle) {
+    LogCall("CreateCompatibleDC(" + HandleText(handle) + ")");
+    if (ShouldFailCall("CreateCompatibleDC")) return nullptr;
+    if (handle && !LookupDC(handle)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (ShouldFailAllocation()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    // Every DC of this layer has the screen's format, so the reference DC only has to exist.
+    auto dc = std::make_unique<DeviceContext>(OBJ_MEMDC);
+    InitDefaults(dc.get());
+    dc->bitmap = StockBitmap();
+    return static_cast<HDC>(Insert(std::move(dc)));
+}
+
+BOOL WINAPI DeleteDC(HDC handle) {
+    LogCall("DeleteDC(" + HandleText(handle) + ")");
+    DeviceContext *dc = LookupDC(handle);
+    // Window and screen DCs are given back with ReleaseDC or EndPaint, not deleted.
+    if (!dc || dc->type != OBJ_MEMDC) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (Bitmap *bitmap = LookupBitmap(dc->bitmap); bitmap && !bitmap->stock) bitmap->selected_into = nullptr;
+    Erase(handle);
+    return TRUE;
+}
+
+int WINAPI GetDeviceCaps(HDC handle, int index) {
+    LogCall("GetDeviceCaps(" + HandleText(handle) + ", " + std::to_string(index) + ")");
+    if (!LookupDC(handle)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    // A 32-bit true-colour display; memory DCs report the same device.
+    switch (index) {
+        case HORZRES: return Screen().width;
+        case VERTRES: return Screen().height;
+        case BITSPIXEL: return 32;
+        case PLANES: return 1;
+        case NUMCOLORS: return -1;
+        case RASTERCAPS: return 0xBE99;
+        case SIZEPALETTE: return 0;
+        case COLORRES: return 24;
+        default: return 0;
+    }
+}
+
+COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF color) {
+    Target target;
+    if (!ResolveTarget(LookupDC(handle), &target) || !Visible(target, x, y)) return CLR_INVALID;
+    PutPixel(target, x, y, RgbFromColorref(color));
+    uint32_t stored = 0;
+    GetTargetPixel(target, x, y, &stored);
+    return ColorrefFromRgb(stored);
+}
+
+COLORREF WINAPI GetPixel(HDC handle, int x, int y) {
+    Target target;
+    uint32_t rgb = 0;
+    if (!ResolveTarget(LookupDC(handle), &target) || !Visible(target, x, y)) return CLR_INVALID;
+    GetTargetPixel(target, x, y, &rgb);
+    return ColorrefFromRgb(rgb);
+}
+
+}  // extern "C"

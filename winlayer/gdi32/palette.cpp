@@ -1,0 +1,95 @@
+// Logical palettes on a true-colour display: creation, reading entries back, selection
+// into DCs and realisation, which maps nothing on such a device and so reports 0.
+#include "gdi32/gdi_private.h"
+
+#include <algorithm>
+
+namespace winlayer::gdi {
+
+const std::vector<PALETTEENTRY> &DefaultPaletteEntries() {
+    // The 20 static colours as the platform reports its stock palette, flags all 0.
+    static const std::vector<PALETTEENTRY> entries = [] {
+        static const uint32_t colors[20] = {
+            0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
+            0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+        };
+        std::vector<PALETTEENTRY> list;
+        for (uint32_t rgb : colors) {
+            list.push_back(PALETTEENTRY{static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
+                                        static_cast<BYTE>(rgb), 0});
+        }
+        return list;
+    }();
+    return entries;
+}
+
+const std::vector<PALETTEENTRY> &SelectedPaletteEntries(DeviceContext *dc) {
+    if (dc) {
+        if (Palette *palette = LookupPalette(dc->palette)) return palette->entries;
+    }
+    return DefaultPaletteEntries();
+}
+
+}  // namespace winlayer::gdi
+
+using namespace winlayer;
+using namespace winlayer::gdi;
+
+extern "C" {
+
+HPALETTE WINAPI CreatePalette(const LOGPALETTE *description) {
+    LogCall("CreatePalette(" + HandleText(description) + ")");
+    if (!description || description->palVersion != 0x300 || description->palNumEntries == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (ShouldFailAllocation()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    auto palette = std::make_unique<Palette>();
+    const PALETTEENTRY *first = description->palPalEntry;
+    palette->entries.assign(first, first + description->palNumEntries);
+    return static_cast<HPALETTE>(Insert(std::move(palette)));
+}
+
+UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTEENTRY out) {
+    LogCall("GetPaletteEntries(" + HandleText(handle) + ", " + std::to_string(start) + ", " + std::to_string(count) +
+            ", " + HandleText(out) + ")");
+    Palette *palette = LookupPalette(handle);
+    if (!palette) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    size_t size = palette->entries.size();
+    if (!out) return static_cast<UINT>(size);
+    if (start >= size) return 0;
+    size_t n = std::min<size_t>(count, size - start);
+    std::copy_n(palette->entries.begin() + start, n, out);
+    return static_cast<UINT>(n);
+}
+
+HPALETTE WINAPI SelectPalette(HDC dc_handle, HPALETTE handle, BOOL force_background) {
+    LogCall("SelectPalette(" + HandleText(dc_handle) + ", " + HandleText(handle) + ", " +
+            std::to_string(force_background) + ")");
+    DeviceContext *dc = LookupDC(dc_handle);
+    if (!dc || !LookupPalette(handle)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    HPALETTE previous = dc->palette;
+    dc->palette = handle;
+    return previous;
+}
+
+UINT WINAPI RealizePalette(HDC dc_handle) {
+    LogCall("RealizePalette(" + HandleText(dc_handle) + ")");
+    if (!LookupDC(dc_handle)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return GDI_ERROR;
+    }
+    // A true-colour device has no system palette to map entries into.
+    return 0;
+}
+
+}  // extern "C"
