@@ -12,11 +12,14 @@ static BOOL ZoomExtent(int extent, int factor, int *zoomed)
     return TRUE;
 }
 
-// Draws the locked block; FALSE when the platform drew no lines.
-static BOOL StretchBlock(HDC dc, int x, int y, int width, int height, const BYTE *block, int srcX, int srcY,
-                         int srcWidth, int srcHeight, DWORD rop, WORD usage)
+// Draws the locked block; FALSE when the platform drew no lines, or when the block holds
+// fewer bits than its header describes (the platform would read past its end).
+static BOOL StretchBlock(HDC dc, int x, int y, int width, int height, PackedDib dib, const BYTE *block, int srcX,
+                         int srcY, int srcWidth, int srcHeight, DWORD rop, WORD usage)
 {
     const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
+    if (!DibBitsFit(dib, header))
+        return FALSE;
     if (srcWidth == -1 && srcHeight == -1) {
         srcWidth = header->biWidth;
         srcHeight = header->biHeight;
@@ -44,7 +47,7 @@ BOOL DrawDibStretched(HDC dc, int x, int y, int width, int height, PackedDib dib
 
     const BYTE *block = static_cast<const BYTE *>(GlobalLock(dib));
     BOOL drawn = block != NULL &&
-                 StretchBlock(dc, x, y, width, height, block, srcX, srcY, srcWidth, srcHeight, rop, usage);
+                 StretchBlock(dc, x, y, width, height, dib, block, srcX, srcY, srcWidth, srcHeight, rop, usage);
 
     if (palette != NULL && previous != NULL)
         SelectPalette(dc, previous, FALSE);

@@ -58,6 +58,17 @@ TEST_F(DrawDib, NothingDrawnIsFalse) {
     EXPECT_EQ(canvas.CountOther(0, 0, 10, 10, 0xFFFFFF), 0);
 }
 
+// The platform reads every row the header describes; a block that holds fewer is refused
+// instead of being read past its end.
+TEST_F(DrawDib, ABlockShorterThanItsRowsIsNotDrawn) {
+    HGLOBAL shrunk = GlobalReAlloc(dib_, 40 + 300 * 49, GMEM_MOVEABLE);
+    ASSERT_NE(shrunk, nullptr);
+    dib_ = shrunk;
+    Canvas canvas(100, 50);
+    EXPECT_FALSE(DrawDibStretched(canvas.dc(), 0, 0, -1, -1, dib_, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+    EXPECT_EQ(canvas.CountOther(0, 0, 100, 50, 0xFFFFFF), 0);
+}
+
 TEST(DrawDibStretched, WithoutADibTheRasterOperationFillsTheRectangle) {
     Canvas canvas(20, 20);
     EXPECT_TRUE(DrawDibStretched(canvas.dc(), 3, 4, 6, 5, NULL, NULL, 0, 0, -1, -1, BLACKNESS, DIB_RGB_COLORS));
