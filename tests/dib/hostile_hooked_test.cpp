@@ -119,7 +119,9 @@ PackedDib LoadAsResource(const std::vector<uint8_t> &bytes) {
 }
 
 PackedDib LoadAsFile(const std::vector<uint8_t> &bytes) {
-    const char *path = "dib_hostile.bmp";
+    // One file per test: CTest runs the tests of this binary side by side.
+    const std::string name = std::string("dib_hostile_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bmp";
+    const char *path = name.c_str();
     FILE *f = std::fopen(path, "wb");
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
