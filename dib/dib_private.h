@@ -4,9 +4,16 @@
 
 #include "dib.h"
 
-// Colour-table entries of a header: biClrUsed when set, otherwise 2 to the power of
-// the bit count for 8 bits or less, otherwise 0.
+// Colour-table entries of a header: biClrUsed when set, otherwise the default count of
+// its bit count.
 DWORD DibColorCount(const BITMAPINFOHEADER *header);
+
+// 2 to the power of the bit count for 8 bits or less, otherwise 0 (no colour table).
+DWORD DefaultColorCount(WORD bitCount);
+
+// A new movable block of size bytes, locked at *block; null, with nothing left
+// allocated, when it cannot be allocated or locked.
+PackedDib AllocDib(DWORD size, BYTE **block);
 
 // Bytes in one row of pixels, rounded up to a multiple of 4; FALSE when the product
 // does not fit 32 bits or the width is negative.

@@ -22,7 +22,7 @@ PackedDib NewDib(int bitCount, LONG width, LONG height)
 {
     if (!IsDibBitCount(bitCount) || width <= 0 || height <= 0)
         return NULL;
-    DWORD colors = bitCount <= 8 ? 1u << bitCount : 0u;
+    DWORD colors = DefaultColorCount(static_cast<WORD>(bitCount));
     DWORD stride;
     DWORD bitsSize;
     DWORD size;
@@ -31,14 +31,10 @@ PackedDib NewDib(int bitCount, LONG width, LONG height)
         !AddSize(sizeof(BITMAPINFOHEADER) + 4 * colors, bitsSize, &size))
         return NULL;
 
-    PackedDib dib = GlobalAlloc(GMEM_MOVEABLE, size);
+    BYTE *block;
+    PackedDib dib = AllocDib(size, &block);
     if (dib == NULL)
         return NULL;
-    BYTE *block = static_cast<BYTE *>(GlobalLock(dib));
-    if (block == NULL) {
-        GlobalFree(dib);
-        return NULL;
-    }
 
     BITMAPINFOHEADER header = {};
     header.biSize = sizeof(BITMAPINFOHEADER);

@@ -57,15 +57,11 @@ static PackedDib CaptureBlock(HDC dc, HBITMAP bitmap, const BITMAP *description,
     header.biBitCount = bitCount;
     header.biCompression = compression;
 
-    DWORD firstSize = sizeof(BITMAPINFOHEADER) + 4 * (bitCount <= 8 ? 1u << bitCount : 0u);
-    PackedDib dib = GlobalAlloc(GMEM_MOVEABLE, firstSize);
+    DWORD firstSize = sizeof(BITMAPINFOHEADER) + 4 * DefaultColorCount(bitCount);
+    BYTE *block;
+    PackedDib dib = AllocDib(firstSize, &block);
     if (dib == NULL)
         return NULL;
-    BYTE *block = static_cast<BYTE *>(GlobalLock(dib));
-    if (block == NULL) {
-        GlobalFree(dib);
-        return NULL;
-    }
     CopyBytes(block, &header, sizeof(header));
 
     DWORD colors = 0;

@@ -12,13 +12,27 @@ DWORD g_dibBitsOffset = 0;
 #define MASK_BYTES 12               // red, green and blue masks after a 40-byte header
 #define MASKED_HEADER_SIZE 108      // the version-4 header that carries them in the block
 
+DWORD DefaultColorCount(WORD bitCount)
+{
+    return bitCount <= 8 ? 1u << bitCount : 0;
+}
+
 DWORD DibColorCount(const BITMAPINFOHEADER *header)
 {
-    if (header->biClrUsed != 0)
-        return header->biClrUsed;
-    if (header->biBitCount <= 8)
-        return 1u << header->biBitCount;
-    return 0;
+    return header->biClrUsed != 0 ? header->biClrUsed : DefaultColorCount(header->biBitCount);
+}
+
+PackedDib AllocDib(DWORD size, BYTE **block)
+{
+    PackedDib dib = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (dib == NULL)
+        return NULL;
+    *block = static_cast<BYTE *>(GlobalLock(dib));
+    if (*block == NULL) {
+        GlobalFree(dib);
+        return NULL;
+    }
+    return dib;
 }
 
 BOOL DibRowStride(LONG width, WORD bitCount, DWORD *stride)
@@ -222,7 +236,7 @@ PackedDib ReadDibHeader(DIBSOURCE *source)
     if (isCore) {
         BITMAPCOREHEADER core;
         CopyBytes(&core, &header, sizeof(core));
-        colors = core.bcBitCount <= 8 ? 1u << core.bcBitCount : 0;
+        colors = DefaultColorCount(core.bcBitCount);
         WidenCoreHeader(&header, colors);
         if (!SourceSeek(source, headerStart + sizeof(BITMAPCOREHEADER)))
             return NULL;
@@ -247,14 +261,10 @@ PackedDib ReadDibHeader(DIBSOURCE *source)
     if (extraHeader > SourceRemaining(source))
         return NULL;
 
-    PackedDib dib = GlobalAlloc(GMEM_MOVEABLE, blockSize);
+    BYTE *block;
+    PackedDib dib = AllocDib(blockSize, &block);
     if (dib == NULL)
         return NULL;
-    BYTE *block = static_cast<BYTE *>(GlobalLock(dib));
-    if (block == NULL) {
-        GlobalFree(dib);
-        return NULL;
-    }
 
     if (keepMasks) {
         BITMAPV4HEADER v4;
