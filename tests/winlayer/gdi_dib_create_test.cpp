@@ -1,0 +1,304 @@
+// CreateDIBitmap and SetDIBits: the bitmap's depth follows the DC as Wine's does, RLE
+// pictures decode with skipped pixels black on a new bitmap and untouched on an
+// existing one, bad headers fail with ERROR_INVALID_PARAMETER, and every bit count
+// GetDIBits writes (RLE included) comes back through CreateDIBitmap unchanged.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <winlayer.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gdi32/dibformat.h"
+#include "gdi32/gdi_private.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A DIB as one buffer: header, 256-entry colour table, then the bits.
+struct Dib {
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[256];
+    } info{};
+    Bytes bits;
+
+    Dib(LONG w, LONG h, WORD bit_count, DWORD compression, Bytes data) : bits(std::move(data)) {
+        info.header.biSize = sizeof(BITMAPINFOHEADER);
+        info.header.biWidth = w;
+        info.header.biHeight = h;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = bit_count;
+        info.header.biCompression = compression;
+        if (compression == BI_RLE8 || compression == BI_RLE4) info.header.biSizeImage = static_cast<DWORD>(bits.size());
+        // The probes' table: entry i = RGB(0x10 + i, 0xA0 + i, 0x40 + 3i).
+        for (int i = 0; i < 256; ++i)
+            info.colors[i] = RGBQUAD{static_cast<BYTE>(0x40 + 3 * i), static_cast<BYTE>(0xA0 + i),
+                                     static_cast<BYTE>(0x10 + i), 0};
+    }
+    const BITMAPINFO *Info() const { return reinterpret_cast<const BITMAPINFO *>(&info); }
+};
+
+int ProbeIndex(uint32_t rgb) {
+    for (int i = 0; i < 256; ++i)
+        if (rgb == ((((0x10u + i) & 0xFF) << 16) | (((0xA0u + i) & 0xFF) << 8) | ((0x40u + 3 * i) & 0xFF))) return i;
+    return -1;
+}
+
+class GdiDibCreate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        winlayer::Reset();
+        screen = winlayer::gdi::CreateScreenDC(POINT{0, 0}, {RECT{0, 0, 1024, 768}});
+    }
+    void TearDown() override {
+        winlayer::gdi::DeleteScreenDC(screen);
+        winlayer::Reset();
+    }
+
+    // The bitmap's pixels (0x00RRGGBB) through GetDIBits at 32 bits, top row first.
+    std::vector<uint32_t> Pixels(HBITMAP bitmap, int w, int h) {
+        struct {
+            BITMAPINFOHEADER header;
+            DWORD masks[3];
+        } query{};
+        query.header = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<uint32_t> px(static_cast<size_t>(w * h), 0xEEEEEEEE);
+        EXPECT_EQ(GetDIBits(screen, bitmap, 0, h, px.data(), reinterpret_cast<BITMAPINFO *>(&query), DIB_RGB_COLORS), h);
+        return px;
+    }
+
+    // DIB rows as probe-table indices, bottom row first as Wine's probes print them;
+    // -1 for black, -2 for white.
+    std::vector<std::vector<int>> Rows(HBITMAP bitmap, int w, int h) {
+        const std::vector<uint32_t> px = Pixels(bitmap, w, h);
+        std::vector<std::vector<int>> rows;
+        for (int y = h - 1; y >= 0; --y) {
+            std::vector<int> row;
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = px[static_cast<size_t>(y * w + x)];
+                row.push_back(p == 0 ? -1 : p == 0xFFFFFF ? -2 : ProbeIndex(p));
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    HDC screen = nullptr;
+};
+
+std::vector<int> RowOf(std::initializer_list<int> head, int rest_value, int width = 16) {
+    std::vector<int> row(head);
+    row.resize(static_cast<size_t>(width), rest_value);
+    return row;
+}
+
+const Bytes kRle8 = {4, 1, 0, 5, 2, 3, 4, 5, 6, 0, 7, 7, 0, 0, 16, 8, 0, 0, 3, 9, 0, 0, 2, 10, 0, 1};
+
+TEST_F(GdiDibCreate, Rle8OnTheScreenGivesA32BitBitmapWithSkippedPixelsBlack) {
+    const Dib dib(16, 4, 8, BI_RLE8, kRle8);
+    HBITMAP bitmap = CreateDIBitmap(screen, &dib.info.header, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, 16);
+    EXPECT_EQ(bm.bmHeight, 4);
+    EXPECT_EQ(bm.bmWidthBytes, 64);
+    EXPECT_EQ(bm.bmBitsPixel, 32);
+    EXPECT_EQ(bm.bmPlanes, 1);
+    EXPECT_EQ(bm.bmBits, nullptr);
+    EXPECT_EQ(Rows(bitmap, 16, 4), (std::vector<std::vector<int>>{{1, 1, 1, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7, 7, 7, 7},
+                                                                   RowOf({}, 8),
+                                                                   RowOf({9, 9, 9}, -1),
+                                                                   RowOf({10, 10}, -1)}));
+    EXPECT_EQ(winlayer::CallLog().back().rfind("GetDIBits(", 0), 0u);
+    DeleteObject(bitmap);
+}
+
+TEST_F(GdiDibCreate, Rle4WithAbsoluteRunsAndDelta) {
+    const Dib rle4(16, 4, 4, BI_RLE4,
+                   {5, 0x12, 0, 3, 0x34, 0x50, 8, 0x67, 0, 0, 16, 0x88, 0, 0, 3, 0x9A, 0, 2, 2, 1, 2, 0xBC, 0, 1});
+    HBITMAP bitmap = CreateDIBitmap(screen, &rle4.info.header, CBM_INIT, rle4.bits.data(), rle4.Info(), DIB_RGB_COLORS);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(Rows(bitmap, 16, 4), (std::vector<std::vector<int>>{{1, 2, 1, 2, 1, 3, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7},
+                                                                   RowOf({}, 8),
+                                                                   RowOf({9, 10, 9}, -1),
+                                                                   RowOf({-1, -1, -1, -1, -1, 11, 12}, -1)}));
+    DeleteObject(bitmap);
+}
+
+TEST_F(GdiDibCreate, ShortColourTableServesTheIndicesItHolds) {
+    Dib dib(16, 4, 8, BI_RLE8, {4, 1, 2, 4, 1, 7, 0, 1});
+    dib.info.header.biClrUsed = 5;
+    HBITMAP bitmap = CreateDIBitmap(screen, &dib.info.header, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(Rows(bitmap, 16, 4)[0], RowOf({1, 1, 1, 1, 4, 4, -1}, -1)) << "index 7 lies past the table: black";
+    DeleteObject(bitmap);
+}
+
+TEST_F(GdiDibCreate, RefusesWhatWineRefuses) {
+    struct Case {
+        const char *what;
+        Dib dib;
+        DWORD init;
+    };
+    Dib no_size(16, 4, 8, BI_RLE8, kRle8);
+    no_size.info.header.biSizeImage = 0;
+    Dib top_down(16, -4, 8, BI_RLE8, kRle8);
+    Dib no_width(0, 4, 8, BI_RGB, Bytes(16, 0));
+    Dib two_bits(4, 4, 2, BI_RGB, Bytes(16, 0));
+    Dib fine(4, 4, 8, BI_RGB, Bytes(16, 0));
+    const Case cases[] = {
+        {"RLE8 with biSizeImage 0", no_size, CBM_INIT},
+        {"top-down RLE8", top_down, CBM_INIT},
+        {"width 0", no_width, CBM_INIT},
+        {"2 bits per pixel", two_bits, CBM_INIT},
+        {"a flag besides CBM_INIT", fine, CBM_INIT | 2},
+    };
+    for (const Case &c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(CreateDIBitmap(screen, &c.dib.info.header, c.init, c.dib.bits.data(), c.dib.Info(), DIB_RGB_COLORS),
+                  nullptr)
+            << c.what;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.what;
+    }
+    EXPECT_EQ(CreateDIBitmap(screen, nullptr, 0, nullptr, nullptr, DIB_RGB_COLORS), nullptr);
+    EXPECT_EQ(CreateDIBitmap(screen, &fine.info.header, CBM_INIT, fine.bits.data(), fine.Info(), 2), nullptr)
+        << "usage 2";
+    EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::Bitmap), 0u);
+}
+
+TEST_F(GdiDibCreate, FailedAllocationLeavesNothingBehind) {
+    const Dib dib(16, 4, 8, BI_RLE8, kRle8);
+    winlayer::FailAllocation(1);
+    SetLastError(0);
+    EXPECT_EQ(CreateDIBitmap(screen, &dib.info.header, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::Bitmap), 0u);
+}
+
+TEST_F(GdiDibCreate, DepthFollowsTheDeviceContext) {
+    const Dib dib(16, 4, 8, BI_RLE8, kRle8);
+    auto depth = [&](HDC dc) {
+        HBITMAP bitmap = CreateDIBitmap(dc, &dib.info.header, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
+        BITMAP bm{};
+        GetObjectA(bitmap, sizeof bm, &bm);
+        DeleteObject(bitmap);
+        return std::make_pair(bm.bmBitsPixel, bm.bmWidthBytes);
+    };
+    EXPECT_EQ(depth(nullptr), std::make_pair(WORD{1}, LONG{2})) << "no DC: monochrome, as Wine";
+    HDC memory = CreateCompatibleDC(screen);
+    EXPECT_EQ(depth(memory), std::make_pair(WORD{1}, LONG{2})) << "memory DC with its stock monochrome bitmap";
+    HBITMAP colour = CreateCompatibleBitmap(screen, 2, 2);
+    HGDIOBJ stock = SelectObject(memory, colour);
+    EXPECT_EQ(depth(memory), std::make_pair(WORD{32}, LONG{64}));
+    SelectObject(memory, stock);
+    DeleteObject(colour);
+    DeleteDC(memory);
+}
+
+TEST_F(GdiDibCreate, MonochromeBitmapKeepsTheNearerOfBlackAndWhite) {
+    Dib dib(4, 1, 8, BI_RGB, {0, 1, 2, 3});
+    dib.info.colors[0] = RGBQUAD{0x10, 0x10, 0x10, 0};
+    dib.info.colors[1] = RGBQUAD{0xF0, 0xF0, 0xF0, 0};
+    dib.info.colors[2] = RGBQUAD{0x00, 0x00, 0xFF, 0};  // pure red is nearer black
+    dib.info.colors[3] = RGBQUAD{0xFF, 0xFF, 0x00, 0};  // cyan is nearer white
+    HBITMAP bitmap = CreateDIBitmap(nullptr, &dib.info.header, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(Pixels(bitmap, 4, 1), (std::vector<uint32_t>{0, 0xFFFFFF, 0, 0xFFFFFF}));
+    DeleteObject(bitmap);
+}
+
+TEST_F(GdiDibCreate, PalColorsIndexThePaletteSelectedIntoTheDc) {
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY more[2];
+    } description{{0x300, 3, {{0x11, 0x22, 0x33, 0}}}, {{0x44, 0x55, 0x66, 0}, {0x77, 0x88, 0x99, 0}}};
+    HPALETTE palette = CreatePalette(&description.head);
+    HPALETTE previous = SelectPalette(screen, palette, FALSE);
+    Dib dib(3, 1, 8, BI_RGB, {0, 1, 2, 0});
+    dib.info.header.biClrUsed = 3;
+    const WORD indices[3] = {2, 0, 1};
+    std::memcpy(dib.info.colors, indices, sizeof indices);
+    HBITMAP bitmap = CreateDIBitmap(screen, &dib.info.header, CBM_INIT, dib.bits.data(), dib.Info(), DIB_PAL_COLORS);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(Pixels(bitmap, 3, 1), (std::vector<uint32_t>{0x778899, 0x112233, 0x445566}));
+    SelectPalette(screen, previous, FALSE);
+    DeleteObject(bitmap);
+    DeleteObject(palette);
+}
+
+TEST_F(GdiDibCreate, SetDIBitsLeavesPixelsTheStreamSkips) {
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 4);
+    winlayer::gdi::LookupBitmap(bitmap)->surface.Resize(16, 4, 0xFFFFFF);
+    const Dib dib(16, 4, 8, BI_RLE8, {4, 1, 0, 0, 0, 2, 2, 1, 3, 2, 0, 1});
+    EXPECT_EQ(SetDIBits(screen, bitmap, 0, 4, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 4);
+    EXPECT_EQ(Rows(bitmap, 16, 4), (std::vector<std::vector<int>>{RowOf({1, 1, 1, 1}, -2),
+                                                                   RowOf({-2, -2, -2, -2, -2, -2, -2, -2}, -2),
+                                                                   RowOf({-2, -2, 2, 2, 2}, -2),
+                                                                   RowOf({}, -2)}));
+    DeleteObject(bitmap);
+}
+
+TEST_F(GdiDibCreate, SetDIBitsWritesTheScanLinesItIsGiven) {
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 2, 4);
+    winlayer::gdi::LookupBitmap(bitmap)->surface.Resize(2, 4, 0xFFFFFF);
+    // Scan lines 1 and 2 of a bottom-up 2 x 4 DIB: the bits hold just those two rows.
+    const Dib dib(2, 4, 8, BI_RGB, {5, 5, 0, 0, 6, 6, 0, 0});
+    EXPECT_EQ(SetDIBits(screen, bitmap, 1, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 2);
+    EXPECT_EQ(Rows(bitmap, 2, 4),
+              (std::vector<std::vector<int>>{{-2, -2}, {5, 5}, {6, 6}, {-2, -2}}));
+    EXPECT_EQ(SetDIBits(screen, bitmap, 4, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 0) << "past the top";
+    DeleteObject(bitmap);
+}
+
+// A bitmap of VGA colours, read out at each bit count and built again from the result.
+TEST_F(GdiDibCreate, EveryGetDIBitsFormRoundTripsThroughCreateDIBitmap) {
+    const int w = 9, h = 3;
+    std::vector<uint32_t> source(static_cast<size_t>(w * h));
+    // Every VGA colour is also in the 8-bit system table, so only 1 and 16 bits lose detail.
+    for (size_t i = 0; i < source.size(); ++i) source[i] = winlayer::gdi::VgaTable16()[(i * 5 + i / w) % 16];
+    HBITMAP original = CreateCompatibleBitmap(screen, w, h);
+    winlayer::gdi::LookupBitmap(original)->surface.pixels = source;
+
+    struct Form {
+        WORD bits;
+        DWORD compression;
+    };
+    for (const Form form : {Form{1, BI_RGB}, Form{4, BI_RGB}, Form{8, BI_RGB}, Form{16, BI_RGB}, Form{24, BI_RGB},
+                            Form{32, BI_RGB}, Form{8, BI_RLE8}, Form{4, BI_RLE4}}) {
+        Dib dib(w, h, form.bits, form.compression, {});
+        ASSERT_EQ(GetDIBits(screen, original, 0, h, nullptr, reinterpret_cast<BITMAPINFO *>(&dib.info), DIB_RGB_COLORS),
+                  1);
+        const DWORD size = dib.info.header.biSizeImage;
+        ASSERT_GT(size, 0u);
+        dib.bits.assign(size + 8, 0xCD);
+        ASSERT_EQ(GetDIBits(screen, original, 0, h, dib.bits.data(), reinterpret_cast<BITMAPINFO *>(&dib.info),
+                            DIB_RGB_COLORS),
+                  h)
+            << form.bits << " bits, compression " << form.compression;
+        EXPECT_EQ(dib.info.header.biSizeImage, size);
+        for (size_t i = size; i < dib.bits.size(); ++i) EXPECT_EQ(dib.bits[i], 0xCD) << "written past biSizeImage";
+        HBITMAP copy = CreateDIBitmap(screen, &dib.info.header, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
+        ASSERT_NE(copy, nullptr);
+        const std::vector<uint32_t> back = Pixels(copy, w, h);
+        for (size_t i = 0; i < source.size(); ++i) {
+            uint32_t want = source[i];
+            if (form.bits == 1) want = (want >> 16) + ((want >> 8) & 0xFF) + (want & 0xFF) >= 3 * 0x80 ? 0xFFFFFF : 0;
+            if (form.bits == 16) {
+                want = 0;
+                for (int shift : {16, 8, 0}) {
+                    const uint32_t v = ((source[i] >> shift) & 0xFF) >> 3;
+                    want |= ((v << 3) | (v >> 2)) << shift;
+                }
+            }
+            ASSERT_EQ(back[i], want) << form.bits << " bits, compression " << form.compression << ", pixel " << i;
+        }
+        DeleteObject(copy);
+    }
+    DeleteObject(original);
+}
+
+}  // namespace

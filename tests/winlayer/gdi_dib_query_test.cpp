@@ -1,0 +1,269 @@
+// GetDIBits as Wine 8 answers it (probe 4): the null-bits query per bit count, the
+// colour tables it writes, bit count 0, the real query's pixels and padding, the
+// monochrome bitmap, and the RLE forms, where the layer encodes on purpose.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <winlayer.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gdi32/dibformat.h"
+#include "gdi32/gdi_private.h"
+
+namespace {
+
+struct Query {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+};
+
+// The probe's request: a zeroed header but for size, extent, planes, bit count and
+// compression, and a colour table filled with 0xAB.
+Query Request(LONG w, LONG h, WORD bits, DWORD compression = BI_RGB) {
+    Query q;
+    std::memset(&q, 0xAB, sizeof q);
+    q.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, h, 1, bits, compression, 0, 0, 0, 0, 0};
+    return q;
+}
+
+int EntriesWritten(const Query &q) {
+    int last = -1;
+    for (int i = 0; i < 256; ++i) {
+        uint32_t v;
+        std::memcpy(&v, &q.colors[i], 4);
+        if (v != 0xABABABAB) last = i;
+    }
+    return last + 1;
+}
+
+uint32_t Rgb(const RGBQUAD &q) { return winlayer::gdi::RgbFromQuad(q) | uint32_t{q.rgbReserved} << 24; }
+
+class GdiDibQuery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        winlayer::Reset();
+        screen = winlayer::gdi::CreateScreenDC(POINT{0, 0}, {RECT{0, 0, 1024, 768}});
+        // The probe's 17 x 5 screen-compatible bitmap: row i is RGB(50i, 255 - 40i, 0x80).
+        bitmap = CreateCompatibleBitmap(screen, 17, 5);
+        winlayer::Surface &s = winlayer::gdi::LookupBitmap(bitmap)->surface;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 17; ++x) s.Row(y)[x] = uint32_t(50 * y) << 16 | uint32_t(255 - 40 * y) << 8 | 0x80;
+    }
+    void TearDown() override {
+        DeleteObject(bitmap);
+        winlayer::gdi::DeleteScreenDC(screen);
+        winlayer::Reset();
+    }
+    HDC screen = nullptr;
+    HBITMAP bitmap = nullptr;
+};
+
+TEST_F(GdiDibQuery, NullBitsQueryPerBitCount) {
+    struct Case {
+        WORD bits;
+        DWORD size_image;
+        int entries;
+    };
+    for (const Case &c : {Case{8, 100, 256}, Case{1, 20, 2}, Case{4, 60, 16}, Case{24, 260, 0}, Case{32, 340, 0},
+                          Case{16, 180, 0}}) {
+        Query q = Request(17, 5, c.bits);
+        EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, nullptr, reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 1)
+            << c.bits;
+        EXPECT_EQ(q.header.biSizeImage, c.size_image) << c.bits;
+        EXPECT_EQ(q.header.biClrUsed, 0u);
+        EXPECT_EQ(q.header.biClrImportant, 0u);
+        EXPECT_EQ(q.header.biCompression, static_cast<DWORD>(BI_RGB));
+        EXPECT_EQ(q.header.biBitCount, c.bits);
+        EXPECT_EQ(q.header.biXPelsPerMeter, 0);
+        EXPECT_EQ(EntriesWritten(q), c.entries) << c.bits;
+        if (c.bits == 1) EXPECT_EQ(std::vector<uint32_t>({Rgb(q.colors[0]), Rgb(q.colors[1])}),
+                                   std::vector<uint32_t>({0x000000, 0xFFFFFF}));
+        if (c.bits == 4) {
+            const uint32_t vga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080,
+                                      0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+            for (int i = 0; i < 16; ++i) EXPECT_EQ(Rgb(q.colors[i]), vga[i]) << i;
+        }
+        if (c.bits == 8) {
+            EXPECT_EQ(Rgb(q.colors[9]), 0xA6CAF0u);
+            for (uint32_t i = 10; i < 246; ++i)
+                ASSERT_EQ(Rgb(q.colors[i]), ((i & 7) << 5) << 16 | (((i >> 3) & 7) << 5) << 8 | ((i >> 6) & 3) << 6);
+            EXPECT_EQ(Rgb(q.colors[246]), 0xFFFBF0u);
+            EXPECT_EQ(Rgb(q.colors[255]), 0xFFFFFFu);
+        }
+    }
+}
+
+TEST_F(GdiDibQuery, BitCountZeroDescribesTheBitmap) {
+    Query q = Request(0, 0, 0);
+    EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, nullptr, reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 5);
+    EXPECT_EQ(q.header.biWidth, 17);
+    EXPECT_EQ(q.header.biHeight, 5);
+    EXPECT_EQ(q.header.biBitCount, 32);
+    EXPECT_EQ(q.header.biCompression, static_cast<DWORD>(BI_BITFIELDS));
+    EXPECT_EQ(q.header.biSizeImage, 340u);
+    EXPECT_EQ(EntriesWritten(q), 0) << "no masks, no table";
+}
+
+TEST_F(GdiDibQuery, PresetCountsAreOverwritten) {
+    Query q = Request(17, 5, 8);
+    q.header.biClrUsed = 16;
+    q.header.biSizeImage = 123;
+    EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, nullptr, reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 1);
+    EXPECT_EQ(q.header.biClrUsed, 0u);
+    EXPECT_EQ(q.header.biSizeImage, 100u);
+}
+
+TEST_F(GdiDibQuery, PalColorsTableIsConsecutiveIndices) {
+    Query q = Request(17, 5, 8);
+    EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, nullptr, reinterpret_cast<BITMAPINFO *>(&q), DIB_PAL_COLORS), 1);
+    WORD words[256];
+    std::memcpy(words, q.colors, sizeof words);
+    for (WORD i = 0; i < 256; ++i) ASSERT_EQ(words[i], i);
+}
+
+TEST_F(GdiDibQuery, SizesOfTheGreetingsPicture) {
+    HBITMAP big = CreateCompatibleBitmap(screen, 192, 560);
+    for (auto [bits, size] : {std::pair{8, 107520u}, {1, 13440u}, {4, 53760u}, {24, 322560u}, {32, 430080u}}) {
+        Query q = Request(192, 560, static_cast<WORD>(bits));
+        EXPECT_EQ(GetDIBits(screen, big, 0, 560, nullptr, reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 1);
+        EXPECT_EQ(q.header.biSizeImage, size) << bits;
+    }
+    DeleteObject(big);
+}
+
+TEST_F(GdiDibQuery, RealBitsMapToTheNearestEntryBottomUpWithZeroPadding) {
+    struct Case {
+        WORD bits;
+        std::vector<uint8_t> first;  // the first bytes written, as Wine wrote them
+    };
+    std::vector<uint8_t> eight(17, 0x9E);  // C85F80 -> C06080
+    eight.insert(eight.end(), {0, 0, 0, 0xA5, 0xA5});
+    const Case cases[] = {
+        {8, eight},
+        {1, {0xFF, 0xFF, 0x80, 0x00, 0xFF, 0xFF, 0x80, 0x00}},
+        {4, {0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x70, 0x00, 0x00, 0x00}},
+    };
+    for (const Case &c : cases) {
+        Query q = Request(17, 5, c.bits);
+        std::vector<uint8_t> bits(512, 0xCD);
+        EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, bits.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 5);
+        EXPECT_EQ(std::vector<uint8_t>(bits.begin(), bits.begin() + static_cast<long>(c.first.size())), c.first)
+            << c.bits;
+        EXPECT_EQ(bits[q.header.biSizeImage], 0xCD) << "nothing past the image";
+    }
+}
+
+TEST_F(GdiDibQuery, TopDownRequestAndPartialScanLines) {
+    Query q = Request(17, -5, 32);
+    std::vector<uint32_t> px(17 * 5, 0);
+    EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, px.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 5);
+    EXPECT_EQ(px[0], 0x00FF80u) << "top row first";
+    EXPECT_EQ(px[17 * 4], 0xC85F80u);
+    // Scan lines 1 and 2 of a bottom-up request: the second and third rows from the bottom.
+    q = Request(17, 5, 32);
+    std::vector<uint32_t> part(17 * 2 + 1, 0xDEADBEEF);
+    EXPECT_EQ(GetDIBits(screen, bitmap, 1, 2, part.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 2);
+    EXPECT_EQ(part[0], 0x968780u);   // scan line 1 is row 3 from the top: RGB(150, 135, 128)
+    EXPECT_EQ(part[17], 0x64AF80u);  // scan line 2 is row 2: RGB(100, 175, 128)
+    EXPECT_EQ(part[34], 0xDEADBEEFu);
+    EXPECT_EQ(GetDIBits(screen, bitmap, 5, 2, part.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 0);
+}
+
+TEST_F(GdiDibQuery, MonochromeBitmapReadsBlackAndWhite) {
+    uint8_t rows[20];
+    for (int i = 0; i < 20; ++i) rows[i] = static_cast<uint8_t>(0xF0 ^ i);
+    HBITMAP mono = CreateBitmap(17, 5, 1, 1, rows);
+    Query q = Request(17, 5, 1);
+    EXPECT_EQ(GetDIBits(screen, mono, 0, 5, nullptr, reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 1);
+    EXPECT_EQ(q.header.biSizeImage, 20u);
+    std::vector<uint8_t> bits(24, 0xCD);
+    EXPECT_EQ(GetDIBits(screen, mono, 0, 5, bits.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 5);
+    EXPECT_EQ(bits, (std::vector<uint8_t>{0xE0, 0xE1, 0x80, 0, 0xFC, 0xFD, 0x80, 0, 0xF8, 0xF9, 0x80, 0, 0xF4, 0xF5,
+                                          0x80, 0, 0xF0, 0xF1, 0x80, 0, 0xCD, 0xCD, 0xCD, 0xCD}));
+    EXPECT_EQ(Rgb(q.colors[0]), 0x000000u);
+    EXPECT_EQ(Rgb(q.colors[1]), 0xFFFFFFu);
+    q = Request(17, 5, 0);
+    EXPECT_EQ(GetDIBits(screen, mono, 0, 5, nullptr, reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 5);
+    EXPECT_EQ(q.header.biBitCount, 1);
+    EXPECT_EQ(q.header.biCompression, static_cast<DWORD>(BI_RGB));
+    EXPECT_EQ(EntriesWritten(q), 0);
+    DeleteObject(mono);
+}
+
+TEST_F(GdiDibQuery, WorksOnABitmapSelectedIntoADc) {
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ stock = SelectObject(memory, bitmap);
+    Query q = Request(17, 5, 32);
+    std::vector<uint32_t> px(17 * 5);
+    EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, px.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 5);
+    SelectObject(memory, stock);
+    DeleteDC(memory);
+}
+
+// Wine's GetDIBits refuses to compress (the real query returns 0). The toolkit's
+// DibFromDdb asks for RLE, so the layer encodes: the null-bits query reports the exact
+// length of the stream, and the real query writes it and returns the line count.
+TEST_F(GdiDibQuery, RleRequestsGiveTheExactCompressedStream) {
+    for (auto [bits, compression] : {std::pair<WORD, DWORD>{8, BI_RLE8}, {4, BI_RLE4}}) {
+        Query q = Request(17, 5, bits, compression);
+        EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, nullptr, reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 1);
+        EXPECT_EQ(q.header.biCompression, compression);
+        EXPECT_EQ(EntriesWritten(q), bits == 8 ? 256 : 16);
+        // Five flat rows: a run of 17 and end-of-row each, end-of-bitmap last.
+        const DWORD length = q.header.biSizeImage;
+        EXPECT_EQ(length, 5u * 4 + 2);
+        std::vector<uint8_t> stream(length + 4, 0xCD);
+        Query tight = q;
+        tight.header.biSizeImage = length - 1;
+        EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, stream.data(), reinterpret_cast<BITMAPINFO *>(&tight), DIB_RGB_COLORS),
+                  0)
+            << "a buffer shorter than the stream";
+        EXPECT_EQ(stream[0], 0xCD);
+        EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, stream.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 5);
+        EXPECT_EQ(q.header.biSizeImage, length);
+        EXPECT_EQ(stream[0], 17);
+        EXPECT_EQ(stream[1], bits == 8 ? 0x9E : 0x77);
+        EXPECT_EQ(stream[length - 2], 0);
+        EXPECT_EQ(stream[length - 1], 1);
+        EXPECT_EQ(stream[length], 0xCD);
+    }
+}
+
+// Wine 8 answers a BI_BITFIELDS request at 16 bits with zeros and no masks; the layer
+// writes the masks of the form it uses (5-5-5, or 8-8-8 at 32 bits) and the pixels in it.
+TEST_F(GdiDibQuery, BitfieldsRequestsGetTheirMasks) {
+    struct Case {
+        WORD bits;
+        DWORD masks[3];
+        uint32_t first;  // the bottom-left pixel, C85F80, in that form
+    };
+    for (const Case &c : {Case{16, {0x7C00, 0x03E0, 0x001F}, 0x6570}, Case{32, {0xFF0000, 0xFF00, 0xFF}, 0xC85F80}}) {
+        Query q = Request(17, 5, c.bits, BI_BITFIELDS);
+        std::vector<uint8_t> bits(400, 0);
+        EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, bits.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 5);
+        DWORD masks[3];
+        std::memcpy(masks, q.colors, sizeof masks);
+        EXPECT_EQ(std::vector<DWORD>(masks, masks + 3), std::vector<DWORD>(c.masks, c.masks + 3)) << c.bits;
+        uint32_t first = 0;
+        std::memcpy(&first, bits.data(), c.bits / 8);
+        EXPECT_EQ(first, c.first) << c.bits;
+    }
+}
+
+TEST_F(GdiDibQuery, FailuresReturnZero) {
+    Query q = Request(17, 5, 8);
+    std::vector<uint8_t> bits(100);
+    winlayer::FailCall("GetDIBits", 1);
+    EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, bits.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, bits.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 5);
+    EXPECT_EQ(GetDIBits(screen, nullptr, 0, 5, bits.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, bits.data(), reinterpret_cast<BITMAPINFO *>(&q), 7), 0);
+    q = Request(17, 5, 24, BI_RLE8);
+    EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, nullptr, reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 0);
+    q = Request(17, 5, 3);
+    EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, nullptr, reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 0);
+}
+
+}  // namespace

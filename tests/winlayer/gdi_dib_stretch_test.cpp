@@ -1,0 +1,263 @@
+// StretchDIBits as Wine 8 draws it (probes 7 and 7b): the return value, source rows
+// counted from the bottom of a bottom-up DIB, negative extents that mirror, source
+// rectangles reaching outside the image, and RLE streams leaving skipped pixels alone.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <winlayer.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gdi32/gdi_private.h"
+
+namespace {
+
+using Grid = std::vector<std::string>;
+
+class GdiDibStretch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        winlayer::Reset();
+        dc = CreateCompatibleDC(nullptr);
+        target = CreateBitmap(16, 12, 1, 32, nullptr);
+        stock = SelectObject(dc, target);
+    }
+    void TearDown() override {
+        SelectObject(dc, stock);
+        DeleteObject(target);
+        DeleteDC(dc);
+        winlayer::Reset();
+    }
+
+    void Clear() { winlayer::gdi::LookupBitmap(target)->surface.Resize(16, 12, 0xFFFFFF); }
+
+    // The destination's top-left w x h pixels: ".." for untouched white, else the code
+    // the source pixel carries in its green byte (hex digits, `digits` of them).
+    Grid Show(int w, int h, int digits = 2) {
+        const winlayer::Surface &s = winlayer::gdi::LookupBitmap(target)->surface;
+        Grid grid;
+        for (int y = 0; y < h; ++y) {
+            std::string row;
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = s.Row(y)[x];
+                char cell[8];
+                if (p == 0xFFFFFF) std::snprintf(cell, sizeof cell, "%s", digits == 2 ? ".." : ".");
+                else std::snprintf(cell, sizeof cell, digits == 2 ? "%02x" : "%x", (p >> 8) & (digits == 2 ? 0xFF : 0xF));
+                row += (x ? " " : "") + std::string(cell);
+            }
+            grid.push_back(row);
+        }
+        return grid;
+    }
+    // True when nothing outside the top-left w x h pixels was drawn.
+    bool RestUntouched(int w, int h) {
+        const winlayer::Surface &s = winlayer::gdi::LookupBitmap(target)->surface;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+                if ((x >= w || y >= h) && s.Row(y)[x] != 0xFFFFFF) return false;
+        return true;
+    }
+
+    HDC dc = nullptr;
+    HBITMAP target = nullptr;
+    HGDIOBJ stock = nullptr;
+};
+
+// A bottom-up 32-bit DIB whose pixels carry a code in their green byte.
+struct CodedDib {
+    BITMAPINFOHEADER header;
+    std::vector<uint32_t> bits;
+    CodedDib(int w, int h, uint32_t (*code)(int row_from_top, int col)) : bits(static_cast<size_t>(w * h)) {
+        header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        for (int i = 0; i < w * h; ++i) bits[i] = 0x100010 | code(h - 1 - i / w, i % w) << 8;
+    }
+    const BITMAPINFO *Info() const { return reinterpret_cast<const BITMAPINFO *>(&header); }
+};
+
+struct Case {
+    const char *what;
+    int dx, dy, dw, dh, sx, sy, sw, sh;
+    int result;
+    Grid drawn;  // the destination's top-left corner; everything else stays white
+};
+
+// The 4 x 4 probe: each pixel shows (row from the top)(column).
+TEST_F(GdiDibStretch, FourByFourCasesAsWineDrewThem) {
+    const CodedDib dib(4, 4, [](int row, int col) { return uint32_t(row * 16 + col); });
+    const Grid normal = {"00 01 02 03", "10 11 12 13", "20 21 22 23", "30 31 32 33"};
+    const Grid flipped = {"30 31 32 33", "20 21 22 23", "10 11 12 13", "00 01 02 03"};
+    const Case cases[] = {
+        {"1:1", 0, 0, 4, 4, 0, 0, 4, 4, 4, normal},
+        {"twice the size", 0, 0, 8, 8, 0, 0, 4, 4, 4,
+         {"00 00 01 01 02 02 03 03", "00 00 01 01 02 02 03 03", "10 10 11 11 12 12 13 13", "10 10 11 11 12 12 13 13",
+          "20 20 21 21 22 22 23 23", "20 20 21 21 22 22 23 23", "30 30 31 31 32 32 33 33", "30 30 31 31 32 32 33 33"}},
+        {"negative source height from row 0", 0, 0, 4, 4, 0, 0, 4, -4, 0, {}},
+        {"negative source height from row 3", 0, 0, 4, 4, 0, 3, 4, -4, 4, flipped},
+        {"negative source height from row 4", 0, 0, 4, 4, 0, 4, 4, -4, 4, flipped},
+        {"negative source height, enlarged", 0, 0, 8, 8, 0, 0, 4, -4, 0, {}},
+        {"source width -1", 0, 0, 4, 4, 0, 0, -1, 4, 4, {"00 00 00 00", "10 10 10 10", "20 20 20 20", "30 30 30 30"}},
+        {"source width -1 at column 3", 0, 0, 4, 4, 3, 0, -1, 4, 4,
+         {"03 03 03 03", "13 13 13 13", "23 23 23 23", "33 33 33 33"}},
+        {"source width -4 from column 4", 0, 0, 4, 4, 4, 0, -4, 4, 4,
+         {".. 03 02 01", ".. 13 12 11", ".. 23 22 21", ".. 33 32 31"}},
+        {"source width 0", 0, 0, 4, 4, 0, 0, 0, 4, 0, {}},
+        {"source height 0", 0, 0, 4, 4, 0, 0, 4, 0, 0, {}},
+        {"negative destination height", 0, 4, 4, -4, 0, 0, 4, 4, 4, {".. .. .. ..", flipped[0], flipped[1], flipped[2],
+                                                                      flipped[3]}},
+        {"negative destination width", 4, 0, -4, 4, 0, 0, 4, 4, 4,
+         {".. 03 02 01 00", ".. 13 12 11 10", ".. 23 22 21 20", ".. 33 32 31 30"}},
+        {"the bottom two rows", 0, 0, 4, 2, 0, 0, 4, 2, 4, {normal[2], normal[3]}},
+        {"rows 2 and 3 from the bottom", 0, 0, 4, 2, 0, 2, 4, 2, 4, {normal[0], normal[1]}},
+        {"source past the right edge", 0, 0, 4, 4, 2, 0, 4, 4, 4, {"02 03 .. ..", "12 13 .. ..", "22 23 .. ..",
+                                                                   "32 33 .. .."}},
+        {"destination fully clipped", 100, 100, 4, 4, 0, 0, 4, 4, 4, {}},
+        // Wine 8 also answers the height for an empty destination, drawing nothing.
+        {"destination width 0", 0, 0, 0, 4, 0, 0, 4, 4, 4, {}},
+        {"destination height 0", 0, 0, 4, 0, 0, 0, 4, 4, 4, {}},
+        {"source fully outside", 0, 0, 4, 4, 20, 20, 4, 4, 0, {}},
+        // Wine 8 draws column 0 at x = 3 here, but at x = 1 for the same cut on the other
+        // side (source width -4 from column 4, above); the layer keeps the mirrored
+        // mapping on both sides, so column 0 lands where the mapping puts it.
+        {"source width -4 from column 0", 0, 0, 4, 4, 0, 0, -4, 4, 4, {"00 .. .. ..", "10 .. .. ..", "20 .. .. ..",
+                                                                       "30 .. .. .."}},
+    };
+    for (const Case &c : cases) {
+        Clear();
+        EXPECT_EQ(StretchDIBits(dc, c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw, c.sh, dib.bits.data(), dib.Info(),
+                                DIB_RGB_COLORS, SRCCOPY),
+                  c.result)
+            << c.what;
+        const int rows = static_cast<int>(c.drawn.size());
+        const int cols = rows ? static_cast<int>((c.drawn[0].size() + 1) / 3) : 0;
+        EXPECT_EQ(Show(cols, rows), c.drawn) << c.what;
+        EXPECT_TRUE(RestUntouched(cols, rows)) << c.what;
+    }
+}
+
+TEST_F(GdiDibStretch, PartlyOffTheDestination) {
+    const CodedDib dib(4, 4, [](int row, int col) { return uint32_t(row * 16 + col); });
+    Clear();
+    EXPECT_EQ(StretchDIBits(dc, 14, 10, 4, 4, 0, 0, 4, 4, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY), 4);
+    const winlayer::Surface &s = winlayer::gdi::LookupBitmap(target)->surface;
+    EXPECT_EQ(s.Row(10)[14], 0x100010u);
+    EXPECT_EQ(s.Row(11)[15], 0x101110u);
+}
+
+// The 8 x 8 probe, vertical: each pixel shows its DIB row (0 = the bottom row), and
+// the destination column is read from the top. A negative source height takes the rows
+// below sy - 1 (sy - 2 downwards), sliding back inside the image when it reaches past it.
+TEST_F(GdiDibStretch, NegativeSourceHeightsOnEightRows) {
+    const CodedDib dib(8, 8, [](int row, int) { return uint32_t(7 - row); });
+    struct Vertical {
+        int sy, sh, result;
+        std::string column;
+    };
+    const Vertical cases[] = {
+        {0, -8, 0, ". . . . . . . ."}, {1, -8, 0, ". . . . . . . ."}, {2, -8, 8, "0 1 2 3 4 5 6 7"},
+        {5, -8, 8, "0 1 2 3 4 5 6 7"}, {9, -8, 8, "0 1 2 3 4 5 6 7"}, {0, -2, 0, ". ."},
+        {1, -2, 0, ". ."},             {2, -2, 8, "0 1"},             {3, -2, 8, "0 1"},
+        {4, -2, 8, "1 2"},             {9, -2, 8, "6 7"},             {1, -1, 0, "."},
+        {2, -1, 8, "0"},               {7, -1, 8, "5"},               {9, -1, 8, "7"},
+        {0, 2, 8, "1 0"},              {4, 2, 8, "5 4"},              {6, 2, 8, "7 6"},
+        {8, 2, 0, ". ."},
+    };
+    for (const Vertical &c : cases) {
+        Clear();
+        const int n = std::abs(c.sh);
+        EXPECT_EQ(StretchDIBits(dc, 0, 0, 1, n, 0, c.sy, 1, c.sh, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY),
+                  c.result)
+            << c.sy << "," << c.sh;
+        std::string column;
+        for (const std::string &cell : Show(1, n, 1)) column += (column.empty() ? "" : " ") + cell;
+        EXPECT_EQ(column, c.column) << c.sy << "," << c.sh;
+    }
+}
+
+// Horizontal: each pixel shows its column.
+TEST_F(GdiDibStretch, NegativeSourceWidthsOnEightColumns) {
+    const CodedDib dib(8, 8, [](int, int col) { return uint32_t(col); });
+    struct Horizontal {
+        int dw, sx, sw, result;
+        std::string row;
+    };
+    const Horizontal cases[] = {
+        {8, 7, -8, 8, "7 6 5 4 3 2 1 0"},
+        {8, 8, -8, 8, ". 7 6 5 4 3 2 1"},
+        {2, 1, -2, 8, "1 0"},
+        {2, 7, -2, 8, "7 6"},
+        {2, 8, -2, 8, ". 7"},
+        {2, 9, -2, 0, ". ."},
+        {1, 4, -1, 8, "4"},
+        {1, 8, -1, 0, "."},
+        {4, 0, -1, 8, "0 0 0 0"},
+        {4, 4, -1, 8, "4 4 4 4"},
+        {4, 8, -1, 0, ". . . ."},
+        // Wine 8 draws these two on the opposite side (". . . . 3 2 1 0" and
+        // "7 6 5 4 3 2 . ."), unlike the cut by one column above; the layer keeps each
+        // column where the mirrored mapping puts it.
+        {8, 3, -8, 8, "3 2 1 0 . . . ."},
+        {8, 9, -8, 8, ". . 7 6 5 4 3 2"},
+    };
+    for (const Horizontal &c : cases) {
+        Clear();
+        EXPECT_EQ(StretchDIBits(dc, 0, 0, c.dw, 1, c.sx, 0, c.sw, 1, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
+                                SRCCOPY),
+                  c.result)
+            << c.sx << "," << c.sw;
+        EXPECT_EQ(Show(c.dw, 1, 1)[0], c.row) << c.sx << "," << c.sw;
+    }
+}
+
+// The layer counts sy from the top row of a top-down DIB, as the platform documents it.
+// Wine 8 counts from the bottom there too: it draws the bottom rows for sy = 0, h = 2,
+// and nothing for h = -4.
+TEST_F(GdiDibStretch, TopDownSourceCountsFromTheTop) {
+    CodedDib dib(4, 4, [](int row, int col) { return uint32_t((3 - row) * 16 + col); });
+    dib.header.biHeight = -4;  // the same memory read top-down: memory row r is row r from the top
+    Clear();
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 4, 4, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY), 4);
+    EXPECT_EQ(Show(4, 4), (Grid{"00 01 02 03", "10 11 12 13", "20 21 22 23", "30 31 32 33"}));
+    Clear();
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 4, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY), 4);
+    EXPECT_EQ(Show(4, 4), (Grid{"00 01 02 03", "00 01 02 03", "10 11 12 13", "10 11 12 13"}));
+}
+
+TEST_F(GdiDibStretch, RleLeavesSkippedPixelsUntouchedEvenWhenEnlarged) {
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[3];
+    } info{{sizeof(BITMAPINFOHEADER), 4, 2, 1, 8, BI_RLE8, 8, 0, 0, 3, 0},
+           {{0, 0, 0, 0}, {0x10, 0x01, 0x10, 0}, {0x10, 0x02, 0x10, 0}}};
+    const uint8_t stream[] = {2, 1, 0, 2, 1, 1, 1, 2};  // two of 1, delta to (3, 1), one of 2; no end
+    const uint8_t complete[] = {2, 1, 0, 2, 1, 1, 1, 2, 0, 1};
+    Clear();
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 4, 0, 0, 4, 2, stream, reinterpret_cast<BITMAPINFO *>(&info),
+                            DIB_RGB_COLORS, SRCCOPY),
+              2);
+    EXPECT_EQ(Show(8, 4, 1), (Grid{". . . . . . . .", ". . . . . . . .", "1 1 1 1 . . . .", "1 1 1 1 . . . ."}))
+        << "the top row never ended, so it is not drawn";
+    Clear();
+    info.header.biSizeImage = sizeof complete;
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 4, 0, 0, 4, 2, complete, reinterpret_cast<BITMAPINFO *>(&info),
+                            DIB_RGB_COLORS, SRCCOPY),
+              2);
+    EXPECT_EQ(Show(8, 4, 1), (Grid{". . . . . . 2 2", ". . . . . . 2 2", "1 1 1 1 . . . .", "1 1 1 1 . . . ."}));
+}
+
+TEST_F(GdiDibStretch, FailuresReturnZero) {
+    const CodedDib dib(4, 4, [](int, int) { return 1u; });
+    winlayer::FailCall("StretchDIBits", 1);
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 4, 4, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 4, 4, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY), 4);
+    EXPECT_EQ(StretchDIBits(nullptr, 0, 0, 4, 4, 0, 0, 4, 4, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 4, 4, nullptr, dib.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 4, 4, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, 0x00123456), 0)
+        << "a raster operation the layer does not carry out";
+    const auto &log = winlayer::CallLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind("StretchDIBits(0x", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// The BI_RLE8 and BI_RLE4 codecs: a decoder that follows the platform on damaged
+// streams and never reads or writes outside its buffers, and a compact encoder whose
+// output decodes back to the same pixels.
+#pragma once
+
+#include "common/internal.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace winlayer::gdi {
+
+// Decodes `size` bytes of a BI_RLE8 (bit_count 8) or BI_RLE4 (bit_count 4) stream onto
+// `out`, which already has the image's size (top row first; the stream's first row is
+// the bottom one). As the platform does, a row's pixels reach `out` only when the
+// stream leaves the row by end-of-row, delta or end-of-bitmap, so pixels the stream
+// skips, and those of a row it breaks off in, keep what `out` held. Pixels past the
+// end of a row are dropped (no wrap), a delta past the image ends the drawing.
+// `written`, when given, is sized to width x height and marks each pixel drawn.
+void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std::vector<uint32_t> &colors, Surface *out,
+               std::vector<uint8_t> *written);
+
+// Encodes colour indices (width x height, top row first, each below 2^bit_count) as a
+// BI_RLE8 or BI_RLE4 stream: bottom row first, runs of equal pixels, absolute runs for
+// mixed ones, end-of-row after each row, end-of-bitmap last.
+std::vector<uint8_t> EncodeRle(const std::vector<uint8_t> &indices, int width, int height, int bit_count);
+
+}  // namespace winlayer::gdi
