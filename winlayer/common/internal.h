@@ -69,7 +69,7 @@ void Reset();
 namespace user32 {
 size_t LiveWindows();
 void Reset();
-// The top-level window under a screen point that receives input, or null.
+// The window under a screen point that receives input (the deepest visible child), or null.
 HWND WindowFromScreenPoint(int x, int y);
 }  // namespace user32
 

@@ -1,0 +1,29 @@
+// The greeting's sound, played synchronously from the resource's memory. A refused
+// attempt is followed by a one-second pause; after 61 attempts the greeting goes on.
+#include "splash.h"
+
+static const WORD SOUND_RESOURCE = 102;
+static const WORD SOUND_TYPE = 600;
+static const int SOUND_ATTEMPTS = 61;
+static const DWORD SOUND_RETRY_PAUSE = 1000;
+
+void PlaySplashSound(void)
+{
+    HRSRC hrsrc;
+    HGLOBAL hres;
+    LPCSTR lpWave;
+    int attempt;
+
+    /* A missing resource passes null on at each step; a null sound plays at once. */
+    hrsrc = FindResourceA(g_hInstance, MAKEINTRESOURCE(SOUND_RESOURCE), MAKEINTRESOURCE(SOUND_TYPE));
+    hres = LoadResource(g_hInstance, hrsrc);
+    lpWave = (LPCSTR)LockResource(hres);
+
+    for (attempt = 1; attempt <= SOUND_ATTEMPTS; attempt++) {
+        if (PlaySoundA(lpWave, NULL, SND_MEMORY | SND_SYNC))
+            break;
+        Sleep(SOUND_RETRY_PAUSE);
+    }
+
+    FreeResource(hres);
+}

@@ -1,0 +1,44 @@
+// The start-up greeting: a black topmost backdrop over the whole screen, the picture
+// in a bordered child window centred on it, the sound played to its end, then the
+// teardown and the message loop. Plain Win32; the entry point is WinMain.
+#pragma once
+
+#include <windows.h>
+
+#include "dib.h"
+
+// The picture window's width is its height times this factor: the double whose bits
+// are 0x3FD7390D2A65697A (0.3628571428322612, just below 127/350).
+static const double SPLASH_WIDTH_FACTOR = 0x1.7390d2a65697ap-2;
+
+// The module instance; the picture and the sound are looked up in it.
+extern HINSTANCE g_hInstance;
+// The picture class's background brush (red 108, green 168, blue 255); deleted by the
+// picture window on WM_DESTROY.
+extern HBRUSH g_hbrPicture;
+// The picture as a packed DIB; null when loading failed. Kept until the process ends.
+extern PackedDib g_hdibPicture;
+// The picture as a device bitmap, drawn on every paint; null when loading or
+// conversion failed. Deleted by the picture window on WM_DESTROY.
+extern HBITMAP g_hbmPicture;
+// Outer height of the picture window, pixels.
+extern int g_cyPicture;
+// Outer width of the picture window, pixels.
+extern int g_cxPicture;
+// The picture window, once both windows exist; the backdrop re-shows it on deactivation.
+extern HWND g_hwndPicture;
+
+// Registers the picture class "ZORClass" and the backdrop class "ZORBack"; non-zero
+// when both registrations succeeded.
+int RegisterSplashClasses(HINSTANCE hInstance);
+
+// Runs the greeting from loading the picture to destroying the backdrop; FALSE when
+// either window could not be created.
+BOOL CreateSplash(HINSTANCE hInstance, int nCmdShow);
+
+// Plays the sound resource to its end, retrying a refused attempt after a pause.
+void PlaySplashSound(void);
+
+// The two window procedures, exported from the program under these names.
+extern "C" LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+extern "C" LRESULT CALLBACK BgWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,201 @@
+// The greeting's normal run: the picture window's geometry for several screens, the
+// order of painting, sound and teardown, and the message loop that ends on the quit
+// message.
+#include "shell_fixture.h"
+
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+struct WindowArgs {
+    long style = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    std::string parent;
+};
+
+// The arguments of the CreateWindowExA call for a class, as the call log recorded them.
+bool CreationArgs(const std::string &class_name, WindowArgs *args) {
+    for (const std::string &line : winlayer::CallLog()) {
+        if (line.rfind("CreateWindowExA(0, \"" + class_name + "\"", 0) != 0) continue;
+        std::string inner = line.substr(line.find('(') + 1);
+        inner = inner.substr(0, inner.rfind(')'));
+        std::vector<std::string> fields;
+        std::stringstream stream(inner);
+        for (std::string field; std::getline(stream, field, ',');) fields.push_back(field.substr(field[0] == ' ' ? 1 : 0));
+        if (fields.size() != 12) return false;
+        args->style = std::stol(fields[3]);
+        args->x = std::stoi(fields[4]);
+        args->y = std::stoi(fields[5]);
+        args->cx = std::stoi(fields[6]);
+        args->cy = std::stoi(fields[7]);
+        args->parent = fields[8];
+        return true;
+    }
+    return false;
+}
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kFrame = 0x9E9E9E;  // 158, 158, 158
+
+TEST(WidthFactor, HasTheExactBits) {
+    uint64_t bits;
+    std::memcpy(&bits, &SPLASH_WIDTH_FACTOR, sizeof bits);
+    EXPECT_EQ(bits, 0x3FD7390D2A65697Aull);
+}
+
+struct GeometryCase {
+    int screen_w, screen_h;
+    int cx, cy, x, y;
+};
+
+class Geometry : public ShellTest, public ::testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(Geometry, PictureWindowIsSizedAndCentredOnTheScreen) {
+    const GeometryCase &c = GetParam();
+    winlayer::SetScreenSize(c.screen_w, c.screen_h);
+    ASSERT_EQ(RunGreeting(), 0);
+    EXPECT_EQ(g_cxPicture, c.cx);
+    EXPECT_EQ(g_cyPicture, c.cy);
+
+    WindowArgs backdrop, picture;
+    ASSERT_TRUE(CreationArgs("ZORBack", &backdrop));
+    ASSERT_TRUE(CreationArgs("ZORClass", &picture));
+    EXPECT_EQ(backdrop.style, 0x86000000L);
+    EXPECT_EQ((std::vector<int>{backdrop.x, backdrop.y, backdrop.cx, backdrop.cy}),
+              (std::vector<int>{0, 0, c.screen_w, c.screen_h}));
+    EXPECT_EQ(picture.style, 0x46800020L);
+    EXPECT_EQ((std::vector<int>{picture.x, picture.y, picture.cx, picture.cy}), (std::vector<int>{c.x, c.y, c.cx, c.cy}));
+    EXPECT_NE(picture.parent, "null");
+
+    // What the layer made of it: the frame lies exactly on that rectangle, black outside.
+    int right = c.x + c.cx - 1, bottom = c.y + c.cy - 1;
+    EXPECT_EQ(winlayer::ScreenPixel(c.x, c.y), kFrame);
+    EXPECT_EQ(winlayer::ScreenPixel(right, bottom), kFrame);
+    EXPECT_EQ(winlayer::ScreenPixel(right, c.y + c.cy / 2), kFrame);
+    EXPECT_EQ(winlayer::ScreenPixel(c.x - 1, c.y), kBlack);
+    EXPECT_EQ(winlayer::ScreenPixel(right + 1, bottom), kBlack);
+    EXPECT_EQ(winlayer::ScreenPixel(c.x, bottom + 1), kBlack);
+    EXPECT_EQ(winlayer::ScreenPixel(c.x, c.y - 1), kBlack);
+    EXPECT_NE(winlayer::ScreenPixel(c.x + 1, c.y + 1), kFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Geometry,
+                         ::testing::Values(GeometryCase{1024, 768, 251, 692, 386, 38},
+                                           GeometryCase{800, 600, 195, 540, 302, 30},
+                                           GeometryCase{640, 480, 156, 432, 242, 24},
+                                           GeometryCase{1280, 1024, 334, 922, 473, 51},
+                                           GeometryCase{1920, 1080, 352, 972, 784, 54},
+                                           // The tenth is 77: 700 high, and 253 (not 254) wide.
+                                           GeometryCase{1024, 777, 253, 700, 385, 38}),
+                         [](const ::testing::TestParamInfo<GeometryCase> &info) {
+                             return std::to_string(info.param.screen_w) + "x" + std::to_string(info.param.screen_h);
+                         });
+
+using Greeting = ShellTest;
+
+TEST_F(Greeting, RegistersBothClassesInOrder) {
+    ASSERT_EQ(RunGreeting(), 0);
+    std::vector<std::string> order;
+    for (const std::string &line : winlayer::CallLog()) {
+        for (const char *name : {"CreateSolidBrush(", "LoadIconA(", "LoadCursorA(", "GetStockObject(", "RegisterClassA("}) {
+            if (line.rfind(name, 0) == 0) order.push_back(name);
+        }
+        if (line.rfind("GetSystemMetrics(", 0) == 0) break;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"CreateSolidBrush(", "LoadIconA(", "LoadCursorA(", "LoadIconA(",
+                                               "LoadCursorA(", "GetStockObject(", "RegisterClassA(",
+                                               "RegisterClassA("}));
+    EXPECT_EQ(Calls("RegisterClassA(\"ZORClass\")").size(), 1u);
+    EXPECT_EQ(Calls("RegisterClassA(\"ZORBack\")").size(), 1u);
+    // Both classes carry the same shared icon, found although stored as "APPICON".
+    WNDCLASSA picture{}, backdrop{};
+    ASSERT_NE(GetClassInfoA(Instance(), "ZORClass", &picture), 0);
+    ASSERT_NE(GetClassInfoA(Instance(), "ZORBack", &backdrop), 0);
+    EXPECT_NE(picture.hIcon, nullptr);
+    EXPECT_EQ(picture.hIcon, backdrop.hIcon);
+    EXPECT_EQ(picture.hCursor, backdrop.hCursor);
+    EXPECT_EQ(picture.style, 0x002Bu);
+    EXPECT_EQ(backdrop.style, 0x2003u);
+    EXPECT_EQ(backdrop.hbrBackground, GetStockObject(BLACK_BRUSH));
+}
+
+TEST_F(Greeting, PaintsBeforeTheSoundAndTearsDownInOrder) {
+    ASSERT_EQ(RunGreeting(), 0);
+    HWND backdrop = NthCreated(0);
+    HWND picture = NthCreated(1);
+    ASSERT_EQ(picture, g_hwndPicture);
+
+    long stretch = FirstCall("StretchBlt(");
+    long sound = FirstCall("PlaySoundA(");
+    ASSERT_GE(stretch, 0);
+    ASSERT_GE(sound, 0);
+    EXPECT_LT(stretch, sound);
+    auto paints = Messages(picture, WM_PAINT);
+    ASSERT_FALSE(paints.empty());
+    EXPECT_LE(paints.front().call_index, static_cast<uint64_t>(sound));
+    EXPECT_FALSE(paints.front().posted);
+
+    long destroy = FirstCall("DestroyWindow(");
+    ASSERT_GT(destroy, sound);
+    long quit = FirstCall("PostQuitMessage(0)");
+    ASSERT_GT(quit, destroy);
+    // Brush and bitmap go after the quit message is posted.
+    std::vector<long> deletes;
+    for (size_t i = 0; i < winlayer::CallLog().size(); ++i)
+        if (winlayer::CallLog()[i].rfind("DeleteObject(", 0) == 0) deletes.push_back(static_cast<long>(i));
+    ASSERT_EQ(deletes.size(), 2u);
+    EXPECT_GT(deletes.front(), quit);
+
+    auto back_destroy = Messages(backdrop, WM_DESTROY);
+    auto pict_destroy = Messages(picture, WM_DESTROY);
+    ASSERT_EQ(back_destroy.size(), 1u);
+    ASSERT_EQ(pict_destroy.size(), 1u);
+    EXPECT_LT(back_destroy[0].call_index, pict_destroy[0].call_index);
+
+    // Nothing was retrieved before the loop, and the loop saw only the quit message.
+    EXPECT_GT(FirstCall("GetMessageA("), destroy);
+    EXPECT_EQ(Calls("GetMessageA(").size(), 1u);
+    EXPECT_EQ(Calls("DispatchMessageA(").size(), 0u);
+    for (const auto &r : winlayer::MessageLog()) EXPECT_FALSE(r.posted);
+
+    EXPECT_FALSE(IsWindow(backdrop));
+    EXPECT_FALSE(IsWindow(picture));
+    EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::Window), 0u);
+    EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::Brush), 0u);
+    EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::Bitmap), 0u);
+    // The packed DIB stays allocated until the process ends.
+    EXPECT_NE(g_hdibPicture, nullptr);
+    EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::GlobalBlock), 1u);
+}
+
+TEST_F(Greeting, DeactivationDuringTheTeardownShowsBothAgainBeforeTheyGo) {
+    ASSERT_EQ(RunGreeting(), 0);
+    HWND backdrop = NthCreated(0);
+    long hide = FirstCall("ShowWindow(", static_cast<size_t>(FirstCall("PlaySoundA(")) + 1);
+    ASSERT_GE(hide, 0);
+    long hide_backdrop = FirstCall("ShowWindow(", static_cast<size_t>(hide) + 1);
+    long destroy = FirstCall("DestroyWindow(");
+    auto activations = Messages(backdrop, WM_ACTIVATE);
+    ASSERT_EQ(activations.size(), 2u);
+    EXPECT_EQ(activations[0].wParam, static_cast<WPARAM>(WA_ACTIVE));
+    EXPECT_EQ(activations[1].wParam, 0u);
+    EXPECT_GT(activations[1].call_index, static_cast<uint64_t>(hide_backdrop));
+    EXPECT_LT(activations[1].call_index, static_cast<uint64_t>(destroy));
+    // The handler put the backdrop back on top (flags 0x43) and repainted the picture.
+    long reshow = FirstCall("SetWindowPos(", static_cast<size_t>(hide_backdrop));
+    EXPECT_GT(reshow, hide_backdrop);
+    EXPECT_LT(reshow, destroy);
+    EXPECT_NE(winlayer::CallLog()[reshow].find(", 67)"), std::string::npos) << winlayer::CallLog()[reshow];
+    long repaint = FirstCall("StretchBlt(", static_cast<size_t>(reshow));
+    EXPECT_GT(repaint, reshow);
+    EXPECT_LT(repaint, destroy);
+    // WM_ACTIVATE never reached default processing.
+    EXPECT_TRUE(Calls("DefWindowProcA(" + [&] {
+                      char text[32];
+                      std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(backdrop)));
+                      return std::string(text);
+                  }() + ", 6,").empty());
+}
+
+}  // namespace

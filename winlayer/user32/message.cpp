@@ -1,0 +1,184 @@
+// The thread's message queue and message delivery: sent messages go straight to the
+// window procedure, posted ones wait in the queue; GetMessageA yields posted messages,
+// then the quit message, then WM_PAINT for windows with an update region.
+#include "user32/user_private.h"
+
+#include <cstdio>
+
+namespace winlayer::user32 {
+
+UserState &State() {
+    static UserState state;
+    return state;
+}
+
+Window *Find(HWND hwnd) {
+    auto &windows = State().windows;
+    auto it = windows.find(hwnd);
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+std::string Ptr(const void *p) {
+    if (p == nullptr) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+    return text;
+}
+
+std::string Str(LPCSTR s) {
+    if (s == nullptr) return "null";
+    if (IS_INTRESOURCE(s)) return std::to_string(static_cast<unsigned>(reinterpret_cast<uintptr_t>(s)));
+    return std::string("\"") + s + "\"";
+}
+
+LRESULT Deliver(Window *w, UINT message, WPARAM wParam, LPARAM lParam, bool posted) {
+    UserState &state = State();
+    LogMessage(MessageRecord{w->handle, message, wParam, lParam, state.depth, posted, 0});
+    if (!w->proc) return 0;
+    ++state.depth;
+    LRESULT result = w->proc(w->handle, message, wParam, lParam);
+    --state.depth;
+    return result;
+}
+
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window *w = Find(hwnd);
+    return w ? Deliver(w, message, wParam, lParam, false) : 0;
+}
+
+namespace {
+
+bool Matches(const MSG &msg, HWND filter, UINT min, UINT max) {
+    if (filter && msg.hwnd != filter) return false;
+    if (min == 0 && max == 0) return true;
+    return msg.message >= min && msg.message <= max;
+}
+
+bool InRange(UINT message, UINT min, UINT max) { return (min == 0 && max == 0) || (message >= min && message <= max); }
+
+// One retrieval attempt in the platform's order of priority; true when msg was filled.
+bool Retrieve(MSG *msg, HWND filter, UINT min, UINT max, bool remove) {
+    UserState &state = State();
+    for (auto it = state.queue.begin(); it != state.queue.end(); ++it) {
+        if (!Matches(*it, filter, min, max)) continue;
+        *msg = *it;
+        if (remove) state.queue.erase(it);
+        return true;
+    }
+    if (state.quit_posted && InRange(WM_QUIT, min, max)) {
+        *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(state.quit_code), 0, 0, {0, 0}};
+        if (remove) state.quit_posted = false;
+        return true;
+    }
+    if (InRange(WM_PAINT, min, max)) {
+        if (HWND hwnd = FindPaintWindow(filter)) {
+            *msg = MSG{hwnd, WM_PAINT, 0, 0, 0, {0, 0}};
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+}  // namespace winlayer::user32
+
+using namespace winlayer;
+using namespace winlayer::user32;
+
+extern "C" {
+
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    LogCall("SendMessageA(" + Ptr(hWnd) + ", " + std::to_string(Msg) + ", " + std::to_string(wParam) + ", " +
+            std::to_string(lParam) + ")");
+    Window *w = Find(hWnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return Deliver(w, Msg, wParam, lParam, false);
+}
+
+BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    LogCall("PostMessageA(" + Ptr(hWnd) + ", " + std::to_string(Msg) + ", " + std::to_string(wParam) + ", " +
+            std::to_string(lParam) + ")");
+    if (hWnd && !Find(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    State().queue.push_back(MSG{hWnd, Msg, wParam, lParam, static_cast<DWORD>(NowMs()), {0, 0}});
+    return TRUE;
+}
+
+void WINAPI PostQuitMessage(int nExitCode) {
+    LogCall("PostQuitMessage(" + std::to_string(nExitCode) + ")");
+    State().quit_posted = true;
+    State().quit_code = nExitCode;
+}
+
+BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+    LogCall("GetMessageA(" + Ptr(lpMsg) + ", " + Ptr(hWnd) + ", " + std::to_string(wMsgFilterMin) + ", " +
+            std::to_string(wMsgFilterMax) + ")");
+    if (!lpMsg) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    if (hWnd && !Find(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return -1;
+    }
+    // Blocks as the platform does: only the host's input can end the wait.
+    while (!Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
+        host::PumpEvents();
+        if (Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) break;
+        kernel32::Wait(10);
+    }
+    return lpMsg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+    LogCall("PeekMessageA(" + Ptr(lpMsg) + ", " + Ptr(hWnd) + ", " + std::to_string(wMsgFilterMin) + ", " +
+            std::to_string(wMsgFilterMax) + ", " + std::to_string(wRemoveMsg) + ")");
+    if (!lpMsg || (wRemoveMsg & ~static_cast<UINT>(PM_REMOVE)) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    host::PumpEvents();
+    return Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+// No keyboard layout is modelled, so no key message is ever translated into WM_CHAR.
+BOOL WINAPI TranslateMessage(const MSG *lpMsg) {
+    LogCall("TranslateMessage(" + Ptr(lpMsg) + ")");
+    return FALSE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG *lpMsg) {
+    LogCall("DispatchMessageA(" + Ptr(lpMsg) + ")");
+    if (!lpMsg) return 0;
+    if (!lpMsg->hwnd) return 0;
+    Window *w = Find(lpMsg->hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return Deliver(w, lpMsg->message, lpMsg->wParam, lpMsg->lParam, true);
+}
+
+}  // extern "C"
+
+namespace winlayer {
+
+void PostMouseClick(int x, int y) {
+    HWND hwnd = user32::WindowFromScreenPoint(x, y);
+    Window *w = Find(hwnd);
+    if (!w) return;
+    POINT origin = ClientOrigin(w);
+    LPARAM lParam = MAKELPARAM(x - origin.x, y - origin.y);
+    auto &queue = State().queue;
+    DWORD now = static_cast<DWORD>(NowMs());
+    queue.push_back(MSG{hwnd, WM_LBUTTONDOWN, MK_LBUTTON, lParam, now, {x, y}});
+    queue.push_back(MSG{hwnd, WM_LBUTTONUP, 0, lParam, now, {x, y}});
+}
+
+}  // namespace winlayer
