@@ -116,11 +116,11 @@ TEST(DibFile, RoundTripsComeBackByteForByte) {
         EXPECT_TRUE(std::equal(block.begin(), block.end(), written.begin() + 14));
         BITMAPFILEHEADER fh;
         memcpy(&fh, written.data(), sizeof(fh));
-        EXPECT_EQ(fh.bfType, 0x4D42);
-        EXPECT_EQ(fh.bfSize, written.size());
-        EXPECT_EQ(fh.bfOffBits, 14 + first.header()->biSize + 4 * first.header()->biClrUsed);
-        EXPECT_EQ(fh.bfReserved1, 0);
-        EXPECT_EQ(fh.bfReserved2, 0);
+        EXPECT_EQ(WORD(fh.bfType), 0x4D42);
+        EXPECT_EQ(DWORD(fh.bfSize), written.size());
+        EXPECT_EQ(DWORD(fh.bfOffBits), 14 + first.header()->biSize + 4 * first.header()->biClrUsed);
+        EXPECT_EQ(WORD(fh.bfReserved1), 0);
+        EXPECT_EQ(WORD(fh.bfReserved2), 0);
         std::remove(source.c_str());
         std::remove(copy.c_str());
     }
@@ -142,8 +142,8 @@ TEST(DibFile, WritesThePictureLayoutAs49958Bytes) {
     EXPECT_EQ(written.size(), 49958u);
     BITMAPFILEHEADER fh;
     memcpy(&fh, written.data(), sizeof(fh));
-    EXPECT_EQ(fh.bfSize, 49958u);
-    EXPECT_EQ(fh.bfOffBits, 1078u);
+    EXPECT_EQ(DWORD(fh.bfSize), 49958u);
+    EXPECT_EQ(DWORD(fh.bfOffBits), 1078u);
     std::remove(source.c_str());
     std::remove(copy.c_str());
 }
@@ -292,8 +292,8 @@ TEST(SaveDibFile, WritesTheDefaultBitsLengthWhenTheBlockHasNone) {
     ASSERT_EQ(written.size(), 14u + 40 + 8);
     BITMAPFILEHEADER fh;
     memcpy(&fh, written.data(), sizeof(fh));
-    EXPECT_EQ(fh.bfSize, 14u + 40 + 8);
-    EXPECT_EQ(fh.bfOffBits, 54u);
+    EXPECT_EQ(DWORD(fh.bfSize), 14u + 40 + 8);
+    EXPECT_EQ(DWORD(fh.bfOffBits), 54u);
     std::remove(path.c_str());
 }
 

@@ -112,6 +112,7 @@ TEST(ReadDibHeaderFromMemory, WidensACoreHeaderAndItsTriples) {
     image.table = {1, 2, 3, 4, 5, 6};  // two RGBTRIPLEs
     std::vector<uint8_t> core = bmp::CoreHeader(0xFFFF, 0x8000, 1);
     std::vector<uint8_t> bytes = bmp::Bytes(image, &core);
+    bytes.resize(bytes.size() + 64);  // the memory reader takes 40 header bytes whatever the size
     Block block(ReadDibHeaderFromMemory(bytes.data()));
     ASSERT_NE(block.handle, nullptr);
     const BITMAPINFOHEADER *h = block.header();
