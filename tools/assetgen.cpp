@@ -176,9 +176,9 @@ Hit DrawBalloon(const Balloon& b, double x, double y) {
     const double rim = rimAmount * rimAmount * rimAmount;
     Rgb lit = Mul(base, Add(Scale(Hex(0x7a5a8e), b.ambient), Scale(Hex(0xfff0dc), 0.8 * diffuse)));
     lit = Add(lit, Scale(Hex(0xffa060), 0.9 * rim));
-    double spec = diffuse * diffuse * diffuse;
-    spec = spec * spec * spec * spec * spec * spec * spec * spec;
-    lit = Add(lit, Scale(Hex(0xffffff), 0.25 * spec));
+    double specular = diffuse * diffuse * diffuse;
+    specular = specular * specular * specular * specular * specular * specular * specular * specular;
+    lit = Add(lit, Scale(Hex(0xffffff), 0.25 * specular));
     hit.inside = true;
     hit.colour = lit;
     return hit;

@@ -23,7 +23,7 @@ void PutLe32(std::vector<uint8_t> &out, uint32_t v) {
 }
 void PutTag(std::vector<uint8_t> &out, const char *tag) { out.insert(out.end(), tag, tag + 4); }
 
-struct WaveSpec {
+struct WaveShape {
     uint16_t format_tag = 1;
     uint16_t channels = 1;
     uint32_t rate = 8000;
@@ -35,31 +35,31 @@ struct WaveSpec {
 };
 
 // A RIFF WAVE image of the given samples, as a sound resource holds it.
-std::vector<uint8_t> MakeWave(const std::vector<uint8_t> &samples, const WaveSpec &spec = {}) {
+std::vector<uint8_t> MakeWave(const std::vector<uint8_t> &samples, const WaveShape &shape = {}) {
     std::vector<uint8_t> body;
     PutTag(body, "WAVE");
-    if (spec.list_before_fmt) {
+    if (shape.list_before_fmt) {
         PutTag(body, "LIST");
         PutLe32(body, 5);
         body.insert(body.end(), {'I', 'N', 'F', 'O', 'x', 0});  // odd length, padded
     }
     PutTag(body, "fmt ");
-    PutLe32(body, spec.fmt_length);
-    uint16_t align = static_cast<uint16_t>(spec.channels * spec.bits / 8);
-    PutLe16(body, spec.format_tag);
-    PutLe16(body, spec.channels);
-    PutLe32(body, spec.rate);
-    PutLe32(body, spec.rate * align);
+    PutLe32(body, shape.fmt_length);
+    uint16_t align = static_cast<uint16_t>(shape.channels * shape.bits / 8);
+    PutLe16(body, shape.format_tag);
+    PutLe16(body, shape.channels);
+    PutLe32(body, shape.rate);
+    PutLe32(body, shape.rate * align);
     PutLe16(body, align);
-    PutLe16(body, spec.bits);
-    for (uint32_t i = 16; i < spec.fmt_length; ++i) body.push_back(0);
+    PutLe16(body, shape.bits);
+    for (uint32_t i = 16; i < shape.fmt_length; ++i) body.push_back(0);
     PutTag(body, "data");
-    PutLe32(body, static_cast<uint32_t>(samples.size() + spec.data_length_adjust));
+    PutLe32(body, static_cast<uint32_t>(samples.size() + shape.data_length_adjust));
     body.insert(body.end(), samples.begin(), samples.end());
     if (samples.size() & 1) body.push_back(0);
     std::vector<uint8_t> image;
     PutTag(image, "RIFF");
-    PutLe32(image, static_cast<uint32_t>(body.size() + spec.riff_length_adjust));
+    PutLe32(image, static_cast<uint32_t>(body.size() + shape.riff_length_adjust));
     image.insert(image.end(), body.begin(), body.end());
     return image;
 }
@@ -109,13 +109,13 @@ TEST_F(PlaySoundTest, ClipIsRecordedAndTakesItsPlayingTime) {
 
 TEST_F(PlaySoundTest, StereoSixteenBitAndExtraChunksAreRead) {
     std::vector<uint8_t> samples = Sawtooth(4 * 4410);  // 4410 frames of 4 bytes
-    WaveSpec spec;
-    spec.channels = 2;
-    spec.bits = 16;
-    spec.rate = 44100;
-    spec.fmt_length = 18;  // a WAVEFORMATEX with cbSize
-    spec.list_before_fmt = true;
-    std::vector<uint8_t> image = MakeWave(samples, spec);
+    WaveShape shape;
+    shape.channels = 2;
+    shape.bits = 16;
+    shape.rate = 44100;
+    shape.fmt_length = 18;  // a WAVEFORMATEX with cbSize
+    shape.list_before_fmt = true;
+    std::vector<uint8_t> image = MakeWave(samples, shape);
     uint64_t start = NowMs();
     ASSERT_TRUE(PlaySoundA(AsSound(image), nullptr, SND_MEMORY));
     EXPECT_EQ(NowMs() - start, 100u);
@@ -132,21 +132,21 @@ TEST_F(PlaySoundTest, ImagesItCannotPlayAreRefused) {
         std::vector<uint8_t> image;
     };
     auto with = [&](auto change) {
-        WaveSpec spec;
-        change(spec);
-        return MakeWave(samples, spec);
+        WaveShape shape;
+        change(shape);
+        return MakeWave(samples, shape);
     };
     std::vector<Case> cases = {
-        {"ADPCM", with([](WaveSpec &s) { s.format_tag = 2; })},
-        {"A-law", with([](WaveSpec &s) { s.format_tag = 6; })},  // well formed, but not PCM
-        {"mu-law", with([](WaveSpec &s) { s.format_tag = 7; })},
-        {"IEEE float", with([](WaveSpec &s) { s.format_tag = 3; s.bits = 32; })},
-        {"24-bit PCM", with([](WaveSpec &s) { s.bits = 24; })},
-        {"no channels", with([](WaveSpec &s) { s.channels = 0; })},
-        {"short format chunk", with([](WaveSpec &s) { s.fmt_length = 14; })},
-        {"data past the RIFF end", with([](WaveSpec &s) { s.data_length_adjust = 400; s.riff_length_adjust = 0; })},
-        {"RIFF shorter than its chunks", with([](WaveSpec &s) { s.riff_length_adjust = -300; })},
-        {"zero RIFF length", with([](WaveSpec &s) { s.riff_length_adjust = -static_cast<int32_t>(36 + 800); })},
+        {"ADPCM", with([](WaveShape &s) { s.format_tag = 2; })},
+        {"A-law", with([](WaveShape &s) { s.format_tag = 6; })},  // well formed, but not PCM
+        {"mu-law", with([](WaveShape &s) { s.format_tag = 7; })},
+        {"IEEE float", with([](WaveShape &s) { s.format_tag = 3; s.bits = 32; })},
+        {"24-bit PCM", with([](WaveShape &s) { s.bits = 24; })},
+        {"no channels", with([](WaveShape &s) { s.channels = 0; })},
+        {"short format chunk", with([](WaveShape &s) { s.fmt_length = 14; })},
+        {"data past the RIFF end", with([](WaveShape &s) { s.data_length_adjust = 400; s.riff_length_adjust = 0; })},
+        {"RIFF shorter than its chunks", with([](WaveShape &s) { s.riff_length_adjust = -300; })},
+        {"zero RIFF length", with([](WaveShape &s) { s.riff_length_adjust = -static_cast<int32_t>(36 + 800); })},
     };
     std::vector<uint8_t> not_riff = MakeWave(samples);
     not_riff[0] = 'X';
