@@ -275,56 +275,41 @@ HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle) {
     return result;
 }
 
-UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes) {
-    long long got = -1;
-    if (ShouldFailCall("_lread"))
-        SetLastError(ERROR_READ_FAULT);
+// The four transfer calls differ only in direction and in the width of their count: one
+// path checks, moves the bytes, logs and gives the count moved or -1.
+static long long Transfer(const char *name, HFILE hFile, void *buffer, long long bytes, bool write) {
+    long long moved = -1;
+    if (ShouldFailCall(name))
+        SetLastError(write ? ERROR_WRITE_FAULT : ERROR_READ_FAULT);
+    else if (bytes < 0)
+        SetLastError(ERROR_INVALID_PARAMETER);
+    else if (write)
+        moved = WriteAll(hFile, buffer, static_cast<size_t>(bytes));
     else
-        got = ReadAll(hFile, lpBuffer, uBytes);
-    UINT result = got < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(got);
-    LogCall("_lread(" + std::to_string(hFile) + ", " + FormatPointer(lpBuffer) + ", " + std::to_string(uBytes) +
-            ") = " + std::to_string(got < 0 ? -1 : got));
-    return result;
+        moved = ReadAll(hFile, buffer, static_cast<size_t>(bytes));
+    LogCall(std::string(name) + "(" + std::to_string(hFile) + ", " + FormatPointer(buffer) + ", " +
+            std::to_string(bytes) + ") = " + std::to_string(moved < 0 ? -1 : moved));
+    return moved;
+}
+
+UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes) {
+    long long got = Transfer("_lread", hFile, lpBuffer, uBytes, false);
+    return got < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(got);
 }
 
 LONG WINAPI _hread(HFILE hFile, LPVOID lpBuffer, LONG lBytes) {
-    long long got = -1;
-    if (ShouldFailCall("_hread"))
-        SetLastError(ERROR_READ_FAULT);
-    else if (lBytes < 0)
-        SetLastError(ERROR_INVALID_PARAMETER);
-    else
-        got = ReadAll(hFile, lpBuffer, static_cast<size_t>(lBytes));
-    LONG result = got < 0 ? HFILE_ERROR : static_cast<LONG>(got);
-    LogCall("_hread(" + std::to_string(hFile) + ", " + FormatPointer(lpBuffer) + ", " + std::to_string(lBytes) +
-            ") = " + std::to_string(result));
-    return result;
+    long long got = Transfer("_hread", hFile, lpBuffer, lBytes, false);
+    return got < 0 ? HFILE_ERROR : static_cast<LONG>(got);
 }
 
 UINT WINAPI _lwrite(HFILE hFile, LPCCH lpBuffer, UINT uBytes) {
-    long long put = -1;
-    if (ShouldFailCall("_lwrite"))
-        SetLastError(ERROR_WRITE_FAULT);
-    else
-        put = WriteAll(hFile, lpBuffer, uBytes);
-    UINT result = put < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(put);
-    LogCall("_lwrite(" + std::to_string(hFile) + ", " + FormatPointer(lpBuffer) + ", " + std::to_string(uBytes) +
-            ") = " + std::to_string(put < 0 ? -1 : put));
-    return result;
+    long long put = Transfer("_lwrite", hFile, const_cast<CHAR *>(lpBuffer), uBytes, true);
+    return put < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(put);
 }
 
 LONG WINAPI _hwrite(HFILE hFile, LPCCH lpBuffer, LONG lBytes) {
-    long long put = -1;
-    if (ShouldFailCall("_hwrite"))
-        SetLastError(ERROR_WRITE_FAULT);
-    else if (lBytes < 0)
-        SetLastError(ERROR_INVALID_PARAMETER);
-    else
-        put = WriteAll(hFile, lpBuffer, static_cast<size_t>(lBytes));
-    LONG result = put < 0 ? HFILE_ERROR : static_cast<LONG>(put);
-    LogCall("_hwrite(" + std::to_string(hFile) + ", " + FormatPointer(lpBuffer) + ", " + std::to_string(lBytes) +
-            ") = " + std::to_string(result));
-    return result;
+    long long put = Transfer("_hwrite", hFile, const_cast<CHAR *>(lpBuffer), lBytes, true);
+    return put < 0 ? HFILE_ERROR : static_cast<LONG>(put);
 }
 
 LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin) {
