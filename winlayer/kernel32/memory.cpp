@@ -28,11 +28,16 @@ constexpr UINT kGlobalReAllocFlags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_NOCOMP
 constexpr UINT kLocalAllocFlags = LMEM_ZEROINIT;
 
 // Bytes of one block. Large blocks come straight from the kernel (already zero, huge
-// pages where the kernel offers them), so that a large image costs no extra copy.
+// pages where the kernel offers them), so that a large image costs no extra copy. Their
+// bytes start a little into the mapping: a block written to a file behind a short header
+// (a BMP's 14 bytes) would otherwise have its every page copied 14 bytes out of step with
+// the page it lands in, which the processor handles badly (4K aliasing).
+constexpr size_t kMappedOffset = 2048;
+
 struct Storage {
     uint8_t *data = nullptr;
     size_t capacity = 0;
-    bool mapped = false;
+    bool mapped = false;  // data is kMappedOffset bytes into a mapping of MappingLength(capacity)
 };
 
 size_t PageRound(size_t size) {
@@ -40,18 +45,24 @@ size_t PageRound(size_t size) {
     return (size + page - 1) / page * page;
 }
 
+size_t MappingLength(size_t size) { return PageRound(size + kMappedOffset); }
+
+void UseMapping(Storage *s, void *mapping, size_t length) {
+    s->data = static_cast<uint8_t *>(mapping) + kMappedOffset;
+    s->capacity = length - kMappedOffset;
+    s->mapped = true;
+}
+
 bool AllocateStorage(size_t size, Storage *out) {
     Storage s;
     if (size >= kMappedThreshold) {
-        size_t length = PageRound(size);
+        size_t length = MappingLength(size);
         void *p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) return false;
 #ifdef MADV_HUGEPAGE
         madvise(p, length, MADV_HUGEPAGE);
 #endif
-        s.data = static_cast<uint8_t *>(p);
-        s.capacity = length;
-        s.mapped = true;
+        UseMapping(&s, p, length);
     } else {
         // One byte at least, so that every block has a pointer of its own.
         s.data = static_cast<uint8_t *>(std::malloc(size == 0 ? 1 : size));
@@ -65,7 +76,7 @@ bool AllocateStorage(size_t size, Storage *out) {
 void ReleaseStorage(Storage &s) {
     if (s.data == nullptr) return;
     if (s.mapped)
-        munmap(s.data, s.capacity);
+        munmap(s.data - kMappedOffset, s.capacity + kMappedOffset);
     else
         std::free(s.data);
     s = Storage{};
@@ -74,11 +85,10 @@ void ReleaseStorage(Storage &s) {
 // Moves the bytes to storage of at least new_size, keeping the first keep bytes.
 bool MoveStorage(Storage &s, size_t keep, size_t new_size) {
     if (s.mapped && new_size >= kMappedThreshold) {
-        size_t length = PageRound(new_size);
-        void *p = mremap(s.data, s.capacity, length, MREMAP_MAYMOVE);
+        size_t length = MappingLength(new_size);
+        void *p = mremap(s.data - kMappedOffset, s.capacity + kMappedOffset, length, MREMAP_MAYMOVE);
         if (p == MAP_FAILED) return false;
-        s.data = static_cast<uint8_t *>(p);
-        s.capacity = length;
+        UseMapping(&s, p, length);
         return true;
     }
     Storage fresh;
