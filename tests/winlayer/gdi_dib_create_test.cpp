@@ -261,7 +261,7 @@ TEST_F(GdiDibCreate, EveryGetDIBitsFormRoundTripsThroughCreateDIBitmap) {
     // Every VGA colour is also in the 8-bit system table, so only 1 and 16 bits lose detail.
     for (size_t i = 0; i < source.size(); ++i) source[i] = winlayer::gdi::VgaTable16()[(i * 5 + i / w) % 16];
     HBITMAP original = CreateCompatibleBitmap(screen, w, h);
-    winlayer::gdi::LookupBitmap(original)->surface.pixels = source;
+    winlayer::gdi::LookupBitmap(original)->surface.pixels.assign(source.begin(), source.end());
 
     struct Form {
         WORD bits;

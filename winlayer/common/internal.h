@@ -7,16 +7,38 @@
 #include <winlayer.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace winlayer {
 
+// Storage for pixels: large surfaces come straight from the kernel, with huge pages where
+// it offers them (as large global blocks do), so that a big bitmap does not cost a page
+// fault for every 4 KiB. Defined in common/screen.cpp.
+void *AllocatePixels(size_t bytes);
+void FreePixels(void *pixels, size_t bytes);
+
+template <typename T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <typename U>
+    PixelAllocator(const PixelAllocator<U> &) {}
+    T *allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T *>(AllocatePixels(n * sizeof(T)));
+    }
+    void deallocate(T *p, size_t n) { FreePixels(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const PixelAllocator<U> &) const { return true; }
+};
+
 // A 32-bit pixel surface, pixels as 0x00RRGGBB, top row first.
 struct Surface {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;
+    std::vector<uint32_t, PixelAllocator<uint32_t>> pixels;
 
     void Resize(int w, int h, uint32_t fill = 0) {
         width = w;
