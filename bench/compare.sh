@@ -7,6 +7,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/ensure-packages" --bench
 build=$(cd "${1:-$root/build/bench}" && pwd)
 bin=$build/bench
 runs=${RUNS:-15}
