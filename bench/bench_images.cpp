@@ -44,8 +44,8 @@ size_t RunAt(const uint8_t *row, size_t i, size_t width) {
 
 }  // namespace
 
-const std::vector<ImageSpec> &StandardImages() {
-    static const std::vector<ImageSpec> images = {
+const std::vector<ImageShape> &StandardImages() {
+    static const std::vector<ImageShape> images = {
         {"rgb24_8192.bmp", 8192, 8192, 24, false},
         {"pal8_4096.bmp", 4096, 4096, 8, false},
         {"rle8_4096.bmp", 4096, 4096, 8, true},
@@ -53,10 +53,10 @@ const std::vector<ImageSpec> &StandardImages() {
     return images;
 }
 
-std::vector<uint8_t> PictureIndices(const ImageSpec &spec) {
-    std::vector<uint8_t> indices(static_cast<size_t>(spec.width) * spec.height);
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x) indices[static_cast<size_t>(y) * spec.width + x] = PictureIndex(x, y);
+std::vector<uint8_t> PictureIndices(const ImageShape &shape) {
+    std::vector<uint8_t> indices(static_cast<size_t>(shape.width) * shape.height);
+    for (int y = 0; y < shape.height; ++y)
+        for (int x = 0; x < shape.width; ++x) indices[static_cast<size_t>(y) * shape.width + x] = PictureIndex(x, y);
     return indices;
 }
 
@@ -92,22 +92,22 @@ std::vector<uint8_t> EncodeRle8(const std::vector<uint8_t> &indices, int width, 
     return out;
 }
 
-std::vector<uint8_t> BuildBmp(const ImageSpec &spec) {
-    const uint32_t colors = spec.bit_count == 8 ? 256 : 0;
-    const size_t stride = (static_cast<size_t>(spec.width) * spec.bit_count + 31) / 32 * 4;
+std::vector<uint8_t> BuildBmp(const ImageShape &shape) {
+    const uint32_t colors = shape.bit_count == 8 ? 256 : 0;
+    const size_t stride = (static_cast<size_t>(shape.width) * shape.bit_count + 31) / 32 * 4;
     std::vector<uint8_t> bits;
-    if (spec.rle) {
-        bits = EncodeRle8(PictureIndices(spec), spec.width, spec.height);
-    } else if (spec.bit_count == 8) {
-        bits.resize(stride * spec.height);
-        const std::vector<uint8_t> indices = PictureIndices(spec);
-        for (int y = 0; y < spec.height; ++y)
-            std::memcpy(bits.data() + y * stride, indices.data() + static_cast<size_t>(y) * spec.width, spec.width);
+    if (shape.rle) {
+        bits = EncodeRle8(PictureIndices(shape), shape.width, shape.height);
+    } else if (shape.bit_count == 8) {
+        bits.resize(stride * shape.height);
+        const std::vector<uint8_t> indices = PictureIndices(shape);
+        for (int y = 0; y < shape.height; ++y)
+            std::memcpy(bits.data() + y * stride, indices.data() + static_cast<size_t>(y) * shape.width, shape.width);
     } else {
-        bits.resize(stride * spec.height);
-        for (int y = 0; y < spec.height; ++y) {
+        bits.resize(stride * shape.height);
+        for (int y = 0; y < shape.height; ++y) {
             uint8_t *row = bits.data() + y * stride;
-            for (int x = 0; x < spec.width; ++x) {
+            for (int x = 0; x < shape.width; ++x) {
                 const uint8_t i = PictureIndex(x, y);
                 row[3 * x] = i, row[3 * x + 1] = static_cast<uint8_t>(x >> 5), row[3 * x + 2] = static_cast<uint8_t>(y >> 5);
             }
@@ -119,11 +119,11 @@ std::vector<uint8_t> BuildBmp(const ImageSpec &spec) {
     Put32(file, 2, static_cast<uint32_t>(file.size()));
     Put32(file, 10, static_cast<uint32_t>(offset));
     Put32(file, 14, 40);
-    Put32(file, 18, static_cast<uint32_t>(spec.width));
-    Put32(file, 22, static_cast<uint32_t>(spec.height));
+    Put32(file, 18, static_cast<uint32_t>(shape.width));
+    Put32(file, 22, static_cast<uint32_t>(shape.height));
     Put16(file, 26, 1);
-    Put16(file, 28, static_cast<uint32_t>(spec.bit_count));
-    Put32(file, 30, spec.rle ? 1u : 0u);  // BI_RLE8 : BI_RGB
+    Put16(file, 28, static_cast<uint32_t>(shape.bit_count));
+    Put32(file, 30, shape.rle ? 1u : 0u);  // BI_RLE8 : BI_RGB
     Put32(file, 34, static_cast<uint32_t>(bits.size()));
     Put32(file, 46, colors);
     for (uint32_t c = 0; c < colors; ++c) {  // a 3-3-2 cube: every index its own colour
@@ -154,8 +154,8 @@ std::string WriteStandardImages() {
     name.push_back('\0');
     if (!mkdtemp(name.data())) return "";
     const std::string dir = name.data();
-    for (const ImageSpec &spec : StandardImages()) {
-        if (!WriteFileBytes(dir + "/" + spec.name, BuildBmp(spec))) {
+    for (const ImageShape &shape : StandardImages()) {
+        if (!WriteFileBytes(dir + "/" + shape.name, BuildBmp(shape))) {
             RemoveStandardImages(dir);
             return "";
         }
@@ -165,7 +165,7 @@ std::string WriteStandardImages() {
 
 void RemoveStandardImages(const std::string &dir) {
     if (dir.empty()) return;
-    for (const ImageSpec &spec : StandardImages()) unlink((dir + "/" + spec.name).c_str());
+    for (const ImageShape &shape : StandardImages()) unlink((dir + "/" + shape.name).c_str());
     unlink((dir + "/saved.bmp").c_str());
     rmdir(dir.c_str());
 }

@@ -8,7 +8,7 @@
 
 namespace bench {
 
-struct ImageSpec {
+struct ImageShape {
     const char *name;  // file name in the folder, also the benchmark's label
     int width;
     int height;
@@ -17,16 +17,16 @@ struct ImageSpec {
 };
 
 // The three images every figure is measured on.
-const std::vector<ImageSpec> &StandardImages();
+const std::vector<ImageShape> &StandardImages();
 
-// The complete BMP file image of a spec: file header, 40-byte header, colour table
+// The complete BMP file image of a shape: file header, 40-byte header, colour table
 // (256 entries for 8 bits), bits. The pixels are a repeatable mix of flat runs and
 // detail, so that an RLE stream holds both encoded and absolute runs.
-std::vector<uint8_t> BuildBmp(const ImageSpec &spec);
+std::vector<uint8_t> BuildBmp(const ImageShape &shape);
 
-// The 8-bit indices of a spec's picture, bottom row first (as the file stores them),
+// The 8-bit indices of a shape's picture, bottom row first (as the file stores them),
 // width x height bytes with no padding.
-std::vector<uint8_t> PictureIndices(const ImageSpec &spec);
+std::vector<uint8_t> PictureIndices(const ImageShape &shape);
 
 // BI_RLE8 stream of bottom-up indices: encoded runs for repeats, absolute runs for
 // detail, an end-of-row after each row and an end-of-bitmap.

@@ -29,18 +29,18 @@ std::vector<uint32_t> PixelsOf(HBITMAP bitmap, int width, int height) {
     return pixels;
 }
 
-std::vector<uint32_t> DecodeFile(const std::string &path, const bench::ImageSpec &spec) {
+std::vector<uint32_t> DecodeFile(const std::string &path, const bench::ImageShape &shape) {
     PackedDib dib = LoadDibFile(path.c_str());
     EXPECT_NE(dib, nullptr) << path;
     if (dib == NULL) return {};
     const auto *header = static_cast<const BITMAPINFOHEADER *>(GlobalLock(dib));
-    EXPECT_EQ(header->biWidth, spec.width);
-    EXPECT_EQ(header->biHeight, spec.height);
-    EXPECT_EQ(header->biBitCount, spec.bit_count);
-    EXPECT_EQ(header->biCompression, spec.rle ? DWORD{BI_RLE8} : DWORD{BI_RGB});
+    EXPECT_EQ(header->biWidth, shape.width);
+    EXPECT_EQ(header->biHeight, shape.height);
+    EXPECT_EQ(header->biBitCount, shape.bit_count);
+    EXPECT_EQ(header->biCompression, shape.rle ? DWORD{BI_RLE8} : DWORD{BI_RGB});
     HBITMAP bitmap = DdbFromDib(dib, NULL, DIB_RGB_COLORS);
     EXPECT_NE(bitmap, nullptr) << path;
-    std::vector<uint32_t> pixels = bitmap ? PixelsOf(bitmap, spec.width, spec.height) : std::vector<uint32_t>{};
+    std::vector<uint32_t> pixels = bitmap ? PixelsOf(bitmap, shape.width, shape.height) : std::vector<uint32_t>{};
     if (bitmap) DeleteObject(bitmap);
     GlobalFree(dib);
     return pixels;
@@ -56,8 +56,8 @@ TEST_F(BenchImages, RleStreamDecodesToTheUncompressedPicture) {
     // Odd sizes and more than one 64-pixel tile, so that detail, bands and odd absolute
     // runs (with their padding byte) all occur.
     for (const int width : {1, 2, 3, 257, 333}) {
-        const bench::ImageSpec plain{"plain.bmp", width, 70, 8, false};
-        const bench::ImageSpec rle{"rle.bmp", width, 70, 8, true};
+        const bench::ImageShape plain{"plain.bmp", width, 70, 8, false};
+        const bench::ImageShape rle{"rle.bmp", width, 70, 8, true};
         const std::string dir = ::testing::TempDir();
         ASSERT_TRUE(bench::WriteFileBytes(dir + "/plain.bmp", bench::BuildBmp(plain)));
         ASSERT_TRUE(bench::WriteFileBytes(dir + "/rle.bmp", bench::BuildBmp(rle)));
@@ -69,8 +69,8 @@ TEST_F(BenchImages, RleStreamDecodesToTheUncompressedPicture) {
 }
 
 TEST_F(BenchImages, RleStreamHoldsBothKindsOfRunAndEndsOnce) {
-    const bench::ImageSpec spec{"rle.bmp", 512, 128, 8, true};
-    const std::vector<uint8_t> stream = bench::EncodeRle8(bench::PictureIndices(spec), spec.width, spec.height);
+    const bench::ImageShape shape{"rle.bmp", 512, 128, 8, true};
+    const std::vector<uint8_t> stream = bench::EncodeRle8(bench::PictureIndices(shape), shape.width, shape.height);
     size_t encoded = 0, absolute = 0, row_ends = 0, bitmap_ends = 0;
     for (size_t pos = 0; pos + 1 < stream.size(); pos += 2) {
         if (stream[pos] != 0) {
@@ -86,13 +86,13 @@ TEST_F(BenchImages, RleStreamHoldsBothKindsOfRunAndEndsOnce) {
     }
     EXPECT_GT(encoded, 100u);
     EXPECT_GT(absolute, 10u);
-    EXPECT_EQ(row_ends, static_cast<size_t>(spec.height));
+    EXPECT_EQ(row_ends, static_cast<size_t>(shape.height));
     EXPECT_EQ(bitmap_ends, 1u);
 }
 
 TEST_F(BenchImages, TwentyFourBitFileLoadsWithItsWholeImage) {
-    const bench::ImageSpec spec{"rgb.bmp", 101, 33, 24, false};
-    const std::vector<uint8_t> file = bench::BuildBmp(spec);
+    const bench::ImageShape shape{"rgb.bmp", 101, 33, 24, false};
+    const std::vector<uint8_t> file = bench::BuildBmp(shape);
     const std::string path = ::testing::TempDir() + "/rgb.bmp";
     ASSERT_TRUE(bench::WriteFileBytes(path, file));
     PackedDib dib = LoadDibFile(path.c_str());

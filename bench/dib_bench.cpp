@@ -187,7 +187,7 @@ void BM_WriteFileSplit(benchmark::State &state) { WriteWhole(state, true); }
 
 // Bytes: the packed DIB's bits read; items: pixels decoded.
 void BM_DdbFromDib(benchmark::State &state) {
-    const bench::ImageSpec &spec = bench::StandardImages()[state.range(0)];
+    const bench::ImageShape &shape = bench::StandardImages()[state.range(0)];
     PackedDib dib = LoadDibFile(ImagePath(state.range(0)).c_str());
     if (dib == NULL) {
         state.SkipWithError("LoadDibFile failed");
@@ -206,7 +206,7 @@ void BM_DdbFromDib(benchmark::State &state) {
     GlobalFree(dib);
     LabelImage(state, state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bits));
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(spec.width) * spec.height);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(shape.width) * shape.height);
 }
 
 // The greeting's paint: its picture (from the embedded resources) stretched to the

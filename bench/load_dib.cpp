@@ -34,7 +34,7 @@ void WarmUp() {
     const int fd = mkstemp(path);
     if (fd < 0) return;
     close(fd);
-    if (bench::WriteFileBytes(path, bench::BuildBmp(bench::ImageSpec{"warm", 1, 1, 24, false}))) {
+    if (bench::WriteFileBytes(path, bench::BuildBmp(bench::ImageShape{"warm", 1, 1, 24, false}))) {
         PackedDib dib = LoadDibFile(path);
         if (dib != NULL) GlobalFree(dib);
     }

@@ -8,31 +8,62 @@
 
 namespace winlayer {
 
+namespace {
+
+constexpr int kDefaultWidth = 1024;
+constexpr int kDefaultHeight = 768;
+
+// The screen is allocated on first use, so that a start-up that sizes it first
+// allocates it once. black_untouched: all black, and not handed out for drawing since it
+// was cleared, so that clearing it again at the same size can be skipped.
+struct ScreenState {
+    Surface surface;
+    bool black_untouched = false;
+};
+
+ScreenState &RawState() {
+    static ScreenState state;
+    return state;
+}
+
+void Clear(ScreenState &state, int width, int height) {
+    state.surface.Resize(width, height);
+    state.black_untouched = true;
+}
+
+// The screen, made at the default size if nothing sized it yet.
+ScreenState &State() {
+    ScreenState &state = RawState();
+    if (state.surface.width == 0) Clear(state, kDefaultWidth, kDefaultHeight);
+    return state;
+}
+
+}  // namespace
+
 Surface &Screen() {
-    static Surface screen = [] {
-        Surface s;
-        s.Resize(1024, 768);
-        return s;
-    }();
-    return screen;
+    ScreenState &state = State();
+    state.black_untouched = false;  // the caller may draw
+    return state.surface;
 }
 
 void SetScreenSize(int width, int height) {
     if (width <= 0 || height <= 0) return;
-    Screen().Resize(width, height);
+    ScreenState &state = RawState();
+    if (state.black_untouched && state.surface.width == width && state.surface.height == height) return;
+    Clear(state, width, height);
 }
 
-int ScreenWidth() { return Screen().width; }
-int ScreenHeight() { return Screen().height; }
+int ScreenWidth() { return State().surface.width; }
+int ScreenHeight() { return State().surface.height; }
 
 uint32_t ScreenPixel(int x, int y) {
-    const Surface &s = Screen();
+    const Surface &s = State().surface;
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0;
     return s.Row(y)[x];
 }
 
 bool WriteScreenPng(const std::string &path) {
-    const Surface &s = Screen();
+    const Surface &s = State().surface;
     FILE *file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -2,7 +2,7 @@
 // plays to its end before PlayPcm returns, as a synchronous PlaySoundA needs.
 #include "host/host_private.h"
 
-#include <SDL.h>
+#include "host/sdl_api.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +11,9 @@ namespace winlayer::host {
 namespace {
 
 bool g_audio_ready = false;  // SDL's audio subsystem is up (only with a display)
+
+// SDL as the display loaded it; only called once it is.
+const SdlApi &Sdl() { return *LoadedSdl(); }
 
 bool Playable(const SoundFormat &format) {
     return (format.channels == 1 || format.channels == 2) &&
@@ -30,10 +33,10 @@ DWORD PlayingTimeMs(size_t frames, DWORD rate) {
 
 // Blocks for ms while the window stays alive.
 void WaitPumping(Uint32 ms) {
-    Uint32 start = SDL_GetTicks();
-    while (SDL_GetTicks() - start < ms) {
+    Uint32 start = Sdl().GetTicks();
+    while (Sdl().GetTicks() - start < ms) {
         PumpEvents();
-        SDL_Delay(5);
+        Sdl().Delay(5);
     }
 }
 
@@ -47,39 +50,41 @@ bool PlayThroughDevice(const SoundFormat &format, const uint8_t *data, size_t si
     wanted.samples = 64;
     while (wanted.samples < 8192 && wanted.samples * 32u < format.samples_per_second) wanted.samples *= 2;
     SDL_AudioSpec obtained{};
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    SDL_AudioDeviceID device = Sdl().OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device == 0) return false;
     bool queued = true;
     // SDL_QueueAudio takes a 32-bit length; feed longer clips in pieces.
     for (size_t offset = 0; offset < size && queued;) {
         size_t piece = std::min<size_t>(size - offset, 1u << 30);
-        queued = SDL_QueueAudio(device, data + offset, static_cast<Uint32>(piece)) == 0;
+        queued = Sdl().QueueAudio(device, data + offset, static_cast<Uint32>(piece)) == 0;
         offset += piece;
     }
     if (!queued) {
-        SDL_CloseAudioDevice(device);
+        Sdl().CloseAudioDevice(device);
         return false;
     }
-    SDL_PauseAudioDevice(device, 0);
-    while (SDL_GetQueuedAudioSize(device) > 0) {
+    Sdl().PauseAudioDevice(device, 0);
+    while (Sdl().GetQueuedAudioSize(device) > 0) {
         PumpEvents();
-        SDL_Delay(5);
+        Sdl().Delay(5);
     }
     // The queue is empty once the device holds the last buffer; let it play out.
     WaitPumping(PlayingTimeMs(obtained.samples, static_cast<DWORD>(obtained.freq)) + 20);
-    SDL_CloseAudioDevice(device);
+    Sdl().CloseAudioDevice(device);
     return true;
 }
 
 }  // namespace
 
 void StartAudio() {
-    g_audio_ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (!g_audio_ready) std::fprintf(stderr, "winlayer: no audio device (%s)\n", SDL_GetError());
+    g_audio_ready = false;
+    if (!LoadedSdl()) return;  // no display, so no SDL: sound goes to the silent sink
+    g_audio_ready = Sdl().InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!g_audio_ready) std::fprintf(stderr, "winlayer: no audio device (%s)\n", Sdl().GetError());
 }
 
 void StopAudio() {
-    if (g_audio_ready) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (g_audio_ready) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
     g_audio_ready = false;
 }
 

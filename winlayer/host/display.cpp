@@ -3,7 +3,7 @@
 // the event pump that keeps it alive and turns left clicks into input for user32.
 #include "host/host_private.h"
 
-#include <SDL.h>
+#include "host/sdl_api.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +21,9 @@ struct Display {
 
 Display g_display;  // the one display window; all null headless
 
+// SDL as loaded by OpenDisplay; only called once it is.
+const SdlApi &Sdl() { return *LoadedSdl(); }
+
 bool DisplayReachable() {
     const char *x11 = std::getenv("DISPLAY");
     const char *wayland = std::getenv("WAYLAND_DISPLAY");
@@ -33,30 +36,34 @@ bool EnsureTexture() {
     if (g_display.texture && g_display.texture_width == screen.width &&
         g_display.texture_height == screen.height)
         return true;
-    if (g_display.texture) SDL_DestroyTexture(g_display.texture);
-    g_display.texture = SDL_CreateTexture(g_display.renderer, SDL_PIXELFORMAT_RGB888,
-                                          SDL_TEXTUREACCESS_STREAMING, screen.width, screen.height);
+    if (g_display.texture) Sdl().DestroyTexture(g_display.texture);
+    g_display.texture = Sdl().CreateTexture(g_display.renderer, SDL_PIXELFORMAT_RGB888,
+                                            SDL_TEXTUREACCESS_STREAMING, screen.width, screen.height);
     if (!g_display.texture) return false;
     g_display.texture_width = screen.width;
     g_display.texture_height = screen.height;
-    SDL_RenderSetLogicalSize(g_display.renderer, screen.width, screen.height);
+    Sdl().RenderSetLogicalSize(g_display.renderer, screen.width, screen.height);
     return true;
 }
 
 // Shows the texture as last uploaded: a blocked thread repaints nothing.
 void Redraw() {
-    SDL_SetRenderDrawColor(g_display.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g_display.renderer);
-    if (g_display.texture) SDL_RenderCopy(g_display.renderer, g_display.texture, nullptr, nullptr);
-    SDL_RenderPresent(g_display.renderer);
+    Sdl().SetRenderDrawColor(g_display.renderer, 0, 0, 0, 255);
+    Sdl().RenderClear(g_display.renderer);
+    if (g_display.texture) Sdl().RenderCopy(g_display.renderer, g_display.texture, nullptr, nullptr);
+    Sdl().RenderPresent(g_display.renderer);
 }
 
 }  // namespace
 
 bool OpenDisplay(const HostSettings &settings) {
     if (settings.headless || !DisplayReachable()) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "winlayer: no display (%s); running headless\n", SDL_GetError());
+    if (!LoadSdl()) {
+        std::fprintf(stderr, "winlayer: no SDL2; running headless\n");
+        return false;
+    }
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "winlayer: no display (%s); running headless\n", Sdl().GetError());
         return false;
     }
     int width = settings.screen_width;
@@ -64,23 +71,23 @@ bool OpenDisplay(const HostSettings &settings) {
     Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
     if (width <= 0 || height <= 0) {
         SDL_DisplayMode mode;
-        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (Sdl().GetDesktopDisplayMode(0, &mode) != 0) {
+            Sdl().QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
         width = mode.w;
         height = mode.h;
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    g_display.window = SDL_CreateWindow("splash", SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                        SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags);
+    g_display.window = Sdl().CreateWindow("splash", SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                                         SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags);
     if (g_display.window) {
-        g_display.renderer = SDL_CreateRenderer(g_display.window, -1, 0);
+        g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, 0);
         if (!g_display.renderer)
-            g_display.renderer = SDL_CreateRenderer(g_display.window, -1, SDL_RENDERER_SOFTWARE);
+            g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!g_display.renderer) {
-        std::fprintf(stderr, "winlayer: cannot open a window (%s); running headless\n", SDL_GetError());
+        std::fprintf(stderr, "winlayer: cannot open a window (%s); running headless\n", Sdl().GetError());
         CloseDisplay();
         return false;
     }
@@ -90,12 +97,13 @@ bool OpenDisplay(const HostSettings &settings) {
 }
 
 void CloseDisplay() {
-    if (g_display.texture) SDL_DestroyTexture(g_display.texture);
-    if (g_display.renderer) SDL_DestroyRenderer(g_display.renderer);
-    if (g_display.window) SDL_DestroyWindow(g_display.window);
+    if (!LoadedSdl()) return;  // nothing was ever opened
+    if (g_display.texture) Sdl().DestroyTexture(g_display.texture);
+    if (g_display.renderer) Sdl().DestroyRenderer(g_display.renderer);
+    if (g_display.window) Sdl().DestroyWindow(g_display.window);
     bool was_open = g_display.window != nullptr;
     g_display = Display{};
-    if (was_open || SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (was_open || Sdl().WasInit(SDL_INIT_VIDEO)) Sdl().QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool HasDisplay() { return g_display.renderer != nullptr; }
@@ -104,8 +112,8 @@ void Present() {
     if (!HasDisplay()) return;
     if (EnsureTexture()) {
         const Surface &screen = Screen();
-        SDL_UpdateTexture(g_display.texture, nullptr, screen.pixels.data(),
-                          screen.width * static_cast<int>(sizeof(uint32_t)));
+        Sdl().UpdateTexture(g_display.texture, nullptr, screen.pixels.data(),
+                            screen.width * static_cast<int>(sizeof(uint32_t)));
     }
     Redraw();
     PumpEvents();
@@ -114,7 +122,7 @@ void Present() {
 void PumpEvents() {
     if (!HasDisplay()) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (Sdl().PollEvent(&event)) {
         switch (event.type) {
             case SDL_MOUSEBUTTONDOWN:
                 // With the logical size set, SDL reports the point in screen coordinates.

@@ -1,9 +1,9 @@
-// The RIFF WAVE reader behind PlaySoundA(SND_MEMORY): SDL's WAVE loader over the image,
-// whose length comes from its own RIFF header. Only uncompressed 8- and 16-bit PCM is
-// accepted; compressed, float or malformed images are refused.
+// The RIFF WAVE reader behind PlaySoundA(SND_MEMORY): SDL's WAVE loader (SDL loaded on
+// first use) over the image, whose length comes from its own RIFF header. Only
+// uncompressed 8- and 16-bit PCM is accepted; compressed, float or malformed images are refused.
 #include "host/host_private.h"
 
-#include <SDL.h>
+#include "host/sdl_api.h"
 
 #include <cstring>
 
@@ -42,25 +42,28 @@ bool ParseWave(const void *image, SoundFormat *format, std::vector<uint8_t> *sam
     size_t length = static_cast<size_t>(riff_length) + 8;
     if (!FormatChunkIsPcm(bytes, length)) return false;
 
+    // SDL reads the image: loaded here when no display loaded it (headless).
+    const SdlApi *sdl = LoadSdl();
+    if (!sdl) return false;
     // A data chunk that runs past the RIFF length is malformed, not to be cut short.
-    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "verystrict");
-    SDL_SetHint(SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "force");
-    SDL_RWops *stream = SDL_RWFromConstMem(bytes, static_cast<int>(length));
+    sdl->SetHint(SDL_HINT_WAVE_TRUNCATION, "verystrict");
+    sdl->SetHint(SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "force");
+    SDL_RWops *stream = sdl->RWFromConstMem(bytes, static_cast<int>(length));
     if (!stream) return false;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec audio{};
     Uint8 *buffer = nullptr;
     Uint32 buffer_length = 0;
-    if (!SDL_LoadWAV_RW(stream, 1, &spec, &buffer, &buffer_length)) return false;
-    WORD bits = spec.format == AUDIO_U8 ? 8 : spec.format == AUDIO_S16LSB ? 16 : 0;
+    if (!sdl->LoadWAV_RW(stream, 1, &audio, &buffer, &buffer_length)) return false;
+    WORD bits = audio.format == AUDIO_U8 ? 8 : audio.format == AUDIO_S16LSB ? 16 : 0;
     if (bits == 0) {
-        SDL_FreeWAV(buffer);
+        sdl->FreeWAV(buffer);
         return false;
     }
-    format->channels = spec.channels;
-    format->samples_per_second = static_cast<DWORD>(spec.freq);
+    format->channels = audio.channels;
+    format->samples_per_second = static_cast<DWORD>(audio.freq);
     format->bits_per_sample = bits;
     samples->assign(buffer, buffer + buffer_length);
-    SDL_FreeWAV(buffer);
+    sdl->FreeWAV(buffer);
     return true;
 }
 

@@ -121,14 +121,29 @@ void ReleaseWindowDC(Window *w, HDC dc) {
 
 void FillWithColor(HDC handle, const RECT &rect, COLORREF color) {
     gdi::Target target;
-    if (!gdi::ResolveTarget(gdi::LookupDC(handle), &target)) return;
+    if (!gdi::ResolveTarget(gdi::LookupDC(handle), &target) || !target.surface) return;
     // An inverted rectangle fills the same pixels as PatBlt with negative extents.
-    int left = rect.left, right = rect.right, top = rect.top, bottom = rect.bottom;
+    int64_t left = rect.left, right = rect.right, top = rect.top, bottom = rect.bottom;
     if (right < left) std::swap(left, right), ++left, ++right;
     if (bottom < top) std::swap(top, bottom), ++top, ++bottom;
-    uint32_t rgb = gdi::RgbFromColorref(color);
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) gdi::PutPixel(target, x, y, rgb);
+    // Surface coordinates, cut to the surface; then each clip rectangle fills its part
+    // row by row (clip rectangles may overlap: the colour is the same).
+    Surface &surface = *target.surface;
+    left = std::max<int64_t>(left + target.origin.x, 0);
+    right = std::min<int64_t>(right + target.origin.x, surface.width);
+    top = std::max<int64_t>(top + target.origin.y, 0);
+    bottom = std::min<int64_t>(bottom + target.origin.y, surface.height);
+    if (left >= right || top >= bottom) return;
+    uint32_t pixel = gdi::TargetColor(target, gdi::RgbFromColorref(color));
+    for (const RECT &clip : target.clip) {
+        int64_t x0 = std::max<int64_t>(left, clip.left), x1 = std::min<int64_t>(right, clip.right);
+        int64_t y0 = std::max<int64_t>(top, clip.top), y1 = std::min<int64_t>(bottom, clip.bottom);
+        if (x0 >= x1 || y0 >= y1) continue;
+        // The first row by value, the others copied from it (a vectorised copy).
+        uint32_t *first = surface.Row(static_cast<int>(y0)) + x0;
+        std::fill_n(first, x1 - x0, pixel);
+        for (int64_t y = y0 + 1; y < y1; ++y)
+            std::copy_n(first, x1 - x0, surface.Row(static_cast<int>(y)) + x0);
     }
 }
 

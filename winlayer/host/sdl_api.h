@@ -1,0 +1,54 @@
+// SDL2 as the host reaches it: loaded at run time, and only when something needs it (a
+// display window, or reading a sound), so that a headless start never pays for SDL's
+// many shared libraries. SDL's own header gives the types; nothing links against SDL.
+#pragma once
+
+#include <SDL.h>
+
+namespace winlayer::host {
+
+// Every SDL function the host calls, without its SDL_ prefix.
+#define WINLAYER_SDL_FUNCTIONS(X) \
+    X(GetError)                   \
+    X(InitSubSystem)              \
+    X(QuitSubSystem)              \
+    X(WasInit)                    \
+    X(SetHint)                    \
+    X(GetTicks)                   \
+    X(Delay)                      \
+    X(GetDesktopDisplayMode)      \
+    X(CreateWindow)               \
+    X(DestroyWindow)              \
+    X(CreateRenderer)             \
+    X(DestroyRenderer)            \
+    X(CreateTexture)              \
+    X(DestroyTexture)             \
+    X(UpdateTexture)              \
+    X(RenderSetLogicalSize)       \
+    X(SetRenderDrawColor)         \
+    X(RenderClear)                \
+    X(RenderCopy)                 \
+    X(RenderPresent)              \
+    X(PollEvent)                  \
+    X(OpenAudioDevice)            \
+    X(CloseAudioDevice)           \
+    X(PauseAudioDevice)           \
+    X(QueueAudio)                 \
+    X(GetQueuedAudioSize)         \
+    X(RWFromConstMem)             \
+    X(LoadWAV_RW)                 \
+    X(FreeWAV)
+
+struct SdlApi {
+#define WINLAYER_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
+    WINLAYER_SDL_FUNCTIONS(WINLAYER_SDL_MEMBER)
+#undef WINLAYER_SDL_MEMBER
+};
+
+// Loads SDL2 the first time it is called; null (with one message on standard error)
+// when the library is missing or lacks a function. Later calls answer the same.
+const SdlApi *LoadSdl();
+// SDL2 when an earlier LoadSdl() loaded it, else null; never loads.
+const SdlApi *LoadedSdl();
+
+}  // namespace winlayer::host
