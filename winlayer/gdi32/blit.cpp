@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace winlayer::gdi {
 namespace {
@@ -85,6 +87,57 @@ void IndicesInside(int64_t base, int64_t extent, int64_t limit, int64_t *lo, int
     if (*hi < *lo) *hi = *lo;
 }
 
+// The source pixels (image coordinates lo..hi, none when lo > hi) of one destination
+// index along an axis.
+struct Sources {
+    int lo = 1, hi = 0;
+    bool Empty() const { return lo > hi; }
+};
+
+// The sources of destination indices [d0, d1) of an axis whose source rectangle starts
+// at `pos` with signed `extent`, keeping to the walk indices [r0, r1) on the image.
+std::vector<Sources> SourceRanges(const Axis &axis, int64_t d0, int64_t d1, int pos, int extent, int64_t r0,
+                                  int64_t r1) {
+    std::vector<Sources> out(static_cast<size_t>(d1 - d0));
+    for (int64_t d = d0; d < d1; ++d) {
+        int64_t first, last;
+        axis.Sources(d, &first, &last);
+        first = std::max(first, r0);
+        last = std::min(last, r1 - 1);
+        if (first > last) continue;
+        const int64_t a = pos + first * Step(extent), b = pos + last * Step(extent);
+        out[d - d0] = Sources{static_cast<int>(std::min(a, b)), static_cast<int>(std::max(a, b))};
+    }
+    return out;
+}
+
+// Narrows the walk indices [*lo, *hi) to those whose logical coordinate pos + i * step
+// is an int.
+void LogicalInsideInt(int pos, int64_t extent, int64_t *lo, int64_t *hi) {
+    if (extent >= 0) *hi = std::min<int64_t>(*hi, int64_t{INT_MAX} - pos + 1);
+    else *hi = std::min<int64_t>(*hi, int64_t{pos} - INT_MIN + 1);
+    if (*hi < *lo) *hi = *lo;
+}
+
+// The parts [left, right) of surface row y that the target's clip lets through, in
+// order and without overlaps.
+void VisibleSpans(const Target &target, int64_t y, std::vector<std::pair<int64_t, int64_t>> *spans) {
+    spans->clear();
+    for (const RECT &r : target.clip) {
+        if (y < r.top || y >= r.bottom) continue;
+        const int64_t left = std::max<int64_t>(r.left, 0), right = std::min<int64_t>(r.right, target.surface->width);
+        if (left < right) spans->emplace_back(left, right);
+    }
+    if (spans->size() < 2) return;
+    std::sort(spans->begin(), spans->end());
+    size_t n = 0;
+    for (size_t k = 1; k < spans->size(); ++k) {
+        if ((*spans)[k].first <= (*spans)[n].second) (*spans)[n].second = std::max((*spans)[n].second, (*spans)[k].second);
+        else (*spans)[++n] = (*spans)[k];
+    }
+    spans->resize(n + 1);
+}
+
 bool FillRect(const Target &dst, int x, int y, int w, int h, uint8_t code) {
     if (!dst.surface) return false;
     if (UsesPattern(code) && !dst.has_pattern) return true;  // a hollow brush paints nothing
@@ -151,16 +204,11 @@ std::string BlitArgs(std::initializer_list<int> values) {
     return text;
 }
 
-}  // namespace
-
-bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
-                    int sh, DWORD rop, int stretch_mode) {
-    if (!RopSupported(rop)) return false;
-    const uint8_t code = RopCode(rop);
-    if (!UsesSource(code)) return FillRect(dst, dx, dy, dw, dh, code);
-    if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return true;
-    if (UsesPattern(code) && !dst.has_pattern) return true;
-
+// The plain definition, pixel by pixel: each destination pixel tests the clip, finds
+// its sources and goes through the rop. Kept as the reference the span routine is
+// checked against.
+bool StretchPixels(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
+                   int sh, uint8_t code, int stretch_mode) {
     if (!dst.surface) return false;
     const bool and_scans = stretch_mode == BLACKONWHITE;
     const bool or_scans = stretch_mode == WHITEONBLACK;
@@ -207,6 +255,135 @@ bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Sur
         }
     }
     return true;
+}
+
+// The same pixels a row at a time: the sources of every column and row found once, each
+// row cut to the clip once, and SRCCOPY without combining a plain gather loop.
+bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
+                  int sh, uint8_t code, int stretch_mode) {
+    if (!dst.surface) return false;
+    const bool and_scans = stretch_mode == BLACKONWHITE;
+    const bool or_scans = stretch_mode == WHITEONBLACK;
+    const bool combine = and_scans || or_scans;
+    const Axis xaxis{std::abs(int64_t{sw}), std::abs(int64_t{dw}), combine, true};
+    const Axis yaxis{std::abs(int64_t{sh}), std::abs(int64_t{dh}), combine, false};
+    const uint32_t p = TargetColor(dst, dst.pattern);
+
+    // Only destination pixels on the surface and source pixels on the image are visited,
+    // and only those whose logical coordinates stay within int.
+    const int64_t base_x = int64_t{dx} + dst.origin.x, base_y = int64_t{dy} + dst.origin.y;
+    int64_t i0, i1, j0, j1, rx0, rx1, ry0, ry1;
+    IndicesInside(base_x, dw, dst.surface->width, &i0, &i1);
+    IndicesInside(base_y, dh, dst.surface->height, &j0, &j1);
+    IndicesInside(sx, sw, src.width, &rx0, &rx1);
+    IndicesInside(sy, sh, src.height, &ry0, &ry1);
+    LogicalInsideInt(dx, dw, &i0, &i1);
+    LogicalInsideInt(dy, dh, &j0, &j1);
+    if (i0 >= i1 || j0 >= j1) return true;
+    const int xstep = Step(dw), ystep = Step(dh);
+
+    // The source columns of every destination column and the source rows of every
+    // destination row, once per call.
+    const std::vector<Sources> columns = SourceRanges(xaxis, i0, i1, sx, sw, rx0, rx1);
+    const std::vector<Sources> row_sources = SourceRanges(yaxis, j0, j1, sy, sh, ry0, ry1);
+    // Fast copy: SRCCOPY onto a colour surface, one source pixel for each destination
+    // pixel, the columns with a source in one unbroken run [c0, c1).
+    bool copy = code == RopCode(SRCCOPY) && !dst.monochrome;
+    int64_t c0 = i1, c1 = i0;
+    std::vector<int> column_of;
+    if (copy) {
+        for (int64_t i = i0; i < i1; ++i) {
+            if (columns[i - i0].Empty()) continue;
+            if (c0 == i1) c0 = i;
+            else if (c1 != i) copy = false;  // a gap: the sources are monotone, so never
+            c1 = i + 1;
+            if (columns[i - i0].lo != columns[i - i0].hi) copy = false;
+        }
+        if (copy) {
+            column_of.resize(static_cast<size_t>(i1 - i0));
+            for (int64_t i = c0; i < c1; ++i) column_of[i - i0] = columns[i - i0].lo;
+        }
+    }
+
+    std::vector<std::pair<int64_t, int64_t>> spans, copied_spans;
+    // The last row the copy loop drew, and its source row: an enlarged picture repeats
+    // rows, and a row with the same source and the same clip is that row again.
+    const uint32_t *copied = nullptr;
+    int copied_source = -1;
+    for (int64_t j = j0; j < j1; ++j) {
+        const Sources &rows = row_sources[j - j0];
+        if (rows.Empty()) continue;
+        const int64_t y = base_y + j * ystep;
+        VisibleSpans(dst, y, &spans);
+        uint32_t *out = dst.surface->Row(static_cast<int>(y));
+        const bool copy_row = copy && rows.lo == rows.hi;
+        const bool repeat = copy_row && copied && copied_source == rows.lo && spans == copied_spans;
+        for (const auto &[left, right] : spans) {
+            // The walk indices whose pixels lie in [left, right).
+            int64_t a = xstep > 0 ? left - base_x : base_x - right + 1;
+            int64_t b = xstep > 0 ? right - base_x : base_x - left + 1;
+            a = std::max(a, i0);
+            b = std::min(b, i1);
+            if (copy_row) {
+                a = std::max(a, c0);
+                b = std::min(b, c1);
+                if (a >= b) continue;
+                if (repeat) {
+                    const int64_t first = xstep > 0 ? base_x + a : base_x - (b - 1);
+                    std::copy_n(copied + first, b - a, out + first);
+                    continue;
+                }
+                const uint32_t *from = src.Row(rows.lo);
+                const int *column = column_of.data();
+                if (xstep > 0) {
+                    for (int64_t i = a; i < b; ++i) out[base_x + i] = from[column[i - i0]] & 0xFFFFFF;
+                } else {
+                    for (int64_t i = a; i < b; ++i) out[base_x - i] = from[column[i - i0]] & 0xFFFFFF;
+                }
+                continue;
+            }
+            for (int64_t i = a; i < b; ++i) {
+                const Sources &cols = columns[i - i0];
+                if (cols.Empty()) continue;
+                // Combine the source pixels that fall on this one.
+                uint32_t s = and_scans ? 0xFFFFFF : 0;
+                for (int ry = rows.lo; ry <= rows.hi; ++ry) {
+                    const uint32_t *row = src.Row(ry);
+                    for (int rx = cols.lo; rx <= cols.hi; ++rx) {
+                        const uint32_t v = row[rx] & 0xFFFFFF;
+                        if (or_scans) s |= v;
+                        else if (and_scans) s &= v;
+                        else s = v;
+                    }
+                }
+                uint32_t &d = out[base_x + i * xstep];
+                const uint32_t t = TargetColor(dst, s);
+                d = code == RopCode(SRCCOPY) ? t : ApplyRop(code, p, t, d);
+            }
+        }
+        if (copy_row) {
+            copied = out;
+            copied_source = rows.lo;
+            copied_spans = spans;
+        } else {
+            copied = nullptr;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
+                    int sh, DWORD rop, int stretch_mode, StretchPath path) {
+    if (!RopSupported(rop)) return false;
+    const uint8_t code = RopCode(rop);
+    if (!UsesSource(code)) return FillRect(dst, dx, dy, dw, dh, code);
+    if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return true;
+    if (UsesPattern(code) && !dst.has_pattern) return true;
+
+    return path == StretchPath::General ? StretchPixels(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, code, stretch_mode)
+                                        : StretchSpans(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, code, stretch_mode);
 }
 
 }  // namespace winlayer::gdi

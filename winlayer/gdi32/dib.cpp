@@ -48,25 +48,6 @@ uint32_t ForBitmap(const Bitmap &bitmap, uint32_t rgb) {
     return NearestColor(MonochromeTable(), rgb) ? 0xFFFFFF : 0x000000;
 }
 
-// Copies decoded DIB rows into a bitmap. `image` holds `lines` scan lines beginning at
-// scan line `start` of a DIB `format.height` rows high; the DIB's top row lies on the
-// bitmap's top row.
-void PlaceRows(Bitmap *bitmap, const DibFormat &format, UINT start, const DecodedDib &image) {
-    const int lines = image.pixels.height;
-    for (int r = 0; r < lines; ++r) {
-        const int64_t scan = format.top_down ? int64_t{start} + r : int64_t{start} + (lines - 1 - r);
-        const int64_t top = format.top_down ? scan : format.height - 1 - scan;
-        if (top < 0 || top >= bitmap->surface.height) continue;
-        uint32_t *dst = bitmap->surface.Row(static_cast<int>(top));
-        const uint32_t *src = image.pixels.Row(r);
-        const int width = std::min(image.pixels.width, bitmap->surface.width);
-        for (int x = 0; x < width; ++x) {
-            if (!image.written.empty() && !image.written[static_cast<size_t>(r) * image.pixels.width + x]) continue;
-            dst[x] = ForBitmap(*bitmap, src[x]);
-        }
-    }
-}
-
 // The scan lines [start, start + count) that exist in a DIB of `height` rows.
 UINT LinesAvailable(UINT start, UINT count, int height) {
     if (start >= static_cast<UINT>(height)) return 0;
@@ -74,20 +55,40 @@ UINT LinesAvailable(UINT start, UINT count, int height) {
 }
 
 // Decodes `lines` scan lines from `start` of an uncompressed DIB, or the whole of a
-// compressed one, and paints them into the bitmap.
+// compressed one, straight into the bitmap's rows (the DIB's top row on the bitmap's
+// top row). Pixels an RLE stream does not draw keep what the bitmap holds.
 bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, UINT start, UINT lines,
               const void *bits, UINT usage, DeviceContext *dc) {
-    DecodedDib image;
+    std::vector<uint32_t> colors;
+    if (!ReadColorTable(info, format, usage, SelectedPaletteEntries(dc), &colors)) return false;
+    const auto *data = static_cast<const uint8_t *>(bits);
+    if (!data) return false;
+    // Every index of a paletted form, resolved once to what the bitmap stores: an
+    // index past the colour table is black.
+    uint32_t table[256] = {};
+    if (format.bit_count <= 8) {
+        for (size_t i = 0; i < (size_t{1} << format.bit_count); ++i)
+            table[i] = ForBitmap(*bitmap, i < colors.size() ? colors[i] & 0xFFFFFF : 0);
+    }
+    Surface &surface = bitmap->surface;
     if (IsRle(format)) {
-        if (!DecodeDib(info, format, bits, usage, dc, &image)) return false;
-        PlaceRows(bitmap, format, 0, image);
+        if (format.size_image == 0) return false;
+        DecodeRleOnto(data, format.size_image, format.bit_count, table, format.width, format.height, &surface);
         return true;
     }
-    DibFormat part = format;
-    part.height = static_cast<int>(lines);
-    part.image_bytes = format.stride * lines;
-    if (!DecodeDib(info, part, bits, usage, dc, &image)) return false;
-    PlaceRows(bitmap, format, start, image);
+    if (format.compression != BI_RGB && format.compression != BI_BITFIELDS) return false;
+    const int width = std::min(format.width, surface.width);
+    const bool per_pixel = bitmap->bits_pixel == 1 && format.bit_count > 8;
+    for (UINT k = 0; k < lines; ++k) {
+        // The k-th stored row is scan line start + k.
+        const int64_t scan = int64_t{start} + k;
+        const int64_t top = format.top_down ? scan : format.height - 1 - scan;
+        if (top < 0 || top >= surface.height) continue;
+        uint32_t *dst = surface.Row(static_cast<int>(top));
+        DecodeDibRow(format, table, data + format.stride * k, width, dst);
+        if (per_pixel)
+            for (int x = 0; x < width; ++x) dst[x] = ForBitmap(*bitmap, dst[x]);
+    }
     return true;
 }
 

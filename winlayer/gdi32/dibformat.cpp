@@ -5,6 +5,7 @@
 
 #include "gdi32/gdi_private.h"
 
+#include <bit>
 #include <cstring>
 
 namespace winlayer::gdi {
@@ -220,6 +221,54 @@ bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors,
         }
     }
     return true;
+}
+
+void DecodeDibRow(const DibFormat &format, const uint32_t *table, const uint8_t *row, int count, uint32_t *dst) {
+    switch (format.bit_count) {
+    case 1:
+        for (int x = 0; x < count; ++x) dst[x] = table[(row[x / 8] >> (7 - x % 8)) & 1];
+        break;
+    case 4:
+        for (int x = 0; x < count; ++x) dst[x] = table[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF];
+        break;
+    case 8: {
+        int x = 0;
+        for (; x + 4 <= count; x += 4) {
+            dst[x] = table[row[x]];
+            dst[x + 1] = table[row[x + 1]];
+            dst[x + 2] = table[row[x + 2]];
+            dst[x + 3] = table[row[x + 3]];
+        }
+        for (; x < count; ++x) dst[x] = table[row[x]];
+        break;
+    }
+    case 16: {
+        const Channels ch = ChannelsOf(format);
+        for (int x = 0; x < count; ++x)
+            dst[x] = DecodeBitfield(row[2 * x] | (uint32_t{row[2 * x + 1]} << 8), format, ch);
+        break;
+    }
+    case 24: {
+        // Blue, green, red: on a little-endian host a 4-byte load holds them in place,
+        // which every pixel but the row's last can make without reading past it.
+        int x = 0;
+        if constexpr (std::endian::native == std::endian::little)
+            for (; x + 1 < count; ++x) dst[x] = ReadDword(row + 3 * x) & 0xFFFFFF;
+        for (; x < count; ++x) {
+            const uint8_t *p = row + 3 * x;
+            dst[x] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+        }
+        break;
+    }
+    case 32:
+        if (format.masks[0] == 0xFF0000 && format.masks[1] == 0xFF00 && format.masks[2] == 0xFF) {
+            for (int x = 0; x < count; ++x) dst[x] = ReadDword(row + 4 * x) & 0xFFFFFF;
+        } else {
+            const Channels ch = ChannelsOf(format);
+            for (int x = 0; x < count; ++x) dst[x] = DecodeBitfield(ReadDword(row + 4 * x), format, ch);
+        }
+        break;
+    }
 }
 
 size_t NearestColor(const std::vector<uint32_t> &table, uint32_t rgb) {

@@ -53,6 +53,12 @@ bool ReadColorTable(const BITMAPINFO *info, const DibFormat &format, UINT usage,
 bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors, const uint8_t *bits,
                    size_t size, Surface *out);
 
+// Decodes the first `count` pixels of one uncompressed row of the format (BI_RGB or
+// BI_BITFIELDS, at least count pixels long) into dst, as DecodeDibRows does; paletted
+// forms look each index up in `table`, which has an entry for every index of the bit
+// count.
+void DecodeDibRow(const DibFormat &format, const uint32_t *table, const uint8_t *row, int count, uint32_t *dst);
+
 // Encodes `src` (format.width x format.height) into uncompressed rows of the format,
 // bottom-up or top-down as it says, rows padded with zeros to 4 bytes. Paletted forms
 // map each pixel to the nearest colour of `table`. False when `size` is too short.

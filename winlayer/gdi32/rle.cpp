@@ -93,6 +93,95 @@ void EncodeRow(const uint8_t *row, size_t width, int bit_count, std::vector<uint
     }
 }
 
+// Follows a stream's commands exactly as DecodeRle does, without a pixel buffer: the
+// sink is handed each encoded run (x, y, count, colour byte) and each absolute run (x,
+// y, count, its bytes), y counting stored rows from the bottom. Returns the position
+// just past the last command that left a row: the stream's effect ends there.
+template <typename Sink>
+size_t WalkRle(const uint8_t *data, size_t size, int bit_count, int64_t rows, Sink &sink) {
+    int64_t x = 0, y = 0;
+    size_t pos = 0, committed = 0;
+    while (y < rows && pos + 2 <= size) {
+        const uint8_t count = data[pos], value = data[pos + 1];
+        pos += 2;
+        if (count > 0) {
+            sink.Run(x, y, count, value);
+            x += count;
+            continue;
+        }
+        if (value == kEndOfRow) {
+            committed = pos;
+            x = 0;
+            ++y;
+        } else if (value == kEndOfBitmap) {
+            return pos;
+        } else if (value == kDelta) {
+            committed = pos;
+            if (pos + 2 > size) return committed;
+            x += data[pos];
+            y += data[pos + 1];
+            pos += 2;
+            committed = pos;
+        } else {
+            const size_t bytes = bit_count == 8 ? value : (value + 1u) / 2;
+            const size_t padded = bytes + (bytes % 2);
+            if (pos + bytes > size) return committed;
+            sink.Absolute(x, y, value, data + pos);
+            x += value;
+            pos = std::min(size, pos + padded);
+        }
+    }
+    return committed;
+}
+
+// A sink that draws nothing: the first pass, which finds where the stream's effect ends.
+struct NoPixels {
+    void Run(int64_t, int64_t, size_t, uint8_t) {}
+    void Absolute(int64_t, int64_t, size_t, const uint8_t *) {}
+};
+
+// A sink that writes runs straight into the rows of a surface through a full table.
+template <int kBits>
+class RowWriter {
+public:
+    RowWriter(const uint32_t *table, int columns, int rows, Surface *out)
+        : table_(table), limit_(std::min(columns, out->width)), rows_(rows), out_(out) {}
+
+    void Run(int64_t x, int64_t y, size_t count, uint8_t value) {
+        uint32_t *row = RowOf(y);
+        if (!row || x >= limit_) return;
+        const int64_t end = std::min<int64_t>(x + static_cast<int64_t>(count), limit_);
+        if constexpr (kBits == 8) {
+            std::fill_n(row + x, end - x, table_[value]);
+        } else {
+            const uint32_t colors[2] = {table_[value >> 4], table_[value & 0xF]};
+            for (int64_t i = x; i < end; ++i) row[i] = colors[(i - x) & 1];
+        }
+    }
+
+    void Absolute(int64_t x, int64_t y, size_t count, const uint8_t *bytes) {
+        uint32_t *row = RowOf(y);
+        if (!row || x >= limit_) return;
+        const int64_t end = std::min<int64_t>(x + static_cast<int64_t>(count), limit_);
+        for (int64_t i = x; i < end; ++i) {
+            const size_t k = static_cast<size_t>(i - x);
+            row[i] = table_[kBits == 8 ? bytes[k] : Nibble(bytes[k / 2], k)];
+        }
+    }
+
+private:
+    // The surface row of stored row y (0 = bottom), or null when it lies outside.
+    uint32_t *RowOf(int64_t y) const {
+        const int64_t top = rows_ - 1 - y;
+        return top >= 0 && top < out_->height ? out_->Row(static_cast<int>(top)) : nullptr;
+    }
+
+    const uint32_t *table_;
+    int64_t limit_;
+    int64_t rows_;
+    Surface *out_;
+};
+
 }  // namespace
 
 void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std::vector<uint32_t> &colors, Surface *out,
@@ -131,6 +220,22 @@ void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std::vecto
                 row.Put(x, bit_count == 8 ? data[pos + i] : Nibble(data[pos + i / 2], i));
             pos = std::min(size, pos + padded);
         }
+    }
+}
+
+void DecodeRleOnto(const uint8_t *data, size_t size, int bit_count, const uint32_t *table, int columns, int rows,
+                   Surface *out) {
+    if (!out || !data || !table || columns <= 0 || rows <= 0 || (bit_count != 4 && bit_count != 8)) return;
+    // Pixels reach the surface only from rows the stream leaves, so draw no further
+    // than the last such command.
+    NoPixels none;
+    const size_t end = WalkRle(data, size, bit_count, rows, none);
+    if (bit_count == 8) {
+        RowWriter<8> writer(table, columns, rows, out);
+        WalkRle(data, end, bit_count, rows, writer);
+    } else {
+        RowWriter<4> writer(table, columns, rows, out);
+        WalkRle(data, end, bit_count, rows, writer);
     }
 }
 

@@ -21,6 +21,14 @@ namespace winlayer::gdi {
 void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std::vector<uint32_t> &colors, Surface *out,
                std::vector<uint8_t> *written);
 
+// Decodes the same stream as DecodeRle, for an image `columns` x `rows`, straight onto
+// `out`, whose top row is the image's top row (what lies outside `out` is dropped).
+// Colours come from `table`, which has an entry for every index of the bit count, so
+// pixels the stream draws are looked up once a run; pixels it does not draw, and those
+// of a row it breaks off in, keep what `out` holds.
+void DecodeRleOnto(const uint8_t *data, size_t size, int bit_count, const uint32_t *table, int columns, int rows,
+                   Surface *out);
+
 // Encodes colour indices (width x height, top row first, each below 2^bit_count) as a
 // BI_RLE8 or BI_RLE4 stream: bottom row first, runs of equal pixels, absolute runs for
 // mixed ones, end-of-row after each row, end-of-bitmap last.

@@ -1,0 +1,356 @@
+// The fast routes of gdi32 against the plain ones they replace, on random inputs: the
+// row-at-a-time stretch against the pixel-by-pixel one, decoding straight into a bitmap
+// (CreateDIBitmap, SetDIBits) against decoding to an image and a mask first (what
+// StretchDIBits still does). Each pair must give the same pixels, bit for bit.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gdi32/dibformat.h"
+#include "gdi32/gdi_private.h"
+#include "gdi32/rle.h"
+#include "winlayer.h"
+
+namespace {
+
+using winlayer::Surface;
+using namespace winlayer::gdi;
+using Bytes = std::vector<uint8_t>;
+
+int Between(std::mt19937 &rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+bool OneIn(std::mt19937 &rng, int n) { return Between(rng, 0, n - 1) == 0; }
+
+// Pixels from a handful of colours (so that AND, OR and the background test meet equal
+// values), with garbage in the top byte.
+Surface RandomSurface(std::mt19937 &rng, int w, int h, const std::vector<uint32_t> &colors) {
+    Surface s;
+    s.Resize(w, h);
+    for (uint32_t &p : s.pixels) p = colors[Between(rng, 0, static_cast<int>(colors.size()) - 1)] | (rng() & 0xFF000000u);
+    return s;
+}
+
+// ---- Stretching ------------------------------------------------------------------------
+
+constexpr DWORD kSourceRops[] = {SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, SRCERASE, NOTSRCCOPY, NOTSRCERASE, MERGECOPY,
+                                 MERGEPAINT};
+
+// One axis of a rectangle over something `size` long: it usually overlaps it, a third
+// of the time it is mirrored (the position is then its far end), now and then its
+// position or extent is near the ends of int.
+void RandomAxis(std::mt19937 &rng, int size, int *pos, int *extent) {
+    const int start = Between(rng, -3, size - 1), length = Between(rng, 1, 2 * size + 2);
+    const bool mirrored = OneIn(rng, 3);
+    *pos = mirrored ? start + length - 1 : start;
+    *extent = mirrored ? -length : length;
+    if (OneIn(rng, 40)) *extent = OneIn(rng, 2) ? INT_MAX - Between(rng, 0, 3) : INT_MIN + Between(rng, 0, 3);
+    if (OneIn(rng, 40)) *pos = OneIn(rng, 2) ? INT_MAX - Between(rng, 0, 40) : INT_MIN + Between(rng, 0, 40);
+}
+
+TEST(GdiFastPath, StretchRowsMatchThePixelByPixelDefinition) {
+    std::mt19937 rng(20261222);
+    const std::vector<uint32_t> palette = {0x000000, 0xFFFFFF, 0x123456, 0xFF00FF, 0x00FF00};
+    for (int round = 0; round < 8000; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int size = OneIn(rng, 10) ? 70 : 20;
+        Surface screen = RandomSurface(rng, Between(rng, 1, size), Between(rng, 1, size), palette);
+        const Surface src = RandomSurface(rng, Between(rng, 1, size), Between(rng, 1, size), palette);
+        Target target;
+        target.origin = POINT{Between(rng, -8, 8), Between(rng, -8, 8)};
+        // Clip rectangles that may overlap, touch, leave the surface or be empty.
+        if (OneIn(rng, 4)) {
+            target.clip = {RECT{0, 0, screen.width, screen.height}};
+        } else {
+            for (int n = OneIn(rng, 10) ? 0 : Between(rng, 1, 4); n > 0; --n) {
+                const LONG l = Between(rng, -3, screen.width), t = Between(rng, -3, screen.height);
+                target.clip.push_back(
+                    RECT{l, t, l + Between(rng, -1, screen.width + 3), t + Between(rng, -1, screen.height + 3)});
+            }
+        }
+        target.monochrome = OneIn(rng, 4);
+        target.background = palette[Between(rng, 0, 4)];
+        target.pattern = palette[Between(rng, 0, 4)];
+        target.has_pattern = !OneIn(rng, 8);
+
+        int dx, dy, dw, dh, sx, sy, sw, sh;
+        RandomAxis(rng, screen.width, &dx, &dw);
+        RandomAxis(rng, screen.height, &dy, &dh);
+        RandomAxis(rng, src.width, &sx, &sw);
+        RandomAxis(rng, src.height, &sy, &sh);
+        // Logical positions, so that the rectangles are where they were meant to land.
+        auto logical = [](int v, LONG origin) {
+            return static_cast<int>(std::clamp<int64_t>(int64_t{v} - origin, INT_MIN, INT_MAX));
+        };
+        dx = logical(dx, target.origin.x);
+        dy = logical(dy, target.origin.y);
+        if (OneIn(rng, 40)) {
+            // An origin far off, so that the logical coordinates run past the end of int.
+            target.origin.x = INT_MIN + Between(rng, 0, 40);
+            dx = INT_MAX - Between(rng, 0, 40);
+        }
+        const DWORD rop = OneIn(rng, 2) ? SRCCOPY : kSourceRops[Between(rng, 0, 8)];
+        const int mode = Between(rng, BLACKONWHITE, HALFTONE);
+
+        Surface fast = screen, plain = screen;
+        Target fast_target = target, plain_target = target;
+        fast_target.surface = &fast;
+        plain_target.surface = &plain;
+        const bool fast_ok = StretchSurface(fast_target, dx, dy, dw, dh, src, sx, sy, sw, sh, rop, mode);
+        const bool plain_ok =
+            StretchSurface(plain_target, dx, dy, dw, dh, src, sx, sy, sw, sh, rop, mode, StretchPath::General);
+        ASSERT_EQ(fast_ok, plain_ok);
+        ASSERT_EQ(fast.pixels, plain.pixels) << "dst " << dx << "," << dy << " " << dw << "x" << dh << " src " << sx
+                                             << "," << sy << " " << sw << "x" << sh << " rop " << std::hex << rop
+                                             << std::dec << " mode " << mode;
+    }
+}
+
+// The greeting's case at a size where rounding differs on every row and column.
+TEST(GdiFastPath, PictureEnlargedAndShrunkInEveryModeMatches) {
+    std::mt19937 rng(7);
+    const std::vector<uint32_t> palette = {0x000000, 0xFFFFFF, 0x808080, 0x2040C0};
+    const Surface src = RandomSurface(rng, 192, 560, palette);
+    for (int mode = BLACKONWHITE; mode <= HALFTONE; ++mode) {
+        for (const auto &[w, h] : {std::pair{352, 972}, std::pair{-97, 301}, std::pair{101, -211}}) {
+            Surface fast, plain;
+            fast.Resize(400, 1000, 0x55);
+            plain = fast;
+            Target t;
+            t.clip = {RECT{0, 0, 400, 1000}, RECT{10, 10, 300, 500}};
+            t.surface = &fast;
+            ASSERT_TRUE(StretchSurface(t, 200, 10, w, h, src, 0, 0, 192, 560, SRCCOPY, mode));
+            t.surface = &plain;
+            ASSERT_TRUE(StretchSurface(t, 200, 10, w, h, src, 0, 0, 192, 560, SRCCOPY, mode, StretchPath::General));
+            ASSERT_EQ(fast.pixels, plain.pixels) << "mode " << mode << " " << w << "x" << h;
+        }
+    }
+}
+
+// ---- RLE decoding ----------------------------------------------------------------------
+
+// A stream of random commands: runs, absolute runs (some reaching past the row), row
+// ends, deltas (some without their offsets), an occasional end-of-bitmap or stray byte,
+// often cut short.
+Bytes RandomRle(std::mt19937 &rng, int bits, int width) {
+    Bytes s;
+    for (int n = Between(rng, 0, 40); n > 0; --n) {
+        switch (Between(rng, 0, 11)) {
+        case 0: case 1: case 2: case 3:
+            s.push_back(static_cast<uint8_t>(Between(rng, 1, width + 3)));
+            s.push_back(static_cast<uint8_t>(rng()));
+            break;
+        case 4: case 5: {
+            const int count = Between(rng, 3, width + 4);
+            s.push_back(0);
+            s.push_back(static_cast<uint8_t>(count));
+            const int bytes = bits == 8 ? count : (count + 1) / 2;
+            for (int i = 0; i < bytes + bytes % 2; ++i) s.push_back(static_cast<uint8_t>(rng()));
+            break;
+        }
+        case 6: case 7:
+            s.push_back(0);
+            s.push_back(0);
+            break;
+        case 8:
+            s.push_back(0);
+            s.push_back(2);
+            s.push_back(static_cast<uint8_t>(Between(rng, 0, 5)));
+            s.push_back(static_cast<uint8_t>(Between(rng, 0, 2)));
+            break;
+        case 9:
+            if (OneIn(rng, 4)) s.push_back(0), s.push_back(1);
+            break;
+        case 10:
+            s.push_back(static_cast<uint8_t>(rng()));
+            break;
+        default:
+            s.push_back(0);
+            s.push_back(static_cast<uint8_t>(Between(rng, 0, 2)));
+            break;
+        }
+    }
+    if (OneIn(rng, 2)) s.push_back(0), s.push_back(1);
+    if (OneIn(rng, 3) && !s.empty()) s.resize(static_cast<size_t>(Between(rng, 0, static_cast<int>(s.size()))));
+    return s;
+}
+
+TEST(GdiFastPath, RleOntoABitmapMatchesDecodingWithAMask) {
+    std::mt19937 rng(4711);
+    for (int round = 0; round < 6000; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int bits = OneIn(rng, 2) ? 8 : 4;
+        const int w = Between(rng, 1, 14), h = Between(rng, 1, 10);
+        const Bytes stream = RandomRle(rng, bits, w);
+        // Colour tables shorter than the indices the stream uses, with garbage above 24 bits.
+        std::vector<uint32_t> colors(static_cast<size_t>(Between(rng, 0, (1 << bits) + 2)));
+        for (uint32_t &c : colors) c = rng();
+        uint32_t table[256] = {};
+        for (size_t i = 0; i < (size_t{1} << bits); ++i) table[i] = i < colors.size() ? colors[i] & 0xFFFFFF : 0;
+        // The bitmap may be larger or smaller than the image.
+        const Surface before = RandomSurface(rng, Between(rng, 1, 16), Between(rng, 1, 12), {0xABCDEF, 0x000000});
+
+        Surface image;
+        image.Resize(w, h, 0);
+        std::vector<uint8_t> written;
+        DecodeRle(stream.data(), stream.size(), bits, colors, &image, &written);
+        Surface expected = before;
+        for (int y = 0; y < std::min(h, before.height); ++y)
+            for (int x = 0; x < std::min(w, before.width); ++x)
+                if (written[static_cast<size_t>(y) * w + x]) expected.Row(y)[x] = image.Row(y)[x];
+
+        Surface direct = before;
+        DecodeRleOnto(stream.data(), stream.size(), bits, table, w, h, &direct);
+        ASSERT_EQ(direct.pixels, expected.pixels) << bits << "-bit " << w << "x" << h << ", " << stream.size() << " bytes";
+    }
+}
+
+// ---- Through the API: SetDIBits and CreateDIBitmap against StretchDIBits ---------------
+
+class GdiFastPathApi : public ::testing::Test {
+protected:
+    void SetUp() override { winlayer::Reset(); }
+    void TearDown() override { winlayer::Reset(); }
+};
+
+// A packed header, colour table and bits.
+struct Dib {
+    std::vector<uint8_t> info;  // BITMAPINFO with its table or masks
+    Bytes bits;
+    const BITMAPINFO *Info() const { return reinterpret_cast<const BITMAPINFO *>(info.data()); }
+};
+
+Dib RandomDib(std::mt19937 &rng, int w, int h) {
+    static const WORD kBits[] = {1, 4, 8, 16, 24, 32};
+    const bool rle = OneIn(rng, 3);
+    BITMAPINFOHEADER hdr{};
+    hdr.biSize = sizeof hdr;
+    hdr.biWidth = w;
+    hdr.biPlanes = 1;
+    hdr.biBitCount = rle ? (OneIn(rng, 2) ? 8 : 4) : kBits[Between(rng, 0, 5)];
+    hdr.biCompression = rle ? (hdr.biBitCount == 8 ? BI_RLE8 : BI_RLE4) : BI_RGB;
+    if (!rle && hdr.biBitCount != 24 && hdr.biBitCount >= 16 && OneIn(rng, 2)) hdr.biCompression = BI_BITFIELDS;
+    hdr.biHeight = !rle && OneIn(rng, 2) ? -h : h;
+    Dib dib;
+    if (rle) {
+        dib.bits = RandomRle(rng, hdr.biBitCount, w);
+        if (dib.bits.empty()) dib.bits = {0, 1};
+    } else {
+        dib.bits.resize(DibStride(w, hdr.biBitCount) * static_cast<size_t>(h));
+        for (uint8_t &b : dib.bits) b = static_cast<uint8_t>(rng());
+    }
+    hdr.biSizeImage = static_cast<DWORD>(dib.bits.size());
+    size_t table = 0;
+    if (hdr.biBitCount <= 8) {
+        hdr.biClrUsed = static_cast<DWORD>(Between(rng, 0, 1 << hdr.biBitCount));
+        table = 4 * (hdr.biClrUsed ? hdr.biClrUsed : (1u << hdr.biBitCount));
+    }
+    dib.info.resize(sizeof hdr + table + 12);
+    std::memcpy(dib.info.data(), &hdr, sizeof hdr);
+    for (size_t i = sizeof hdr; i < dib.info.size(); ++i) dib.info[i] = static_cast<uint8_t>(rng());
+    if (hdr.biCompression == BI_BITFIELDS) {
+        const DWORD masks16[3] = {0xF800, 0x07E0, 0x001F}, masks32[3] = {0xFF, 0xFF00, 0xFF0000};
+        std::memcpy(dib.info.data() + sizeof hdr, hdr.biBitCount == 16 ? masks16 : masks32, 12);
+    }
+    return dib;
+}
+
+HBITMAP RandomBitmap(std::mt19937 &rng, int w, int h, WORD bits_pixel) {
+    HBITMAP handle = CreateBitmap(w, h, 1, bits_pixel, nullptr);
+    for (uint32_t &p : LookupBitmap(handle)->surface.pixels) p = OneIn(rng, 2) ? 0xFFFFFF : 0x000000;
+    return handle;
+}
+
+const Surface &Pixels(HBITMAP handle) { return LookupBitmap(handle)->surface; }
+
+// StretchDIBits at 1:1 onto a bitmap keeps, like SetDIBits, what the stream skips, and
+// puts the DIB's top row on the bitmap's top row; it still decodes through an image and
+// a mask, so it is the reference for the direct route.
+TEST_F(GdiFastPathApi, SetDIBitsMatchesStretchDIBitsAtOneToOne) {
+    std::mt19937 rng(99);
+    HDC dc = CreateCompatibleDC(nullptr);
+    // With a colour bitmap selected, CreateDIBitmap makes colour bitmaps.
+    HBITMAP holder = CreateBitmap(1, 1, 1, 32, nullptr);
+    HGDIOBJ stock = SelectObject(dc, holder);
+    for (int round = 0; round < 1500; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int w = Between(rng, 1, 20), h = Between(rng, 1, 12);
+        const Dib dib = RandomDib(rng, w, h);
+        const int bw = Between(rng, 1, 22), bh = Between(rng, 1, 14);
+        std::mt19937 same = rng;
+        HBITMAP direct = RandomBitmap(rng, bw, bh, 32);
+        HBITMAP reference = RandomBitmap(same, bw, bh, 32);
+        const int lines = SetDIBits(dc, direct, 0, static_cast<UINT>(h), dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
+        ASSERT_EQ(lines, h) << dib.Info()->bmiHeader.biBitCount << " " << dib.Info()->bmiHeader.biCompression << " " << dib.Info()->bmiHeader.biHeight << " " << GetLastError();
+        HGDIOBJ old = SelectObject(dc, reference);
+        ASSERT_EQ(StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY), h);
+        SelectObject(dc, old);
+        ASSERT_EQ(Pixels(direct).pixels, Pixels(reference).pixels)
+            << dib.Info()->bmiHeader.biBitCount << "-bit compression " << dib.Info()->bmiHeader.biCompression;
+
+        // A new bitmap starts black; CreateDIBitmap draws onto that.
+        HBITMAP created = CreateDIBitmap(dc, &dib.Info()->bmiHeader, CBM_INIT, dib.bits.data(), dib.Info(),
+                                         DIB_RGB_COLORS);
+        ASSERT_NE(created, nullptr);
+        HBITMAP black = CreateBitmap(w, h, 1, 32, nullptr);
+        old = SelectObject(dc, black);
+        StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+        SelectObject(dc, old);
+        ASSERT_EQ(Pixels(created).pixels, Pixels(black).pixels);
+        for (HBITMAP b : {direct, reference, created, black}) DeleteObject(b);
+    }
+    SelectObject(dc, stock);
+    DeleteObject(holder);
+    DeleteDC(dc);
+}
+
+// Some scan lines of an uncompressed DIB: those rows take the whole image's pixels,
+// the others keep theirs. A 1-bit bitmap stores the nearer of black and white.
+TEST_F(GdiFastPathApi, SetDIBitsOfSomeLinesAndOntoMonochromeMatchTheWholeImage) {
+    std::mt19937 rng(123);
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (int round = 0; round < 1500; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int w = Between(rng, 1, 20), h = Between(rng, 1, 12);
+        Dib dib = RandomDib(rng, w, h);
+        const bool rle = dib.Info()->bmiHeader.biCompression == BI_RLE8 || dib.Info()->bmiHeader.biCompression == BI_RLE4;
+        const int bw = Between(rng, 1, 22), bh = Between(rng, 1, 14);
+        // Three bitmaps with the same black and white pixels.
+        std::mt19937 same = rng, again = rng;
+        HBITMAP whole = RandomBitmap(rng, bw, bh, 32);
+        HBITMAP part = RandomBitmap(same, bw, bh, 32);
+        HBITMAP mono = RandomBitmap(again, bw, bh, 1);
+        const Surface before = Pixels(part);
+        ASSERT_EQ(before.pixels, Pixels(mono).pixels);
+        ASSERT_EQ(SetDIBits(dc, whole, 0, static_cast<UINT>(h), dib.bits.data(), dib.Info(), DIB_RGB_COLORS), h);
+        const UINT start = static_cast<UINT>(Between(rng, 0, h - 1));
+        const UINT count = static_cast<UINT>(Between(rng, 1, h + 2));
+        // The bits handed over begin at scan line `start`.
+        const size_t offset = rle ? 0 : DibStride(w, dib.Info()->bmiHeader.biBitCount) * start;
+        const int set = SetDIBits(dc, part, start, count, dib.bits.data() + offset, dib.Info(), DIB_RGB_COLORS);
+        ASSERT_EQ(set, static_cast<int>(std::min<UINT>(count, static_cast<UINT>(h) - start)));
+        ASSERT_EQ(SetDIBits(dc, mono, 0, static_cast<UINT>(h), dib.bits.data(), dib.Info(), DIB_RGB_COLORS), h);
+
+        const bool top_down = dib.Info()->bmiHeader.biHeight < 0;
+        for (int y = 0; y < bh; ++y) {
+            const int scan = top_down ? y : h - 1 - y;
+            const bool in_part = rle || (scan >= static_cast<int>(start) && scan < static_cast<int>(start) + set);
+            for (int x = 0; x < bw; ++x) {
+                const uint32_t full = Pixels(whole).Row(y)[x];
+                ASSERT_EQ(Pixels(part).Row(y)[x], in_part ? full : before.Row(y)[x]) << x << "," << y;
+                // Pixels the image does not reach keep their black or white.
+                const uint32_t nearest = NearestColor(MonochromeTable(), full) ? 0xFFFFFF : 0x000000;
+                ASSERT_EQ(Pixels(mono).Row(y)[x], nearest) << x << "," << y;
+            }
+        }
+        for (HBITMAP b : {whole, part, mono}) DeleteObject(b);
+    }
+    DeleteDC(dc);
+}
+
+}  // namespace
