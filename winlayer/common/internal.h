@@ -8,14 +8,15 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <string>
 #include <vector>
 
 namespace winlayer {
 
-// Storage for pixels: large surfaces come straight from the kernel, with huge pages where
-// it offers them (as large global blocks do), so that a big bitmap does not cost a page
-// fault for every 4 KiB. Defined in common/screen.cpp.
+// Storage for pixels, always zero when fresh: large surfaces come straight from the
+// kernel, with huge pages where it offers them (as large global blocks do), so that a big
+// bitmap does not cost a page fault for every 4 KiB. Defined in common/pixels.cpp.
 void *AllocatePixels(size_t bytes);
 void FreePixels(void *pixels, size_t bytes);
 
@@ -30,6 +31,12 @@ struct PixelAllocator {
         return static_cast<T *>(AllocatePixels(n * sizeof(T)));
     }
     void deallocate(T *p, size_t n) { FreePixels(p, n * sizeof(T)); }
+    // Fresh storage is already zero: value-initialising it again would only write every
+    // page once more.
+    template <typename U>
+    void construct(U *) {}
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args) { ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...); }
     template <typename U>
     bool operator==(const PixelAllocator<U> &) const { return true; }
 };
@@ -43,7 +50,15 @@ struct Surface {
     void Resize(int w, int h, uint32_t fill = 0) {
         width = w;
         height = h;
-        pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
+        size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+        if (fill != 0) {
+            pixels.assign(count, fill);
+            return;
+        }
+        // Black is what fresh storage holds: take new storage rather than clearing the old.
+        decltype(pixels) fresh;
+        fresh.resize(count);
+        pixels.swap(fresh);
     }
     uint32_t *Row(int y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
     const uint32_t *Row(int y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }

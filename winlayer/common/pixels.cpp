@@ -1,6 +1,6 @@
-// Pixel storage for surfaces: small ones from the heap, large ones mapped from the kernel
-// with a huge-page hint, so that decoding a large image into a bitmap does not pay a
-// page fault for every 4 KiB.
+// Pixel storage for surfaces, zero when fresh: small ones from the heap, large ones mapped
+// from the kernel with a huge-page hint, so that decoding a large image into a bitmap does
+// not pay a page fault for every 4 KiB.
 #include "common/internal.h"
 
 #include <sys/mman.h>
@@ -16,7 +16,7 @@ constexpr size_t kMappedThreshold = size_t{2} << 20;
 
 void *AllocatePixels(size_t bytes) {
     if (bytes < kMappedThreshold) {
-        void *p = std::malloc(bytes == 0 ? 1 : bytes);
+        void *p = std::calloc(bytes == 0 ? 1 : bytes, 1);
         if (p == nullptr) throw std::bad_alloc();
         return p;
     }
