@@ -67,7 +67,7 @@ if command -v hyperfine >/dev/null; then
     local csv; csv=$(mktemp)
     hyperfine -N --style none --warmup 2 --runs "$runs" --export-csv "$csv" -- "$1" >/dev/null 2>&1 ||
       hyperfine --style none --warmup 2 --runs "$runs" --export-csv "$csv" -- "$1" >/dev/null
-    awk -F, 'NR == 2 { printf "%.2f", $6 * 1000 }' "$csv"  # column 6: median, seconds
+    awk -F, 'NR == 2 { printf "%.2f", $4 * 1000 }' "$csv"  # column 4: median, seconds
     rm -f "$csv"
   }
 else
