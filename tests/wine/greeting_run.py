@@ -58,6 +58,10 @@ def watch_run(args, prefix, display, fb_path, alsa_conf, timeout):
     once the picture window was up and its pixels had settled, seconds the window was
     up, seconds the whole run took)."""
     env = prefix.env(display, alsa_conf)
+    if args.sound == "refuse":
+        # Wine's winmm trace writes one MULTIMEDIA_PlaySound line for every call, so the
+        # attempts can be counted rather than inferred from the time they take.
+        env["WINEDEBUG"] = "-all,trace+winmm"
     # Output goes to a file: Wine's own processes inherit the descriptors and outlive
     # the program, so a pipe would stay open after it ended.
     log_path = os.path.join(os.path.dirname(alsa_conf), "output.txt")
@@ -190,10 +194,11 @@ def main():
     if args.sound == "record":
         ok = check_sound(args, recording) and ok
     else:
-        # Every refused attempt is followed by a one-second Sleep, which never ends early;
-        # a greeting that gave up sooner would be gone before the pauses could add up.
-        if on_screen < REFUSED_ATTEMPTS - 1:
-            print(f"the greeting gave up after {on_screen:.1f} s, before its {REFUSED_ATTEMPTS} pauses")
+        with open(os.path.join(work, "output.txt"), "rb") as log:
+            attempts = log.read().count(b"MULTIMEDIA_PlaySound")
+        print(f"PlaySoundA was called {attempts} times")
+        if attempts != REFUSED_ATTEMPTS:
+            print(f"expected {REFUSED_ATTEMPTS} refused attempts")
             ok = False
         if os.path.exists(recording):
             print("a sound was recorded although the device refuses")
