@@ -170,6 +170,24 @@ TEST_F(GdiDibCreate, RefusesWhatWineRefuses) {
     EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::Bitmap), 0u);
 }
 
+// An image larger than any surface the layer makes is refused before anything is
+// decoded, by CreateDIBitmap and by StretchDIBits alike (found by fuzzing: a 100 M-pixel
+// wide RLE4 header took minutes to stretch).
+TEST_F(GdiDibCreate, ImagesBeyondTheLargestSurfaceAreRefused) {
+    const std::vector<uint8_t> stream = {0, 1};  // end of bitmap at once
+    Dib huge(0x06000000, 2, 4, BI_RLE4, stream);
+    EXPECT_EQ(CreateDIBitmap(screen, &huge.info.header, CBM_INIT, huge.bits.data(), huge.Info(), DIB_RGB_COLORS),
+              nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, 8, 8);
+    HGDIOBJ old = SelectObject(dc, target);
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 8, 0, 0, 0x06000000, 2, huge.bits.data(), huge.Info(), DIB_RGB_COLORS, SRCCOPY),
+              0);
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+}
+
 TEST_F(GdiDibCreate, FailedAllocationLeavesNothingBehind) {
     const Dib dib(16, 4, 8, BI_RLE8, kRle8);
     winlayer::FailAllocation(1);

@@ -6,11 +6,8 @@
 namespace winlayer::gdi {
 namespace {
 
-// Beyond this a bitmap is refused as too large for memory (and sizes cannot overflow).
-constexpr int64_t kMaxPixels = int64_t{1} << 26;
-
 bool SizeAcceptable(int width, int height) {
-    return width > 0 && height > 0 && int64_t{width} * int64_t{height} <= kMaxPixels;
+    return width > 0 && height > 0 && int64_t{width} * int64_t{height} <= kMaxSurfacePixels;
 }
 
 void LoadDeviceBits(Bitmap *bitmap, const uint8_t *bits) {

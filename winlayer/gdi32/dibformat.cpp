@@ -11,8 +11,6 @@
 namespace winlayer::gdi {
 namespace {
 
-// The largest image the layer accepts, in pixels: its Surface is 4 bytes a pixel.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
 
 DWORD ReadDword(const uint8_t *p) {
     DWORD v;
@@ -154,7 +152,7 @@ bool ParseDibFormat(const void *header, DibFormat *format) {
     default:
         return false;
     }
-    if (static_cast<uint64_t>(f.width) * static_cast<uint64_t>(f.height) > kMaxPixels) return false;
+    if (int64_t{f.width} * int64_t{f.height} > kMaxSurfacePixels) return false;
     f.stride = DibStride(f.width, f.bit_count);
     const uint64_t image = static_cast<uint64_t>(f.stride) * static_cast<uint64_t>(f.height);
     if (f.stride == 0 || image > 0xFFFFFFFFu) return false;
