@@ -2,18 +2,12 @@
 // resource, is decoded into a device bitmap, drawn stretched into a memory device
 // context over a source rectangle chosen by the input's last bytes, and captured back
 // at several bit counts and compressions. Nothing may leak or run outside a buffer.
-#include "dib.h"
-
-#include <winlayer.h>
+#include "fuzz_support.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-static void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 // A small signed value from the input's tail, for the source rectangle and the zoom.
 static int Pick(const uint8_t *data, size_t size, size_t back) {
@@ -44,21 +38,14 @@ static void DrawAndCapture(PackedDib dib, const uint8_t *data, size_t size) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    winlayer::Reset();
-    winlayer::LimitBlockSize(64 << 20);  // keeps each run small: larger claims fail as out of memory
-    std::vector<uint8_t> resource =
-        winlayer::BuildResourceImage({{"#500", "#101", 0, std::vector<uint8_t>(data, data + size)}});
-    winlayer::SetResourceImage(resource.data(), resource.size());
-
-    PackedDib dib = LoadDibResource(GetModuleHandleA(NULL), MAKEINTRESOURCEA(101), MAKEINTRESOURCEA(500));
+    FreshLayer();
+    PackedDib dib = LoadInputAsResource(data, size);
     if (dib != NULL) {
         HBITMAP bitmap = DdbFromDib(dib, NULL, DIB_RGB_COLORS);
         if (bitmap != NULL) DeleteObject(bitmap);
         DrawAndCapture(dib, data, size);
         GlobalFree(dib);
     }
-    Check(winlayer::LiveHandles(winlayer::HandleKind::GlobalBlock) == 0);
-    Check(winlayer::LiveHandles(winlayer::HandleKind::Bitmap) == 0);
-    Check(winlayer::LiveHandles(winlayer::HandleKind::DeviceContext) == 0);
+    CheckNothingLeft();
     return 0;
 }

@@ -1,8 +1,6 @@
 // LoadDibFile on a file made of the input; what loads must save and load back byte for
 // byte, and every file must be closed and every block freed afterwards.
-#include "dib.h"
-
-#include <winlayer.h>
+#include "fuzz_support.h"
 
 #include <unistd.h>
 
@@ -13,17 +11,12 @@
 #include <string>
 #include <vector>
 
-static void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
 static std::string TempName(const char *what) {
     return "/tmp/splash-fuzz-" + std::to_string(getpid()) + "-" + what + ".bmp";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    winlayer::Reset();
-    winlayer::LimitBlockSize(64 << 20);  // keeps each run small: larger claims fail as out of memory
+    FreshLayer();
     static const std::string input = TempName("in"), output = TempName("out");
     FILE *f = std::fopen(input.c_str(), "wb");
     Check(f != nullptr);
@@ -40,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         GlobalFree(dib);
     }
-    Check(winlayer::LiveHandles(winlayer::HandleKind::File) == 0);
-    Check(winlayer::LiveHandles(winlayer::HandleKind::GlobalBlock) == 0);
+    CheckNothingLeft();
     return 0;
 }

@@ -2,27 +2,16 @@
 // (the bounded reader must never read past it), then, for what it accepts, the unbounded
 // memory reader on a copy at the end of its own allocation (it must agree and stay
 // inside), and DdbFromDib decoding the result. Nothing may leak.
-#include "dib.h"
-
-#include <winlayer.h>
+#include "fuzz_support.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-static void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    winlayer::Reset();
-    winlayer::LimitBlockSize(64 << 20);  // keeps each run small: larger claims fail as out of memory
-    std::vector<uint8_t> resource =
-        winlayer::BuildResourceImage({{"#500", "#101", 0, std::vector<uint8_t>(data, data + size)}});
-    winlayer::SetResourceImage(resource.data(), resource.size());
-
-    PackedDib dib = LoadDibResource(GetModuleHandleA(NULL), MAKEINTRESOURCEA(101), MAKEINTRESOURCEA(500));
+    FreshLayer();
+    PackedDib dib = LoadInputAsResource(data, size);
     if (dib != NULL) {
         DWORD bitsOffset = g_dibBitsOffset;
         // The memory reader always takes 14 and then 40 bytes; a core image may be shorter.
@@ -40,8 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (bitmap != NULL) DeleteObject(bitmap);
         GlobalFree(dib);
     }
-    Check(winlayer::LiveHandles(winlayer::HandleKind::GlobalBlock) == 0);
-    Check(winlayer::LiveHandles(winlayer::HandleKind::Bitmap) == 0);
-    Check(winlayer::LiveHandles(winlayer::HandleKind::DeviceContext) == 0);
+    CheckNothingLeft();
     return 0;
 }
