@@ -78,8 +78,10 @@ TEST_F(GdiDibQuery, NullBitsQueryPerBitCount) {
         EXPECT_EQ(q.header.biBitCount, c.bits);
         EXPECT_EQ(q.header.biXPelsPerMeter, 0);
         EXPECT_EQ(EntriesWritten(q), c.entries) << c.bits;
-        if (c.bits == 1) EXPECT_EQ(std::vector<uint32_t>({Rgb(q.colors[0]), Rgb(q.colors[1])}),
-                                   std::vector<uint32_t>({0x000000, 0xFFFFFF}));
+        if (c.bits == 1) {
+            EXPECT_EQ(std::vector<uint32_t>({Rgb(q.colors[0]), Rgb(q.colors[1])}),
+                      std::vector<uint32_t>({0x000000, 0xFFFFFF}));
+        }
         if (c.bits == 4) {
             const uint32_t vga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080,
                                       0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
