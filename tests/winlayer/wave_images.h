@@ -15,7 +15,10 @@ inline void PutLe32(std::vector<uint8_t> &out, uint32_t v) {
     PutLe16(out, v & 0xFFFF);
     PutLe16(out, v >> 16);
 }
-inline void PutTag(std::vector<uint8_t> &out, const char *tag) { out.insert(out.end(), tag, tag + 4); }
+// Byte by byte: a ranged insert of the four bytes trips GCC's overflow warning.
+inline void PutTag(std::vector<uint8_t> &out, const char *tag) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 struct WaveShape {
     uint16_t format_tag = 1;

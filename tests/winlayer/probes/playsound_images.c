@@ -2,7 +2,8 @@
    images: one line per image, the result and how many bytes reached the sound device.
    Build: i686-w64-mingw32-gcc playsound_images.c -o playsound_images.exe -lwinmm
    Run with an ALSA file device whose "file" is out.raw in the working directory; with
-   an image's index as argument it tries only that one. */
+   an image's index as argument it tries only that one. What Wine 8.0 answered is in
+   playsound_images.txt. */
 #include <windows.h>
 #include <mmsystem.h>
 #include <stdio.h>
