@@ -153,7 +153,8 @@ std::vector<uint8_t> RleOf(const Surface &image, const std::vector<uint32_t> &co
     uint8_t last_index = 0;
     for (size_t i = 0; i < indices.size(); ++i) {
         const uint32_t rgb = image.pixels[i] & 0xFFFFFF;
-        if (rgb != last) last = rgb, last_index = static_cast<uint8_t>(NearestColor(colors, rgb));
+        if (rgb != last)
+            last = rgb, last_index = static_cast<uint8_t>(NearestColor(colors, bit_count == 8 ? QuantizedColor(rgb) : rgb));
         indices[i] = last_index;
     }
     return EncodeRle(indices, image.width, image.height, bit_count);
