@@ -351,3 +351,20 @@ TEST_F(GdiDibCreate, ThirtyTwoBitPixelsKeepTheirFourthByteOnlyInTheNativeLayout)
         DeleteObject(bitmap);
     }
 }
+
+// Wine makes no device bitmap of bitfields with an empty mask, though StretchDIBits
+// draws them (probes/headers.txt: "no blue", "no masks", "565 no green").
+TEST_F(GdiDibCreate, BitfieldsWithAnEmptyMaskMakeNoBitmap) {
+    const struct {
+        WORD bits;
+        DWORD masks[3];
+    } cases[] = {{32, {0xFF0000, 0xFF00, 0}}, {32, {0, 0, 0}}, {16, {0xF800, 0, 0x001F}}};
+    for (const auto &c : cases) {
+        Dib dib(1, 1, c.bits, BI_BITFIELDS, {0x44, 0x80, 0xB0, 0x80});
+        std::memcpy(dib.info.colors, c.masks, sizeof c.masks);
+        SetLastError(0);
+        EXPECT_EQ(CreateDIBitmap(screen, &dib.info.header, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS),
+                  nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+}

@@ -224,7 +224,10 @@ TEST_F(GdiDibStretch, TopDownSourceCountsFromTheTop) {
     EXPECT_EQ(Show(4, 4), (Grid{"00 01 02 03", "00 01 02 03", "10 11 12 13", "10 11 12 13"}));
 }
 
-TEST_F(GdiDibStretch, RleLeavesSkippedPixelsUntouchedEvenWhenEnlarged) {
+// Wine leaves the pixels an RLE stream skips untouched only when the whole image is
+// drawn at its own size; every other draw (stretched, partial, mirrored) paints them
+// in the colour of entry 0 (probes/rle_stretch.txt).
+TEST_F(GdiDibStretch, RleSkippedPixelsTakeEntryZeroUnlessDrawnWholeAtItsOwnSize) {
     struct {
         BITMAPINFOHEADER header;
         RGBQUAD colors[3];
@@ -233,17 +236,26 @@ TEST_F(GdiDibStretch, RleLeavesSkippedPixelsUntouchedEvenWhenEnlarged) {
     const uint8_t stream[] = {2, 1, 0, 2, 1, 1, 1, 2};  // two of 1, delta to (3, 1), one of 2; no end
     const uint8_t complete[] = {2, 1, 0, 2, 1, 1, 1, 2, 0, 1};
     Clear();
-    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 4, 0, 0, 4, 2, stream, reinterpret_cast<BITMAPINFO *>(&info),
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, stream, reinterpret_cast<BITMAPINFO *>(&info),
                             DIB_RGB_COLORS, SRCCOPY),
               2);
-    EXPECT_EQ(Show(8, 4, 1), (Grid{". . . . . . . .", ". . . . . . . .", "1 1 1 1 . . . .", "1 1 1 1 . . . ."}))
-        << "the top row never ended, so it is not drawn";
-    Clear();
+    EXPECT_EQ(Show(4, 2, 1), (Grid{". . . .", "1 1 . ."})) << "the top row never ended, so it is not drawn";
     info.header.biSizeImage = sizeof complete;
+    Clear();
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, complete, reinterpret_cast<BITMAPINFO *>(&info),
+                            DIB_RGB_COLORS, SRCCOPY),
+              2);
+    EXPECT_EQ(Show(4, 2, 1), (Grid{". . . 2", "1 1 . ."}));
+    Clear();
     EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 4, 0, 0, 4, 2, complete, reinterpret_cast<BITMAPINFO *>(&info),
                             DIB_RGB_COLORS, SRCCOPY),
               2);
-    EXPECT_EQ(Show(8, 4, 1), (Grid{". . . . . . 2 2", ". . . . . . 2 2", "1 1 1 1 . . . .", "1 1 1 1 . . . ."}));
+    EXPECT_EQ(Show(8, 4, 1), (Grid{"0 0 0 0 0 0 2 2", "0 0 0 0 0 0 2 2", "1 1 1 1 0 0 0 0", "1 1 1 1 0 0 0 0"}));
+    Clear();
+    EXPECT_EQ(StretchDIBits(dc, 3, 0, -4, 2, 0, 0, 4, 2, complete, reinterpret_cast<BITMAPINFO *>(&info),
+                            DIB_RGB_COLORS, SRCCOPY),
+              2);
+    EXPECT_EQ(Show(4, 2, 1), (Grid{"2 0 0 0", "0 0 1 1"})) << "mirrored";
 }
 
 TEST_F(GdiDibStretch, FailuresReturnZero) {

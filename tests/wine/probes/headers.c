@@ -139,6 +139,15 @@ int main(void) {
     true32("bf32 bgr v4 alpha fourth=80", 108, BI_BITFIELDS, 0x80, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
     true32("bf32 10-10-10 fourth=80", 40, BI_BITFIELDS, 0x80, 0x3FF00000, 0xFFC00, 0x3FF, 0);
     true32("bf32 hi-byte-red fourth=80", 40, BI_BITFIELDS, 0x80, 0xFF000000, 0xFF00, 0xFF, 0);
+    true32("bf32 no blue fourth=80", 40, BI_BITFIELDS, 0x80, 0xFF0000, 0xFF00, 0, 0);
+    true32("bf32 no masks fourth=80", 40, BI_BITFIELDS, 0x80, 0, 0, 0, 0);
+    {
+        static const WORD px[8] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x8410, 0x0000, 0x1234, 0xABCD};
+        make(40, 1, 16, BI_BITFIELDS);
+        put_masks(0xF800, 0, 0x001F, 0);
+        memcpy(bits, px, sizeof px);
+        report("565 no green");
+    }
     printf("== 24-bit source\n");
     make(40, 1, 24, BI_RGB);
     for (i = 0; i < 32; i++) bits[i] = (BYTE)(i * 7 + 1);
