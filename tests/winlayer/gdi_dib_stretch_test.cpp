@@ -258,6 +258,31 @@ TEST_F(GdiDibStretch, RleSkippedPixelsTakeEntryZeroUnlessDrawnWholeAtItsOwnSize)
     EXPECT_EQ(Show(4, 2, 1), (Grid{"2 0 0 0", "0 0 1 1"})) << "mirrored";
 }
 
+// Wine shrinks a DIB's rows in groups counted from its bottom row, of a top-down DIB
+// too: 3 rows to 2 ANDs rows 0 and 1 and keeps row 2 (probes/dib_shrink.txt).
+TEST_F(GdiDibStretch, ShrinkingGroupsRowsFromTheBottom) {
+    const uint32_t shown[3] = {0xF00FCC, 0x0FF0CC, 0x333333};
+    const struct {
+        int mode;
+        uint32_t top, bottom;
+    } cases[] = {{BLACKONWHITE, 0x0000CC, 0x333333}, {COLORONCOLOR, 0x0FF0CC, 0x333333}};
+    for (bool top_down : {false, true}) {
+        BITMAPINFOHEADER header{sizeof header, 1, top_down ? -3 : 3, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        uint32_t bits[3];
+        for (int y = 0; y < 3; ++y) bits[top_down ? y : 2 - y] = shown[y];
+        for (const auto &c : cases) {
+            Clear();
+            SetStretchBltMode(dc, c.mode);
+            EXPECT_EQ(StretchDIBits(dc, 0, 0, 1, 2, 0, 0, 1, 3, bits, reinterpret_cast<BITMAPINFO *>(&header),
+                                    DIB_RGB_COLORS, SRCCOPY),
+                      3);
+            const winlayer::Surface &s = winlayer::gdi::LookupBitmap(target)->surface;
+            EXPECT_EQ(s.Row(0)[0], c.top) << "mode " << c.mode << (top_down ? " top-down" : " bottom-up");
+            EXPECT_EQ(s.Row(1)[0], c.bottom) << "mode " << c.mode << (top_down ? " top-down" : " bottom-up");
+        }
+    }
+}
+
 TEST_F(GdiDibStretch, FailuresReturnZero) {
     const CodedDib dib(4, 4, [](int, int) { return 1u; });
     winlayer::FailCall("StretchDIBits", 1);

@@ -369,12 +369,12 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     const bool mirror_x = (sw < 0) != (dw < 0), mirror_y = (sh < 0) != (dh < 0);
     const Span dst_x = VisibleDestination(src_x, vis_x, SpanOf(dx, dw), mirror_x);
     const Span dst_y = VisibleDestination(src_y, vis_y, SpanOf(dy, dh), mirror_y);
-    // The platform walks a bottom-up DIB's rows as they are stored, bottom row first, so
-    // a shrink groups and picks rows counted from the bottom: draw the stored order
-    // upside down.
+    // Shrinking, the platform groups a DIB's rows as StretchBlt groups a bitmap's, but
+    // counted from the bottom row (3 rows to 2: [0, 1] and [2], top-down DIBs too): draw
+    // the rows upside down. Enlarging picks rows as StretchBlt does, from the top.
     Span draw_y = vis_y;
     bool draw_mirror_y = mirror_y;
-    if (!format.top_down) {
+    if (dst_y.size() < vis_y.size()) {
         FlipRows(&image);
         draw_y = Span{height - vis_y.hi, height - vis_y.lo};
         draw_mirror_y = !mirror_y;
