@@ -104,10 +104,10 @@ const MaskSet kMasks32[] = {
 // A valid RLE stream for the generated size: runs and absolute runs, a delta, rows
 // ended, the image ended.
 std::vector<uint8_t> RleStream(bool four) {
-    const uint8_t a = four ? 0x12 : 1, b = four ? 0x34 : 2;
-    return {3, a, 0, 3, b, a, b, 0, 0, 0,  // row 0: a run, an absolute run of 3
-            5, b, 0, 0,                    // row 1
-            0, 2, 2, 0, 1, a, 0, 1};       // a delta to (2, 2), one pixel, the end
+    // Row 0: a run, an absolute run of 3 (padded to a word); row 1: a run; then a delta
+    // of two pixels into row 2, one pixel, the end.
+    if (four) return {3, 0x12, 0, 3, 0x34, 0x10, 0, 0, 5, 0x34, 0, 0, 0, 2, 2, 0, 1, 0x12, 0, 1};
+    return {3, 1, 0, 3, 2, 1, 2, 0, 0, 0, 5, 2, 0, 0, 0, 2, 2, 0, 1, 1, 0, 1};
 }
 
 // An image in every header size the platform knows of or might meet, bit count,
@@ -207,16 +207,18 @@ struct Draw {
     int mode;  // the stretch mode of the memory DC
 };
 
-// Whole image, zoomed, mirrored each way, a partial source, mirrored sources, shrunk.
+// Whole image, zoomed, mirrored each way, a mirrored source running past the image's
+// right edge, a partial source, a mirrored source, shrunk.
 const Draw kDraws[] = {
     {"draw-whole", 1, 1, 0, 0, 0, 0, -1, -1, BLACKONWHITE},
     {"draw-zoom3", 0, 0, -3, -3, 0, 0, -1, -1, BLACKONWHITE},
-    {"draw-mirror-x", 30, 2, -17, 11, 0, 0, kWidth, kHeight, COLORONCOLOR},
-    {"draw-mirror-y", 2, 30, 17, -11, 0, 0, kWidth, kHeight, COLORONCOLOR},
+    {"draw-mirror-x", 30, 2, -17, 11, 0, 0, -1, -1, COLORONCOLOR},
+    {"draw-mirror-y", 2, 30, 17, -11, 0, 0, -1, -1, COLORONCOLOR},
+    {"draw-mirror-past", 30, 2, -17, 11, 0, 0, kWidth + 2, kHeight, COLORONCOLOR},
     {"draw-partial", 3, 4, 20, 13, 1, 1, 3, 2, COLORONCOLOR},
     {"draw-src-mirrored", 0, 0, 23, 9, kWidth - 1, 0, -kWidth, kHeight, COLORONCOLOR},
     {"draw-shrink", 2, 2, 3, 2, 0, 0, -1, -1, BLACKONWHITE},
-    {"draw-shrink-cc", 2, 2, 3, 2, 0, 0, -1, -1, COLORONCOLOR},
+    {"draw-shrink-cc", 2, 2, 3, 2, 0, 0, kWidth, kHeight, COLORONCOLOR},
 };
 
 void RunDraws(const std::string &name, PackedDib dib) {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Runs dibdiff natively (against winlayer) and under Wine over the same images and
 compares the two outputs line by line. A difference passes only when a line of the
-allowed table (image pattern, operation pattern, reason) covers it.
+allowed table (image patterns, operation patterns, reason) covers it.
 Usage: dibdiff_test.py dibdiff.exe source_dir build_dir allowed.txt corpus_dir
            [--native path/to/dibdiff] [--keep]"""
 import argparse
@@ -50,9 +50,14 @@ def allowed_table(path):
     return entries
 
 
+def matches(name, patterns):
+    """Patterns are shell-style, several of them separated by commas."""
+    return any(fnmatch.fnmatchcase(name, p) for p in patterns.split(","))
+
+
 def covering(entries, key):
     for entry in entries:
-        if fnmatch.fnmatchcase(key[0], entry["image"]) and fnmatch.fnmatchcase(key[1], entry["operation"]):
+        if matches(key[0], entry["image"]) and matches(key[1], entry["operation"]):
             return entry
     return None
 
