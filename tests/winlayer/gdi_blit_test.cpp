@@ -197,7 +197,9 @@ TEST_F(GdiBlit, WhiteOnBlackKeepsAThinWhiteLine) {
 }
 
 TEST_F(GdiBlit, RasterOperations) {
-    const uint32_t S = 0xCC33AA, D = 0x5A5A0F, P = 0x0F00F0;
+    // Wine combines all 32 bits of colour pixels, the fourth byte too (probes/rops.txt
+    // used these values).
+    const uint32_t S = 0x80A0B0C0, D = 0x40102030, P = 0x112233;
     struct Case {
         DWORD rop;
         uint32_t result;
@@ -205,7 +207,7 @@ TEST_F(GdiBlit, RasterOperations) {
                  {SRCINVERT, S ^ D},     {SRCERASE, S & ~D},         {NOTSRCCOPY, ~S},
                  {NOTSRCERASE, ~(S | D)}, {MERGECOPY, P & S},        {MERGEPAINT, ~S | D},
                  {PATCOPY, P},           {PATPAINT, P | ~S | D},     {PATINVERT, P ^ D},
-                 {DSTINVERT, ~D},        {BLACKNESS, 0},             {WHITENESS, 0xFFFFFF}};
+                 {DSTINVERT, ~D},        {BLACKNESS, 0},             {WHITENESS, 0xFFFFFFFF}};
     Canvas source(1, 1, [&](int, int) { return S; });
     Canvas dest(1, 1);
     HBRUSH brush = CreateSolidBrush(winlayer::gdi::ColorrefFromRgb(P));
@@ -213,7 +215,7 @@ TEST_F(GdiBlit, RasterOperations) {
     for (const Case &c : cases) {
         dest.Fill([&](int, int) { return D; });
         EXPECT_TRUE(BitBlt(dest.dc, 0, 0, 1, 1, source.dc, 0, 0, c.rop)) << std::hex << c.rop;
-        EXPECT_EQ(dest.At(0, 0), c.result & 0xFFFFFF) << std::hex << c.rop;
+        EXPECT_EQ(dest.At(0, 0), c.result) << std::hex << c.rop;
     }
     dest.Fill([&](int, int) { return D; });
     EXPECT_FALSE(BitBlt(dest.dc, 0, 0, 1, 1, source.dc, 0, 0, 0x00AA0029)) << "an operation the layer lacks";
@@ -281,7 +283,7 @@ TEST_F(GdiBlit, HugeExtentsVisitOnlyWhatIsOnTheSurfaces) {
     EXPECT_TRUE(PatBlt(dest.dc, INT_MAX, INT_MAX, INT_MIN, INT_MIN, BLACKNESS));
     EXPECT_EQ(dest.At(0, 0), 0u);
     EXPECT_TRUE(PatBlt(dest.dc, -1000000000, -1000000000, 2000000000, 2000000000, WHITENESS));
-    EXPECT_EQ(dest.At(3, 3), 0xFFFFFFu);
+    EXPECT_EQ(dest.At(3, 3), 0xFFFFFFFFu);
 }
 
 TEST_F(GdiBlit, BlitOntoItsOwnSurfaceReadsTheOriginal) {
@@ -357,10 +359,10 @@ TEST_F(GdiBlit, PatBltOperationsUseTheSelectedBrush) {
     EXPECT_TRUE(PatBlt(canvas.dc, 1, 0, 1, 1, PATCOPY));
     EXPECT_EQ(canvas.At(1, 0), 0xFF0000u);
     EXPECT_TRUE(PatBlt(canvas.dc, 0, 0, 2, 1, WHITENESS));
-    EXPECT_EQ(canvas.At(1, 0), 0xFFFFFFu);
+    EXPECT_EQ(canvas.At(1, 0), 0xFFFFFFFFu) << "the fourth byte too (probes/rops.txt)";
     SelectObject(canvas.dc, GetStockObject(NULL_BRUSH));
     EXPECT_TRUE(PatBlt(canvas.dc, 0, 0, 2, 1, PATCOPY)) << "a hollow brush paints nothing";
-    EXPECT_EQ(canvas.At(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(canvas.At(0, 0), 0xFFFFFFFFu);
     EXPECT_FALSE(PatBlt(canvas.dc, 0, 0, 2, 1, SRCCOPY)) << "PatBlt has no source";
     EXPECT_FALSE(PatBlt(nullptr, 0, 0, 2, 1, BLACKNESS));
     SelectObject(canvas.dc, GetStockObject(WHITE_BRUSH));

@@ -71,19 +71,23 @@ TEST(DibFormat, RefusesMalformedHeaders) {
         const char *what;
         BITMAPINFOHEADER header;
     };
+    // Wine refuses these sizes and a plane count of 0 (probes/headers.c).
     BITMAPINFOHEADER planes = Header(4, 4, 8);
-    planes.biPlanes = 2;
+    planes.biPlanes = 0;
+    BITMAPINFOHEADER size16 = Header(4, 4, 8);
+    size16.biSize = 16;
     BITMAPINFOHEADER size20 = Header(4, 4, 8);
     size20.biSize = 20;
-    BITMAPINFOHEADER size64 = Header(4, 4, 8);
-    size64.biSize = 64;
+    BITMAPINFOHEADER size39 = Header(4, 4, 8);
+    size39.biSize = 39;
     const Case cases[] = {
+        {"header size 16", size16},
         {"header size 20", size20},
-        {"header size 64", size64},
+        {"header size 39", size39},
         {"width 0", Header(0, 4, 8)},
         {"negative width", Header(-4, 4, 8)},
         {"height 0", Header(4, 0, 8)},
-        {"two planes", planes},
+        {"no planes", planes},
         {"2 bits", Header(4, 4, 2)},
         {"0 bits", Header(4, 4, 0)},
         {"RLE8 at 4 bits", Header(4, 4, 4, BI_RLE8)},
@@ -167,6 +171,43 @@ TEST(DibDecode, PalColorsIndexTheSelectedPalette) {
     EXPECT_EQ(Decode(info, {0, 1, 2, 0}, DIB_PAL_COLORS, palette), (Rows{{0xAABBCC, 0x112233, 0}}));
 }
 
+// Wine reads every header of 40 bytes and more as an info header, with the colour
+// table right after it and the masks at byte 40, and any plane count but 0
+// (probes/headers.c: sizes 40 to 1000, planes 2 and 65535).
+TEST(DibFormat, ReadsLongerHeadersAsInfoHeaders) {
+    const struct {
+        DWORD size;
+        WORD planes;
+    } cases[] = {{41, 1}, {52, 1}, {56, 1}, {64, 1}, {66, 1}, {200, 1}, {1000, 1}, {40, 2}, {64, 3}, {40, 65535}};
+    for (const auto &c : cases) {
+        std::vector<uint8_t> info(c.size + 8, 0);
+        BITMAPINFOHEADER h = Header(2, 1, 8);
+        h.biSize = c.size;
+        h.biPlanes = c.planes;
+        h.biClrUsed = 2;
+        std::memcpy(info.data(), &h, sizeof h);
+        const DWORD table[2] = {0x112233, 0x445566};
+        std::memcpy(info.data() + c.size, table, sizeof table);
+        std::vector<uint32_t> colors;
+        DibFormat format;
+        ASSERT_TRUE(ParseDibFormat(info.data(), &format)) << c.size << " planes " << c.planes;
+        ASSERT_TRUE(ReadColorTable(reinterpret_cast<const BITMAPINFO *>(info.data()), format, DIB_RGB_COLORS, {},
+                                   &colors));
+        EXPECT_EQ(colors, (std::vector<uint32_t>{0x112233, 0x445566})) << c.size;
+    }
+    // 5-6-5 masks at byte 40 of a 52-byte (version 2) header, nothing after it.
+    std::vector<uint8_t> v2(52, 0);
+    BITMAPINFOHEADER h = Header(1, 1, 16, BI_BITFIELDS);
+    h.biSize = 52;
+    std::memcpy(v2.data(), &h, sizeof h);
+    const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+    std::memcpy(v2.data() + 40, masks, sizeof masks);
+    DibFormat format;
+    ASSERT_TRUE(ParseDibFormat(v2.data(), &format));
+    EXPECT_EQ(format.masks[0], 0xF800u);
+    EXPECT_EQ(format.table_offset, 52u);
+}
+
 TEST(DibDecode, HighColourForms) {
     // 5-5-5 by default: channels widen by repeating their top bits.
     BITMAPINFOHEADER h16 = Header(4, 1, 16);
@@ -181,8 +222,9 @@ TEST(DibDecode, HighColourForms) {
     EXPECT_EQ(Decode(Info(&h24, sizeof h24), {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0, 0}),
               (Rows{{0x030201, 0x060504}}));
     BITMAPINFOHEADER h32 = Header(1, 2, 32);
+    // The fourth byte of the 0x00RRGGBB layout is kept, as Wine keeps it (probes/headers.c).
     EXPECT_EQ(Decode(Info(&h32, sizeof h32), {0x01, 0x02, 0x03, 0xFF, 0x04, 0x05, 0x06, 0x77}),
-              (Rows{{0x060504}, {0x030201}}));
+              (Rows{{0x77060504}, {0xFF030201}}));
     BITMAPINFOHEADER h32f = Header(1, 1, 32, BI_BITFIELDS);
     EXPECT_EQ(Decode(Info(&h32f, sizeof h32f, {}, Dwords({0xFF000000, 0x00FF0000, 0x0000FF00})),
                      {0x99, 0x33, 0x22, 0x11}),

@@ -320,3 +320,51 @@ TEST_F(GdiDibCreate, EveryGetDIBitsFormRoundTripsThroughCreateDIBitmap) {
 }
 
 }  // namespace
+
+// Wine keeps the fourth byte of 32-bit pixels in the 0x00RRGGBB layout, whatever the
+// header says of alpha, and gives 0 for any other layout (probes/headers.c).
+TEST_F(GdiDibCreate, ThirtyTwoBitPixelsKeepTheirFourthByteOnlyInTheNativeLayout) {
+    struct Case {
+        const char *what;
+        DWORD compression;
+        DWORD masks[3];
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"BI_RGB", BI_RGB, {0, 0, 0}, 0x80B08044},
+        {"bitfields, native masks", BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}, 0x80B08044},
+        {"bitfields, blue and red swapped", BI_BITFIELDS, {0xFF, 0xFF00, 0xFF0000}, 0x004480B0},
+        {"bitfields, 10-10-10", BI_BITFIELDS, {0x3FF00000, 0xFFC00, 0x3FF}, 0x00020811},
+    };
+    for (const Case &c : cases) {
+        Dib dib(1, 1, 32, c.compression, {0x44, 0x80, 0xB0, 0x80});
+        std::memcpy(dib.info.colors, c.masks, sizeof c.masks);
+        HBITMAP bitmap = CreateDIBitmap(screen, &dib.info.header, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
+        ASSERT_NE(bitmap, nullptr) << c.what;
+        Dib back(1, 1, 32, BI_RGB, Bytes(4, 0xCD));
+        EXPECT_EQ(GetDIBits(screen, bitmap, 0, 1, back.bits.data(), reinterpret_cast<BITMAPINFO *>(&back.info),
+                            DIB_RGB_COLORS),
+                  1);
+        uint32_t pixel;
+        std::memcpy(&pixel, back.bits.data(), 4);
+        EXPECT_EQ(pixel, c.expected) << c.what;
+        DeleteObject(bitmap);
+    }
+}
+
+// Wine makes no device bitmap of bitfields with an empty mask, though StretchDIBits
+// draws them (probes/headers.txt: "no blue", "no masks", "565 no green").
+TEST_F(GdiDibCreate, BitfieldsWithAnEmptyMaskMakeNoBitmap) {
+    const struct {
+        WORD bits;
+        DWORD masks[3];
+    } cases[] = {{32, {0xFF0000, 0xFF00, 0}}, {32, {0, 0, 0}}, {16, {0xF800, 0, 0x001F}}};
+    for (const auto &c : cases) {
+        Dib dib(1, 1, c.bits, BI_BITFIELDS, {0x44, 0x80, 0xB0, 0x80});
+        std::memcpy(dib.info.colors, c.masks, sizeof c.masks);
+        SetLastError(0);
+        EXPECT_EQ(CreateDIBitmap(screen, &dib.info.header, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS),
+                  nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+}

@@ -157,6 +157,37 @@ TEST_F(GdiDibQuery, RealBitsMapToTheNearestEntryBottomUpWithZeroPadding) {
     }
 }
 
+// Indices Wine chose (probes/nearest.txt): at 8 bits the colour is first cut to five
+// bits a channel and centred in its step, so ties and near ties fall otherwise than by
+// plain distance; 4 and 1 bits take the plain nearest entry.
+TEST_F(GdiDibQuery, CapturesPickTheEntryWineMatches) {
+    struct Case {
+        uint32_t rgb;
+        uint8_t index8, index4, index1;
+    };
+    const Case cases[] = {
+        {0x000020, 64, 0, 0},   {0x0000A0, 192, 4, 0},  {0x001030, 72, 0, 0},   {0x001060, 136, 4, 0},
+        {0xD0BC20, 119, 11, 1}, {0x50877B, 163, 7, 0},  {0x3068DE, 218, 6, 0},  {0xD0DD6F, 191, 8, 1},
+        {0x8F10F1, 204, 13, 1}, {0x5150B6, 219, 7, 0},  {0x6F105C, 75, 5, 0},   {0x8F7B60, 164, 7, 0},
+    };
+    constexpr int n = sizeof cases / sizeof *cases;
+    HBITMAP row = CreateCompatibleBitmap(screen, n, 1);
+    winlayer::Surface &s = winlayer::gdi::LookupBitmap(row)->surface;
+    for (int i = 0; i < n; ++i) s.Row(0)[i] = cases[i].rgb;
+    for (WORD bits : {8, 4, 1}) {
+        Query q = Request(n, 1, bits);
+        std::vector<uint8_t> out(16, 0);
+        ASSERT_EQ(GetDIBits(screen, row, 0, 1, out.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 1);
+        for (int i = 0; i < n; ++i) {
+            const int index = bits == 8 ? out[i] : bits == 4 ? (out[i / 2] >> (i % 2 ? 0 : 4)) & 15
+                                                             : (out[i / 8] >> (7 - i % 8)) & 1;
+            const int expected = bits == 8 ? cases[i].index8 : bits == 4 ? cases[i].index4 : cases[i].index1;
+            EXPECT_EQ(index, expected) << std::hex << cases[i].rgb << " at " << std::dec << bits << " bits";
+        }
+    }
+    DeleteObject(row);
+}
+
 TEST_F(GdiDibQuery, TopDownRequestAndPartialScanLines) {
     Query q = Request(17, -5, 32);
     std::vector<uint32_t> px(17 * 5, 0);

@@ -224,7 +224,10 @@ TEST_F(GdiDibStretch, TopDownSourceCountsFromTheTop) {
     EXPECT_EQ(Show(4, 4), (Grid{"00 01 02 03", "00 01 02 03", "10 11 12 13", "10 11 12 13"}));
 }
 
-TEST_F(GdiDibStretch, RleLeavesSkippedPixelsUntouchedEvenWhenEnlarged) {
+// Wine leaves the pixels an RLE stream skips untouched only when the whole image is
+// drawn at its own size; every other draw (stretched, partial, mirrored) paints them
+// in the colour of entry 0 (probes/rle_stretch.txt).
+TEST_F(GdiDibStretch, RleSkippedPixelsTakeEntryZeroUnlessDrawnWholeAtItsOwnSize) {
     struct {
         BITMAPINFOHEADER header;
         RGBQUAD colors[3];
@@ -233,17 +236,51 @@ TEST_F(GdiDibStretch, RleLeavesSkippedPixelsUntouchedEvenWhenEnlarged) {
     const uint8_t stream[] = {2, 1, 0, 2, 1, 1, 1, 2};  // two of 1, delta to (3, 1), one of 2; no end
     const uint8_t complete[] = {2, 1, 0, 2, 1, 1, 1, 2, 0, 1};
     Clear();
-    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 4, 0, 0, 4, 2, stream, reinterpret_cast<BITMAPINFO *>(&info),
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, stream, reinterpret_cast<BITMAPINFO *>(&info),
                             DIB_RGB_COLORS, SRCCOPY),
               2);
-    EXPECT_EQ(Show(8, 4, 1), (Grid{". . . . . . . .", ". . . . . . . .", "1 1 1 1 . . . .", "1 1 1 1 . . . ."}))
-        << "the top row never ended, so it is not drawn";
-    Clear();
+    EXPECT_EQ(Show(4, 2, 1), (Grid{". . . .", "1 1 . ."})) << "the top row never ended, so it is not drawn";
     info.header.biSizeImage = sizeof complete;
+    Clear();
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, complete, reinterpret_cast<BITMAPINFO *>(&info),
+                            DIB_RGB_COLORS, SRCCOPY),
+              2);
+    EXPECT_EQ(Show(4, 2, 1), (Grid{". . . 2", "1 1 . ."}));
+    Clear();
     EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 4, 0, 0, 4, 2, complete, reinterpret_cast<BITMAPINFO *>(&info),
                             DIB_RGB_COLORS, SRCCOPY),
               2);
-    EXPECT_EQ(Show(8, 4, 1), (Grid{". . . . . . 2 2", ". . . . . . 2 2", "1 1 1 1 . . . .", "1 1 1 1 . . . ."}));
+    EXPECT_EQ(Show(8, 4, 1), (Grid{"0 0 0 0 0 0 2 2", "0 0 0 0 0 0 2 2", "1 1 1 1 0 0 0 0", "1 1 1 1 0 0 0 0"}));
+    Clear();
+    EXPECT_EQ(StretchDIBits(dc, 3, 0, -4, 2, 0, 0, 4, 2, complete, reinterpret_cast<BITMAPINFO *>(&info),
+                            DIB_RGB_COLORS, SRCCOPY),
+              2);
+    EXPECT_EQ(Show(4, 2, 1), (Grid{"2 0 0 0", "0 0 1 1"})) << "mirrored";
+}
+
+// Wine shrinks a DIB's rows in groups counted from its bottom row, of a top-down DIB
+// too: 3 rows to 2 ANDs rows 0 and 1 and keeps row 2 (probes/dib_shrink.txt).
+TEST_F(GdiDibStretch, ShrinkingGroupsRowsFromTheBottom) {
+    const uint32_t shown[3] = {0xF00FCC, 0x0FF0CC, 0x333333};
+    const struct {
+        int mode;
+        uint32_t top, bottom;
+    } cases[] = {{BLACKONWHITE, 0x0000CC, 0x333333}, {COLORONCOLOR, 0x0FF0CC, 0x333333}};
+    for (bool top_down : {false, true}) {
+        BITMAPINFOHEADER header{sizeof header, 1, top_down ? -3 : 3, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        uint32_t bits[3];
+        for (int y = 0; y < 3; ++y) bits[top_down ? y : 2 - y] = shown[y];
+        for (const auto &c : cases) {
+            Clear();
+            SetStretchBltMode(dc, c.mode);
+            EXPECT_EQ(StretchDIBits(dc, 0, 0, 1, 2, 0, 0, 1, 3, bits, reinterpret_cast<BITMAPINFO *>(&header),
+                                    DIB_RGB_COLORS, SRCCOPY),
+                      3);
+            const winlayer::Surface &s = winlayer::gdi::LookupBitmap(target)->surface;
+            EXPECT_EQ(s.Row(0)[0], c.top) << "mode " << c.mode << (top_down ? " top-down" : " bottom-up");
+            EXPECT_EQ(s.Row(1)[0], c.bottom) << "mode " << c.mode << (top_down ? " top-down" : " bottom-up");
+        }
+    }
 }
 
 TEST_F(GdiDibStretch, FailuresReturnZero) {

@@ -24,13 +24,15 @@ uint8_t RopCode(DWORD rop) { return static_cast<uint8_t>(rop >> 16); }
 bool UsesSource(uint8_t code) { return ((code >> 2) & 0x33) != (code & 0x33); }
 bool UsesPattern(uint8_t code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
 
-uint32_t ApplyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
+// Colour pixels combine all 32 bits, the fourth byte too, as the platform combines
+// them (WHITENESS gives 0xFFFFFFFF); a monochrome bitmap keeps black and white.
+uint32_t ApplyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d, const Target &dst) {
     uint32_t result = 0;
     for (int i = 0; i < 8; ++i) {
         if (!((code >> i) & 1)) continue;
         result |= (i & 4 ? p : ~p) & (i & 2 ? s : ~s) & (i & 1 ? d : ~d);
     }
-    return result & 0xFFFFFF;
+    return dst.monochrome ? result & 0xFFFFFF : result;
 }
 
 // One axis of a stretch: source extent S onto destination extent D (both positive),
@@ -151,7 +153,7 @@ bool FillRect(const Target &dst, int x, int y, int w, int h, uint8_t code) {
             const int lx = static_cast<int>(x + i * Step(w));
             uint32_t d = 0;
             if (!Visible(dst, lx, ly) || !GetTargetPixel(dst, lx, ly, &d)) continue;
-            dst.surface->Row(ly + dst.origin.y)[lx + dst.origin.x] = ApplyRop(code, p, 0, d);
+            dst.surface->Row(ly + dst.origin.y)[lx + dst.origin.x] = ApplyRop(code, p, 0, d, dst);
         }
     }
     return true;
@@ -241,17 +243,17 @@ bool StretchPixels(const Target &dst, int dx, int dy, int dw, int dh, const Surf
             last_col = std::min(last_col, rx1 - 1);
             if (first_col > last_col) continue;
             // Combine the source pixels that fall on this one.
-            uint32_t s = and_scans ? 0xFFFFFF : 0;
+            uint32_t s = and_scans ? 0xFFFFFFFF : 0;
             for (int64_t ry = first_row; ry <= last_row; ++ry) {
                 const uint32_t *row = src.Row(static_cast<int>(sy + ry * Step(sh)));
                 for (int64_t rx = first_col; rx <= last_col; ++rx) {
-                    const uint32_t v = row[sx + rx * Step(sw)] & 0xFFFFFF;
+                    const uint32_t v = row[sx + rx * Step(sw)];
                     if (or_scans) s |= v;
                     else if (and_scans) s &= v;
                     else s = v;
                 }
             }
-            dst.surface->Row(ly + dst.origin.y)[lx + dst.origin.x] = ApplyRop(code, p, TargetColor(dst, s), d);
+            dst.surface->Row(ly + dst.origin.y)[lx + dst.origin.x] = ApplyRop(code, p, TargetColor(dst, s), d, dst);
         }
     }
     return true;
@@ -336,9 +338,9 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
                 const uint32_t *from = src.Row(rows.lo);
                 const int *column = column_of.data();
                 if (xstep > 0) {
-                    for (int64_t i = a; i < b; ++i) out[base_x + i] = from[column[i - i0]] & 0xFFFFFF;
+                    for (int64_t i = a; i < b; ++i) out[base_x + i] = from[column[i - i0]];
                 } else {
-                    for (int64_t i = a; i < b; ++i) out[base_x - i] = from[column[i - i0]] & 0xFFFFFF;
+                    for (int64_t i = a; i < b; ++i) out[base_x - i] = from[column[i - i0]];
                 }
                 continue;
             }
@@ -346,11 +348,11 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
                 const Sources &cols = columns[i - i0];
                 if (cols.Empty()) continue;
                 // Combine the source pixels that fall on this one.
-                uint32_t s = and_scans ? 0xFFFFFF : 0;
+                uint32_t s = and_scans ? 0xFFFFFFFF : 0;
                 for (int ry = rows.lo; ry <= rows.hi; ++ry) {
                     const uint32_t *row = src.Row(ry);
                     for (int rx = cols.lo; rx <= cols.hi; ++rx) {
-                        const uint32_t v = row[rx] & 0xFFFFFF;
+                        const uint32_t v = row[rx];
                         if (or_scans) s |= v;
                         else if (and_scans) s &= v;
                         else s = v;
@@ -358,7 +360,7 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
                 }
                 uint32_t &d = out[base_x + i * xstep];
                 const uint32_t t = TargetColor(dst, s);
-                d = code == RopCode(SRCCOPY) ? t : ApplyRop(code, p, t, d);
+                d = code == RopCode(SRCCOPY) ? t : ApplyRop(code, p, t, d, dst);
             }
         }
         if (copy_row) {

@@ -47,9 +47,8 @@ bool ResolveTarget(DeviceContext *dc, Target *target) {
 }
 
 uint32_t TargetColor(const Target &target, uint32_t rgb) {
-    rgb &= 0xFFFFFF;
     if (!target.monochrome) return rgb;
-    return rgb == target.background ? 0xFFFFFF : 0x000000;
+    return (rgb & 0xFFFFFF) == target.background ? 0xFFFFFF : 0x000000;
 }
 
 void PutPixel(const Target &target, int x, int y, uint32_t rgb) {

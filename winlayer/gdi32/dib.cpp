@@ -30,8 +30,10 @@ struct DecodedDib {
     std::vector<uint8_t> written;  // empty: every pixel was drawn
 };
 
+// With fill_skipped, the pixels an RLE stream skips take the colour of entry 0, as the
+// platform paints them in every draw but a whole image at its own size.
 bool DecodeDib(const BITMAPINFO *info, const DibFormat &format, const void *bits, UINT usage, DeviceContext *dc,
-               DecodedDib *out) {
+               bool fill_skipped, DecodedDib *out) {
     std::vector<uint32_t> colors;
     if (!ReadColorTable(info, format, usage, SelectedPaletteEntries(dc), &colors)) return false;
     const auto *data = static_cast<const uint8_t *>(bits);
@@ -39,7 +41,32 @@ bool DecodeDib(const BITMAPINFO *info, const DibFormat &format, const void *bits
     if (format.size_image == 0) return false;
     out->pixels.Resize(format.width, format.height, 0);
     DecodeRle(data, format.size_image, format.bit_count, colors, &out->pixels, &out->written);
+    if (fill_skipped && !out->written.empty()) {
+        const uint32_t first = colors.empty() ? 0 : colors[0] & 0xFFFFFF;
+        for (size_t i = 0; i < out->written.size(); ++i)
+            if (!out->written[i]) out->pixels.pixels[i] = first;
+        out->written.clear();
+    }
     return true;
+}
+
+// A bitfield mask without bits: StretchDIBits draws the channel as 0, but the platform
+// makes no device bitmap of it.
+bool HasEmptyMask(const DibFormat &format) {
+    return format.compression == BI_BITFIELDS && (!format.masks[0] || !format.masks[1] || !format.masks[2]);
+}
+
+// Turns a decoded DIB upside down: row 0 becomes its stored first row.
+void FlipRows(DecodedDib *image) {
+    Surface &p = image->pixels;
+    const size_t width = static_cast<size_t>(p.width);
+    for (int top = 0, bottom = p.height - 1; top < bottom; ++top, --bottom) {
+        std::swap_ranges(p.Row(top), p.Row(top) + width, p.Row(bottom));
+        if (!image->written.empty())
+            std::swap_ranges(image->written.begin() + static_cast<ptrdiff_t>(top * width),
+                             image->written.begin() + static_cast<ptrdiff_t>((top + 1) * width),
+                             image->written.begin() + static_cast<ptrdiff_t>(bottom * width));
+    }
 }
 
 // A monochrome bitmap keeps only black and white: each colour becomes the nearer one.
@@ -153,7 +180,8 @@ std::vector<uint8_t> RleOf(const Surface &image, const std::vector<uint32_t> &co
     uint8_t last_index = 0;
     for (size_t i = 0; i < indices.size(); ++i) {
         const uint32_t rgb = image.pixels[i] & 0xFFFFFF;
-        if (rgb != last) last = rgb, last_index = static_cast<uint8_t>(NearestColor(colors, rgb));
+        if (rgb != last)
+            last = rgb, last_index = static_cast<uint8_t>(NearestColor(colors, bit_count == 8 ? QuantizedColor(rgb) : rgb));
         indices[i] = last_index;
     }
     return EncodeRle(indices, image.width, image.height, bit_count);
@@ -314,6 +342,8 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
         return 0;
     }
     if (sw == 0 || sh == 0) return 0;
+    // A top-down DIB read upwards draws nothing (Wine answers 0).
+    if (format.top_down && sh < 0) return 0;
 
     // Source rows as they are shown, top row 0. sy counts from the bottom row of a
     // bottom-up DIB and from the top row of a top-down one.
@@ -330,16 +360,27 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     if (vis_x.size() <= 0 || vis_y.size() <= 0) return 0;
     if (dw == 0 || dh == 0) return format.height;  // nothing to draw, but the source is fine
 
+    const bool whole_at_own_size = sx == 0 && sy == 0 && sw == format.width && sh == height && dw == sw && dh == sh;
     DecodedDib image;
-    if (!DecodeDib(info, format, bits, usage, dc, &image)) {
+    if (!DecodeDib(info, format, bits, usage, dc, !whole_at_own_size, &image)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     const bool mirror_x = (sw < 0) != (dw < 0), mirror_y = (sh < 0) != (dh < 0);
     const Span dst_x = VisibleDestination(src_x, vis_x, SpanOf(dx, dw), mirror_x);
     const Span dst_y = VisibleDestination(src_y, vis_y, SpanOf(dy, dh), mirror_y);
+    // Shrinking, the platform groups a DIB's rows as StretchBlt groups a bitmap's, but
+    // counted from the bottom row (3 rows to 2: [0, 1] and [2], top-down DIBs too): draw
+    // the rows upside down. Enlarging picks rows as StretchBlt does, from the top.
+    Span draw_y = vis_y;
+    bool draw_mirror_y = mirror_y;
+    if (dst_y.size() < vis_y.size()) {
+        FlipRows(&image);
+        draw_y = Span{height - vis_y.hi, height - vis_y.lo};
+        draw_mirror_y = !mirror_y;
+    }
     if (dst_x.size() > 0 && dst_y.size() > 0 &&
-        !DrawDecoded(target, dst_x, dst_y, mirror_x, mirror_y, image, vis_x, vis_y, rop, dc->stretch_mode)) {
+        !DrawDecoded(target, dst_x, dst_y, mirror_x, draw_mirror_y, image, vis_x, draw_y, rop, dc->stretch_mode)) {
         SetLastError(ERROR_INVALID_PARAMETER);  // a raster operation the layer does not carry out
         return 0;
     }
@@ -368,7 +409,7 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD ini
     if (!header || (init & ~static_cast<DWORD>(CBM_INIT)) || !ParseDibFormat(header, &size) ||
         (initialise && (!info || !ParseDibFormat(info, &format) ||
                         (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) ||
-                        (IsRle(format) && format.size_image == 0)))) {
+                        (IsRle(format) && format.size_image == 0) || HasEmptyMask(format)))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }

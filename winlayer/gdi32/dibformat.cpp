@@ -62,6 +62,13 @@ Channels ChannelsOf(const DibFormat &format) {
     return {ChannelOf(format.masks[0]), ChannelOf(format.masks[1]), ChannelOf(format.masks[2])};
 }
 
+// Red, green and blue in the bytes of 0x00RRGGBB: the one 32-bit layout whose fourth
+// byte the platform carries through untouched.
+bool IsNativeLayout(const DibFormat &format) {
+    return format.bit_count == 32 && format.masks[0] == 0xFF0000 && format.masks[1] == 0xFF00 &&
+           format.masks[2] == 0xFF;
+}
+
 uint32_t DecodeBitfield(uint32_t pixel, const DibFormat &format, const Channels &ch) {
     const uint32_t r = ScaleTo8((pixel & format.masks[0]) >> ch.r.shift, ch.r.width);
     const uint32_t g = ScaleTo8((pixel & format.masks[1]) >> ch.g.shift, ch.g.width);
@@ -107,8 +114,9 @@ bool ParseDibFormat(const void *header, DibFormat *format) {
         planes = core.bcPlanes;
         f.bit_count = core.bcBitCount;
         f.color_count = f.bit_count <= 8 ? (DWORD{1} << f.bit_count) : 0;
-    } else if (f.header_size == sizeof(BITMAPINFOHEADER) || f.header_size == sizeof(BITMAPV4HEADER) ||
-               f.header_size == sizeof(BITMAPV5HEADER)) {
+    } else if (f.header_size >= sizeof(BITMAPINFOHEADER)) {
+        // Every longer header (the versions with masks, the long OS/2 form, sizes no
+        // version has) begins with the 40 bytes of an info header; the rest is skipped.
         BITMAPINFOHEADER info;
         std::memcpy(&info, bytes, sizeof info);
         if (info.biHeight == 0 || info.biHeight == INT32_MIN) return false;
@@ -123,7 +131,8 @@ bool ParseDibFormat(const void *header, DibFormat *format) {
     } else {
         return false;
     }
-    if (f.width <= 0 || f.height <= 0 || planes != 1) return false;
+    // The platform reads only a plane count of zero as wrong.
+    if (f.width <= 0 || f.height <= 0 || planes == 0) return false;
     switch (f.bit_count) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: return false;
@@ -214,7 +223,11 @@ bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors,
                 dst[x] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
                 break;
             }
-            case 32: dst[x] = DecodeBitfield(ReadDword(row + 4 * x), format, ch); break;
+            case 32: {
+                const uint32_t pixel = ReadDword(row + 4 * x);
+                dst[x] = IsNativeLayout(format) ? pixel : DecodeBitfield(pixel, format, ch);
+                break;
+            }
             }
         }
     }
@@ -259,8 +272,8 @@ void DecodeDibRow(const DibFormat &format, const uint32_t *table, const uint8_t 
         break;
     }
     case 32:
-        if (format.masks[0] == 0xFF0000 && format.masks[1] == 0xFF00 && format.masks[2] == 0xFF) {
-            for (int x = 0; x < count; ++x) dst[x] = ReadDword(row + 4 * x) & 0xFFFFFF;
+        if (IsNativeLayout(format)) {
+            for (int x = 0; x < count; ++x) dst[x] = ReadDword(row + 4 * x);
         } else {
             const Channels ch = ChannelsOf(format);
             for (int x = 0; x < count; ++x) dst[x] = DecodeBitfield(ReadDword(row + 4 * x), format, ch);
@@ -268,6 +281,8 @@ void DecodeDibRow(const DibFormat &format, const uint32_t *table, const uint8_t 
         break;
     }
 }
+
+uint32_t QuantizedColor(uint32_t rgb) { return (rgb & 0xF8F8F8) | 0x040404; }
 
 size_t NearestColor(const std::vector<uint32_t> &table, uint32_t rgb) {
     size_t best = 0;
@@ -297,7 +312,8 @@ bool EncodeDibRows(const DibFormat &format, const std::vector<uint32_t> &table, 
     uint32_t last_rgb = 0xFFFFFFFF;
     size_t last_index = 0;
     auto index_of = [&](uint32_t rgb) {
-        if (rgb != last_rgb) last_rgb = rgb, last_index = NearestColor(table, rgb);
+        if (rgb != last_rgb)
+            last_rgb = rgb, last_index = NearestColor(table, format.bit_count == 8 ? QuantizedColor(rgb) : rgb);
         return static_cast<uint8_t>(last_index);
     };
     for (int y = 0; y < format.height; ++y) {
@@ -321,7 +337,7 @@ bool EncodeDibRows(const DibFormat &format, const std::vector<uint32_t> &table, 
                 row[3 * x + 2] = static_cast<uint8_t>(rgb >> 16);
                 break;
             case 32: {
-                const uint32_t v = EncodeBitfield(rgb, format, ch);
+                const uint32_t v = IsNativeLayout(format) ? s[x] : EncodeBitfield(rgb, format, ch);
                 std::memcpy(row + 4 * x, &v, sizeof v);
                 break;
             }

@@ -13,7 +13,7 @@ namespace winlayer::gdi {
 
 // A BITMAPINFO header that passed every check, in one normalised form.
 struct DibFormat {
-    DWORD header_size = 0;  // 12, 40, 108 or 124
+    DWORD header_size = 0;  // 12, or 40 and above
     bool core = false;      // 12-byte BITMAPCOREHEADER: RGBTRIPLE colour table
     int width = 0;          // > 0
     int height = 0;         // rows, > 0
@@ -28,11 +28,12 @@ struct DibFormat {
     size_t image_bytes = 0;      // stride x height
 };
 
-// Checks a header (12, 40, 108 or 124 bytes; width > 0, height != 0, planes 1, bit
-// count 1/4/8/16/24/32, a compression that suits the bit count, contiguous bitfield
-// masks) and fills in the normalised form; false when any check fails or a size
-// overflows. The header's first DWORD is its size; a 40-byte BI_BITFIELDS header is
-// followed by its three masks.
+// Checks a header (12 bytes, or 40 and more read as an info header; width > 0,
+// height != 0, planes not 0, bit count 1/4/8/16/24/32, a compression that suits the bit
+// count, contiguous bitfield masks) and fills in the normalised form; false when any
+// check fails or a size overflows. The header's first DWORD is its size; the masks of
+// BI_BITFIELDS sit at byte 40, after a 40-byte header and inside longer ones. The
+// colour table begins where the header (and a 40-byte header's masks) ends.
 bool ParseDibFormat(const void *header, DibFormat *format);
 
 // Row stride in bytes for a width and bit count; 0 when it overflows.
@@ -48,7 +49,8 @@ bool ReadColorTable(const BITMAPINFO *info, const DibFormat &format, UINT usage,
                     const std::vector<PALETTEENTRY> &palette, std::vector<uint32_t> *colors);
 
 // Decodes the uncompressed rows of `bits` (at most `size` bytes) into `out`, resized
-// to width x height, top row first. Indices past the colour table give black. False
+// to width x height, top row first. 32-bit pixels in the 0x00RRGGBB layout keep their
+// fourth byte, as the platform keeps it; every other form gives 0 there. Indices past the colour table give black. False
 // when `size` is shorter than the image.
 bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors, const uint8_t *bits,
                    size_t size, Surface *out);
@@ -61,13 +63,18 @@ void DecodeDibRow(const DibFormat &format, const uint32_t *table, const uint8_t 
 
 // Encodes `src` (format.width x format.height) into uncompressed rows of the format,
 // bottom-up or top-down as it says, rows padded with zeros to 4 bytes. Paletted forms
-// map each pixel to the nearest colour of `table`. False when `size` is too short.
+// map each pixel to the nearest colour of `table` (8 bits: of its QuantizedColor); the
+// 0x00RRGGBB layout of 32 bits writes the pixel's fourth byte back. False when `size` is too short.
 bool EncodeDibRows(const DibFormat &format, const std::vector<uint32_t> &table, const Surface &src, uint8_t *out,
                    size_t size);
 
 // The index of the colour of `table` nearest to rgb (squared distance, lowest index on
 // a tie).
 size_t NearestColor(const std::vector<uint32_t> &table, uint32_t rgb);
+
+// The colour an 8-bit capture matches in place of rgb: the platform keeps five bits of
+// each channel and takes the middle of the step they leave.
+uint32_t QuantizedColor(uint32_t rgb);
 
 // Colour tables the platform writes for a query of a true-colour device.
 const std::vector<uint32_t> &MonochromeTable();  // black, white
