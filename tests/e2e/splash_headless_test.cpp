@@ -193,12 +193,14 @@ SplashRun RunSplash(int width, int height) {
         if (std::strncmp(*e, "WINLAYER_", 9) != 0) env.push_back(*e);
     for (std::string &s : settings) env.push_back(s.data());
     env.push_back(nullptr);
-    char program[] = SPLASH_BINARY;
-    char *argv[] = {program, nullptr};
+    // The build's own greeting, or an installed copy of it named by SPLASH_E2E_BINARY.
+    const char *installed = std::getenv("SPLASH_E2E_BINARY");
+    std::string program = installed && *installed ? installed : SPLASH_BINARY;
+    char *argv[] = {program.data(), nullptr};
 
     auto start = std::chrono::steady_clock::now();
     pid_t pid;
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv, env.data()) != 0) return run;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0) return run;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
