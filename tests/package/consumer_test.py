@@ -95,8 +95,11 @@ def build_with_pkg_config(args, prefix, out):
 
 def stretch(args, program, source, dest, width, height):
     wrapper = [args.run_with] if args.run_with else []
-    result = run(wrapper + [program, source, dest, str(width), str(height)], capture_output=True, text=True)
-    return result.returncode
+    # Output goes to a file: Wine's own processes inherit the descriptors and outlive the
+    # program, so waiting for a pipe to close would wait for them.
+    with open(os.path.join(args.work, "output.txt"), "ab") as log:
+        return run(wrapper + [program, source, dest, str(width), str(height)], stdout=log,
+                   stderr=subprocess.STDOUT).returncode
 
 
 def check_stretched(args, program, work):
