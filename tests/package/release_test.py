@@ -124,6 +124,12 @@ def main():
             original = f.read()
         if packed is None or open(os.path.join(top, packed), "rb").read() != original:
             problems.append(f"{document} missing or not the project's own")
+    desktop = next((f for f in contents if f.endswith(".desktop")), None)
+    if desktop is not None:
+        with open(os.path.join(top, desktop)) as f:
+            execs = [line.split("=", 1)[1].split()[0] for line in f if line.startswith("Exec=")]
+        if execs != [os.path.basename(layout["program"])]:
+            problems.append(f"{desktop} starts {execs}, not the installed {layout['program']}")
     for problem in problems:
         print("FAIL", problem)
     if problems:
