@@ -2,6 +2,29 @@
 // global memory (header, colour table, bits), read from memory, resources and files,
 // written as BMP files, converted to and from device bitmaps, drawn stretched.
 // Failure is a null handle or FALSE; every handle returned belongs to the caller.
+//
+// What the readers accept and refuse:
+// - A BMP image with its 14-byte file header ("BM") or without one (the header first).
+//   Header kinds: the 12-byte core header, widened to 40 bytes with its colour triples
+//   widened to RGBQUADs, and any header of 40 bytes or more (40, 52, 56, 108, 124), kept
+//   as it stands; a 40-byte BI_BITFIELDS header keeps its three masks in a 108-byte
+//   version-4 header. Any other header size is refused, and so is a colour count above
+//   0xFFFF.
+// - Bit counts and compressions are not judged by the readers: they pass whatever the
+//   header holds, and compressed bits (BI_RLE8, BI_RLE4) stay compressed. DdbFromDib
+//   refuses a block too short for the bits its header describes (for uncompressed bits,
+//   stride x |height|) and hands the rest to the platform's CreateDIBitmap, which
+//   decodes 1, 4, 8, 16, 24 and 32 bits as BI_RGB, BI_RLE8 at 8 bits, BI_RLE4 at 4 bits
+//   and BI_BITFIELDS at 16 and 32 bits, and fails everything else.
+// - biSizeImage 0 becomes the uncompressed size (stride x |height|), whatever the
+//   compression; biClrUsed 0 becomes 2^biBitCount up to 8 bits.
+// - A memory image carries no length: it must be as long as its headers say. A resource
+//   must be whole: LoadDibResource refuses one that ends before its bits do.
+// - A truncated file still loads: LoadDibFile fills what the file lacks with zeros. Its
+//   bits block is what the rows need for uncompressed images, and for RLE at most what
+//   the file still holds.
+// - g_dibBitsOffset carries ReadDibHeaderFromMemory's result to LoadDibResource, so the
+//   two readers are not reentrant: nothing may read a memory header in between.
 #pragma once
 
 #include <windows.h>

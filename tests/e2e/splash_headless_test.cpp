@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,8 +177,9 @@ struct SplashRun {
     std::string capture_dir;
 };
 
-// Runs the greeting headless with the given screen size and captures into a fresh folder.
-SplashRun RunSplash(int width, int height) {
+// Runs the greeting headless with the given screen size and captures into a fresh folder;
+// extra settings join the environment, and standard error goes to stderr_path when given.
+SplashRun RunSplash(int width, int height, std::vector<std::string> extra = {}, const std::string &stderr_path = "") {
     SplashRun run;
     std::string pattern = (std::filesystem::temp_directory_path() / "splash-e2e-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return run;
@@ -192,6 +194,7 @@ SplashRun RunSplash(int width, int height) {
     for (char **e = environ; *e; ++e)
         if (std::strncmp(*e, "WINLAYER_", 9) != 0) env.push_back(*e);
     for (std::string &s : settings) env.push_back(s.data());
+    for (std::string &s : extra) env.push_back(s.data());
     env.push_back(nullptr);
     // The build's own greeting, or an installed copy of it named by SPLASH_E2E_BINARY.
     const char *installed = std::getenv("SPLASH_E2E_BINARY");
@@ -200,7 +203,13 @@ SplashRun RunSplash(int width, int height) {
 
     auto start = std::chrono::steady_clock::now();
     pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!stderr_path.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -276,5 +285,20 @@ INSTANTIATE_TEST_SUITE_P(Screens, SplashHeadless,
                              return std::to_string(info.param.screen_width) + "x" +
                                     std::to_string(info.param.screen_height);
                          });
+
+// Headless, SDL is never needed: the dynamic loader's own record of the run names every
+// library it maps, and none of them may be SDL's.
+TEST(SplashHeadlessLibraries, MapsNoSdlLibrary) {
+    std::string log = (std::filesystem::temp_directory_path() / ("splash-e2e-libs-" + std::to_string(getpid()))).string();
+    SplashRun run = RunSplash(640, 480, {"LD_DEBUG=libs"}, log);
+    ASSERT_FALSE(run.capture_dir.empty());
+    EXPECT_EQ(run.exit_status, 0);
+    std::vector<uint8_t> bytes = ReadFile(log);
+    std::string text(bytes.begin(), bytes.end());
+    std::filesystem::remove(log);
+    std::filesystem::remove_all(run.capture_dir);
+    ASSERT_NE(text.find("calling init:"), std::string::npos) << "no loader record: " << text.substr(0, 400);
+    EXPECT_EQ(text.find("libSDL2"), std::string::npos) << "SDL was mapped";
+}
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(CaptureTest, ScreenIsTakenWhenTheFirstSoundBegins) {
     std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
     SoundFormat format;
     std::vector<uint8_t> samples;
-    ASSERT_TRUE(host::ParseWave(file.data(), &format, &samples));
+    ASSERT_TRUE(winmm::ParseWave(file.data(), &format, &samples));
     EXPECT_EQ(samples, (std::vector<uint8_t>{10, 20, 30, 40, 10, 20, 30, 40}));
 }
 

@@ -1,6 +1,7 @@
 // PlaySoundA from memory on the headless host: what it plays is recorded byte for byte
 // and takes its playing time on the virtual clock; what it cannot play it refuses.
 #include "common/internal.h"
+#include "wave_images.h"
 
 #include <gtest/gtest.h>
 
@@ -12,63 +13,6 @@
 
 namespace winlayer {
 namespace {
-
-void PutLe16(std::vector<uint8_t> &out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutLe32(std::vector<uint8_t> &out, uint32_t v) {
-    PutLe16(out, v & 0xFFFF);
-    PutLe16(out, v >> 16);
-}
-void PutTag(std::vector<uint8_t> &out, const char *tag) { out.insert(out.end(), tag, tag + 4); }
-
-struct WaveShape {
-    uint16_t format_tag = 1;
-    uint16_t channels = 1;
-    uint32_t rate = 8000;
-    uint16_t bits = 8;
-    uint32_t fmt_length = 16;
-    bool list_before_fmt = false;
-    int32_t riff_length_adjust = 0;  // added to the true RIFF length
-    int32_t data_length_adjust = 0;  // added to the true data length
-};
-
-// A RIFF WAVE image of the given samples, as a sound resource holds it.
-std::vector<uint8_t> MakeWave(const std::vector<uint8_t> &samples, const WaveShape &shape = {}) {
-    std::vector<uint8_t> body;
-    PutTag(body, "WAVE");
-    if (shape.list_before_fmt) {
-        PutTag(body, "LIST");
-        PutLe32(body, 5);
-        body.insert(body.end(), {'I', 'N', 'F', 'O', 'x', 0});  // odd length, padded
-    }
-    PutTag(body, "fmt ");
-    PutLe32(body, shape.fmt_length);
-    uint16_t align = static_cast<uint16_t>(shape.channels * shape.bits / 8);
-    PutLe16(body, shape.format_tag);
-    PutLe16(body, shape.channels);
-    PutLe32(body, shape.rate);
-    PutLe32(body, shape.rate * align);
-    PutLe16(body, align);
-    PutLe16(body, shape.bits);
-    for (uint32_t i = 16; i < shape.fmt_length; ++i) body.push_back(0);
-    PutTag(body, "data");
-    PutLe32(body, static_cast<uint32_t>(samples.size() + shape.data_length_adjust));
-    body.insert(body.end(), samples.begin(), samples.end());
-    if (samples.size() & 1) body.push_back(0);
-    std::vector<uint8_t> image;
-    PutTag(image, "RIFF");
-    PutLe32(image, static_cast<uint32_t>(body.size() + shape.riff_length_adjust));
-    image.insert(image.end(), body.begin(), body.end());
-    return image;
-}
-
-std::vector<uint8_t> Sawtooth(size_t n) {
-    std::vector<uint8_t> samples(n);
-    for (size_t i = 0; i < n; ++i) samples[i] = static_cast<uint8_t>(i * 7);
-    return samples;
-}
 
 LPCSTR AsSound(const std::vector<uint8_t> &image) { return reinterpret_cast<LPCSTR>(image.data()); }
 
@@ -231,7 +175,7 @@ TEST_F(PlaySoundTest, PlayedSoundWavRoundTrip) {
     EXPECT_EQ(file[4] | file[5] << 8 | file[6] << 16 | file[7] << 24, static_cast<int>(file.size() - 8));
     SoundFormat format;
     std::vector<uint8_t> samples;
-    ASSERT_TRUE(host::ParseWave(file.data(), &format, &samples));
+    ASSERT_TRUE(winmm::ParseWave(file.data(), &format, &samples));
     std::vector<uint8_t> expected = first;
     expected.insert(expected.end(), second.begin(), second.end());
     EXPECT_EQ(samples, expected);

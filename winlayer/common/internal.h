@@ -112,6 +112,9 @@ HWND WindowFromScreenPoint(int x, int y);
 
 namespace winmm {
 void Reset();
+// Reads a RIFF WAVE image whose length comes from its own RIFF header; false for
+// anything but well-formed 8- or 16-bit PCM.
+bool ParseWave(const void *image, SoundFormat *format, std::vector<uint8_t> *samples);
 }  // namespace winmm
 
 namespace host {
@@ -124,9 +127,6 @@ void PumpEvents();
 // Plays raw PCM to its end through the audio device; false when there is no device or
 // it refuses the format. Headless: a silent sink that takes the clip's playing time.
 bool PlayPcm(const SoundFormat &format, const uint8_t *data, size_t size);
-// Reads a RIFF WAVE image whose length comes from its own RIFF header; false for
-// anything but well-formed 8- or 16-bit PCM.
-bool ParseWave(const void *image, SoundFormat *format, std::vector<uint8_t> *samples);
 // Writes the screen capture, when captures are on and none has been written yet.
 void CaptureScreenOnce();
 // The command line as the platform builds it from argv: arguments holding white space

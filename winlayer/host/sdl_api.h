@@ -1,6 +1,6 @@
-// SDL2 as the host reaches it: loaded at run time, and only when something needs it (a
-// display window, or reading a sound), so that a headless start never pays for SDL's
-// many shared libraries. SDL's own header gives the types; nothing links against SDL.
+// SDL2 as the host reaches it: loaded at run time, and only when a display window is to
+// be opened, so that a headless run never maps SDL's many shared libraries. SDL's own
+// header gives the types; nothing links against SDL.
 #pragma once
 
 #include <SDL.h>
@@ -13,7 +13,6 @@ namespace winlayer::host {
     X(InitSubSystem)              \
     X(QuitSubSystem)              \
     X(WasInit)                    \
-    X(SetHint)                    \
     X(GetTicks)                   \
     X(Delay)                      \
     X(GetDesktopDisplayMode)      \
@@ -34,10 +33,7 @@ namespace winlayer::host {
     X(CloseAudioDevice)           \
     X(PauseAudioDevice)           \
     X(QueueAudio)                 \
-    X(GetQueuedAudioSize)         \
-    X(RWFromConstMem)             \
-    X(LoadWAV_RW)                 \
-    X(FreeWAV)
+    X(GetQueuedAudioSize)
 
 struct SdlApi {
 #define WINLAYER_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;

@@ -103,6 +103,10 @@ RECT Union(const RECT &a, const RECT &b);
 // Activation and focus.
 void ActivateWindow(HWND hwnd);
 void SetFocusTo(HWND hwnd);
+// The first visible, enabled top-level window other than except, in z-order.
+HWND NextActivatable(HWND except);
+// When w is active, activation passes to the next window that can take it.
+void DeactivateIfActive(Window *w);
 
 // Painting: the set of visible regions before a change, compared afterwards to find
 // what became exposed; exposed parts join update regions and are erased at once.
@@ -127,6 +131,10 @@ HWND FindPaintWindow(HWND filter);
 BOOL SetWindowPosInternal(Window *w, HWND after, int x, int y, int cx, int cy, UINT flags);
 void DestroyTree(Window *w);
 std::vector<HWND> &SiblingList(const Window *w);
+// Places a window in its sibling list; returns true when its place or group changed.
+bool Reorder(Window *w, HWND after);
+// The window, or null with ERROR_INVALID_WINDOW_HANDLE.
+Window *CheckWindow(HWND hwnd);
 
 // Call-record formatting: "0x..." or "null", strings quoted, integers in decimal.
 std::string Ptr(const void *p);

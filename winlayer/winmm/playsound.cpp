@@ -25,7 +25,7 @@ BOOL Play(LPCSTR sound, DWORD flags) {
 
     SoundFormat format;
     std::vector<uint8_t> samples;
-    if (!host::ParseWave(sound, &format, &samples)) return FALSE;
+    if (!winmm::ParseWave(sound, &format, &samples)) return FALSE;
     if (winmm::TakeSoundRefusal()) return FALSE;
 
     // The thread blocks for the whole clip: the screen must be up to date first.
