@@ -122,8 +122,12 @@ def main():
         packed = next((f for f in contents if os.path.basename(f) == document), None)
         with open(os.path.join(args.source, document), "rb") as f:
             original = f.read()
-        if packed is None or open(os.path.join(top, packed), "rb").read() != original:
-            problems.append(f"{document} missing or not the project's own")
+        if packed is None:
+            problems.append(f"{document} missing")
+            continue
+        with open(os.path.join(top, packed), "rb") as f:
+            if f.read() != original:
+                problems.append(f"{packed} is not the project's own {document}")
     desktop = next((f for f in contents if f.endswith(".desktop")), None)
     if desktop is not None:
         with open(os.path.join(top, desktop)) as f:
