@@ -196,8 +196,10 @@ SplashRun RunSplash(int width, int height, std::vector<std::string> extra = {}, 
     for (std::string &s : settings) env.push_back(s.data());
     for (std::string &s : extra) env.push_back(s.data());
     env.push_back(nullptr);
-    char program[] = SPLASH_BINARY;
-    char *argv[] = {program, nullptr};
+    // The build's own greeting, or an installed copy of it named by SPLASH_E2E_BINARY.
+    const char *installed = std::getenv("SPLASH_E2E_BINARY");
+    std::string program = installed && *installed ? installed : SPLASH_BINARY;
+    char *argv[] = {program.data(), nullptr};
 
     auto start = std::chrono::steady_clock::now();
     pid_t pid;
@@ -205,7 +207,7 @@ SplashRun RunSplash(int width, int height, std::vector<std::string> extra = {}, 
     posix_spawn_file_actions_init(&actions);
     if (!stderr_path.empty())
         posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, env.data());
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return run;
     int status = 0;
