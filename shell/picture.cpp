@@ -2,9 +2,6 @@
 // from the client origin, and on WM_DESTROY deletes the bitmap and the class brush.
 #include "splash.h"
 
-static const int PICTURE_WIDTH = 192;
-static const int PICTURE_HEIGHT = 560;
-
 static void PaintPicture(HDC hdc)
 {
     HDC hdcMem;
@@ -13,7 +10,7 @@ static void PaintPicture(HDC hdc)
     hdcMem = CreateCompatibleDC(hdc);
     hbmOld = (HBITMAP)SelectObject(hdcMem, g_hbmPicture);
     StretchBlt(hdc, 0, 0, g_cxPicture, g_cyPicture,
-               hdcMem, 0, 0, PICTURE_WIDTH, PICTURE_HEIGHT, SRCCOPY);
+               hdcMem, 0, 0, SPLASH_PICTURE_WIDTH, SPLASH_PICTURE_HEIGHT, SRCCOPY);
     SelectObject(hdcMem, hbmOld);
     DeleteDC(hdcMem);
 }
