@@ -1,6 +1,7 @@
 // The picture window: paints the picture bitmap stretched to the window's outer size
 // from the client origin, and on WM_DESTROY deletes the bitmap and the class brush.
 #include "splash.h"
+#include "splash_res.h"
 
 static void PaintPicture(HDC hdc)
 {

@@ -1,6 +1,7 @@
 // The greeting's sound, played synchronously from the resource's memory. A refused
 // attempt is followed by a one-second pause; after 61 attempts the greeting goes on.
 #include "splash.h"
+#include "splash_res.h"
 
 static const int SOUND_ATTEMPTS = 61;
 static const DWORD SOUND_RETRY_PAUSE = 1000;

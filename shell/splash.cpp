@@ -2,6 +2,7 @@
 // create both windows hidden, make the backdrop topmost, show and paint, play the
 // sound, then hide both and destroy the backdrop, which takes the picture window along.
 #include "splash.h"
+#include "splash_res.h"
 
 static const char BACKDROP_TEXT[] = "ZOR 5100 32-Bit Runtime-Modul V 1.0";
 static const DWORD BACKDROP_STYLE = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;

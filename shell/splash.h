@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include "dib.h"
-#include "splash_res.h"
 
 // The picture window's width is its height times this factor: the double whose bits
 // are 0x3FD7390D2A65697A (0.3628571428322612, just below 127/350).

@@ -10,6 +10,7 @@
 #include "decode.h"
 #include "dib.h"
 #include "splash.h"
+#include "splash_res.h"
 
 namespace splashconv {
 
