@@ -96,7 +96,7 @@ foreach(pair ${version_settings})
   endif()
   # The script's strings are in code page 1252 with quotes and backslashes of their
   # own: plain printable ASCII keeps every value what it says.
-  if(NOT value MATCHES "^[ !#-\\[\\]-~]+$")
+  if(value MATCHES "[^ -~]" OR value MATCHES "[\"\\\\]")
     splash_setting_error(${setting} "use printable ASCII characters other than \" and \\")
   endif()
   string(LENGTH "${value}" length)

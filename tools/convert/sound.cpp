@@ -27,7 +27,9 @@ void Put16(Bytes *b, uint16_t v) {
     b->push_back(static_cast<uint8_t>(v));
     b->push_back(static_cast<uint8_t>(v >> 8));
 }
-void PutTag(Bytes *b, const char *tag) { b->insert(b->end(), tag, tag + 4); }
+void PutTag(Bytes *b, const char *tag) {
+    for (int i = 0; i < 4; ++i) b->push_back(static_cast<uint8_t>(tag[i]));
+}
 
 bool IsRiffWave(const Bytes &b) {
     return b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVE", 4) == 0;
