@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "dib.h"
 #include "fixtures.h"
@@ -482,6 +483,80 @@ TEST_F(Converter, TheProgramNamesTheFileAndTheFault) {
     EXPECT_NE(run.output.find("usage: splashconv picture"), std::string::npos);
     EXPECT_EQ(RunConverter("picture").status, 2);
     EXPECT_EQ(RunConverter("picture a b --fit sideways").status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Real files with bytes flipped, runs overwritten or the end cut off: every mutant is
+// either converted into a whole, valid output or refused with no output at all.
+Bytes Mutant(const Bytes &original, std::mt19937 &random) {
+    Bytes b = original;
+    switch (random() % 3) {
+    case 0:
+        for (int i = 0; i < 1 + int(random() % 8); ++i) b[random() % b.size()] ^= static_cast<uint8_t>(1 << (random() % 8));
+        break;
+    case 1: {
+        const size_t at = random() % b.size(), n = std::min<size_t>(b.size() - at, 1 + random() % 64);
+        std::fill_n(b.begin() + at, n, static_cast<uint8_t>(random() % 2 ? 0xFF : 0x00));
+        break;
+    }
+    default:
+        b.resize(1 + random() % b.size());
+    }
+    return b;
+}
+
+TEST_F(Converter, DamagedPicturesConvertWhollyOrNotAtAll) {
+    std::mt19937 random(13);
+    const Magick::Image photo = fixtures::Photo(120, 200);
+    for (const char *format : {"PNG", "JPEG", "GIF", "BMP", "WEBP"}) {
+        const Bytes original = fixtures::Encode(photo, format);
+        for (int i = 0; i < 30; ++i) {
+            SCOPED_TRACE(std::string(format) + " mutant " + std::to_string(i));
+            const std::string in = Put("mutant", Mutant(original, random)), out = dir + "/out.bmp";
+            std::remove(out.c_str());
+            splashconv::PictureReport report;
+            std::string error;
+            if (!splashconv::ConvertPicture(in, out, {}, &report, &error)) {
+                EXPECT_FALSE(error.empty());
+                EXPECT_FALSE(fixtures::Exists(out));
+                continue;
+            }
+            splashconv::Rgb shown;
+            EXPECT_TRUE(ShownPixels(out, &shown));
+            EXPECT_EQ(fixtures::ReadFile(out).size(), report.fileSize);
+        }
+    }
+}
+
+TEST_F(Converter, DamagedSoundsConvertWhollyOrNotAtAll) {
+    std::mt19937 random(17);
+    const std::vector<short> chord = fixtures::Chord(8000, 1, 0.3);
+    const Bytes originals[] = {
+        fixtures::PcmWave(chord, 8000, 1),
+        fixtures::SndfileEncode(chord, 8000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
+        fixtures::SndfileEncode(chord, 8000, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS),
+    };
+    for (const Bytes &original : originals) {
+        for (int i = 0; i < 60; ++i) {
+            SCOPED_TRACE("mutant " + std::to_string(i));
+            const std::string in = Put("mutant", Mutant(original, random)), out = dir + "/out.wav";
+            std::remove(out.c_str());
+            splashconv::SoundReport report;
+            std::string error;
+            if (!splashconv::ConvertSound(in, out, &report, &error)) {
+                EXPECT_FALSE(error.empty());
+                EXPECT_FALSE(fixtures::Exists(out));
+                continue;
+            }
+            const WaveFacts wave = ReadWave(fixtures::ReadFile(out));
+            EXPECT_EQ(wave.tag, 1);
+            EXPECT_FALSE(wave.data.empty());
+            EXPECT_GT(report.seconds, 0);
+        }
+    }
 }
 
 }  // namespace
