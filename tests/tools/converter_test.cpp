@@ -378,14 +378,18 @@ TEST_F(Converter, BadSoundsAreRefusedAndLeaveNoFile) {
     const struct {
         const char *name;
         Bytes data;
+        const char *why;  // part of the message
     } cases[] = {
-        {"empty PCM WAVE", fixtures::PcmWave({}, 8000, 1)},
-        {"truncated PCM WAVE", truncatedWave},
-        {"inconsistent format chunk", badFormat},
-        {"truncated FLAC", flac},
-        {"text", Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd'}},
-        {"RIFF without chunks", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}},
-        {"empty file", Bytes{}},
+        {"empty PCM WAVE", fixtures::PcmWave({}, 8000, 1), "empty"},
+        {"truncated PCM WAVE", truncatedWave, "truncated"},
+        {"inconsistent format chunk", badFormat, "inconsistent"},
+        {"truncated FLAC", flac, "sound"},
+        {"text", Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd'}, "not a sound"},
+        {"RIFF without chunks", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, "no format chunk"},
+        {"empty file", Bytes{}, "empty"},
+        {"longer than ten minutes", fixtures::SndfileEncode(std::vector<short>(1000 * 601), 1000, 1,
+                                                            SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
+         "10 minutes"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,7 +397,7 @@ TEST_F(Converter, BadSoundsAreRefusedAndLeaveNoFile) {
         splashconv::SoundReport report;
         std::string error;
         EXPECT_FALSE(splashconv::ConvertSound(in, out, &report, &error));
-        EXPECT_FALSE(error.empty());
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
         EXPECT_FALSE(fixtures::Exists(out));
     }
 }
