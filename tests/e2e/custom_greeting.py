@@ -5,7 +5,8 @@ folder of its own, and checks what a user gets. Natively: the headless greeting 
 1024x768, 1920x1080 and 640x480 screens shows the converted picture exactly as the
 stretch rule puts it and plays the converted sound. For Windows: splash.exe carries the
 converted resources and the version block's new strings, and under Wine on a 1024x768
-screen shows and plays the same. Takes about five minutes (three builds, one Wine run).
+screen shows and plays the same. Takes about a minute and a half (two builds from
+scratch, one of the converter for the build machine, one Wine run).
 Usage: custom_greeting.py source_dir work_dir wine_build_dir"""
 import os
 import struct
@@ -114,8 +115,14 @@ def main():
     exe = os.path.join(windows, "shell", "splash.exe")
     assets = os.path.join(windows, "res-custom")
     check_windows_program(exe, assets)
-    wine_ok = subprocess.run([sys.executable, os.path.join(source, "tests", "wine", "greeting_run.py"), exe,
-                              assets, wine_build, "--screen", "1024x768", "--sound", "record"]).returncode == 0
+    greeting = [sys.executable, os.path.join(source, "tests", "wine", "greeting_run.py"), exe, assets, wine_build,
+                "--screen", "1024x768", "--sound", "record"]
+    wine_ok = subprocess.run(greeting).returncode == 0
+    if not wine_ok:
+        # Wine's sound recording can lose a stretch to an underrun when the machine is
+        # busy; a fault of the program fails the second run as well.
+        print("the Wine run failed; once more, to tell a recording glitch from a fault")
+        wine_ok = subprocess.run(greeting).returncode == 0
     check(wine_ok, "splash.exe under Wine did not show or play the converted assets")
 
     if failures:

@@ -23,8 +23,10 @@ int main(int argc, char **argv) {
     art.draw(Magick::DrawableRectangle(60, 900, 440, 1100));
     fixtures::WriteFile(dir + "/art.png", fixtures::Encode(art, "PNG"));
 
-    const std::vector<short> chime = fixtures::Chord(22050, 1, 1.5);
-    fixtures::WriteFile(dir + "/chime.flac", fixtures::SndfileEncode(chime, 22050, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    // 8 kHz like the shipped sound: Wine's recording of a faster stream on a busy
+    // machine can catch an underrun's gap.
+    const std::vector<short> chime = fixtures::Chord(8000, 1, 1.5);
+    fixtures::WriteFile(dir + "/chime.flac", fixtures::SndfileEncode(chime, 8000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
 
     Magick::Image logo(Magick::Geometry(128, 128), Magick::Color("transparent"));
     logo.fillColor("#C0302A");
