@@ -15,6 +15,11 @@
 #include "fixtures.h"
 #include "winlayer.h"
 
+// libsndfile leaves the Vorbis decoder's state allocated when an Ogg stream's headers
+// are damaged: the failed open returns no handle that could free it. The converter is
+// a one-shot program, so the leak check ignores this one source.
+extern "C" const char *__lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+
 namespace {
 
 using fixtures::Bytes;
