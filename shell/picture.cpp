@@ -1,9 +1,7 @@
 // The picture window: paints the picture bitmap stretched to the window's outer size
 // from the client origin, and on WM_DESTROY deletes the bitmap and the class brush.
 #include "splash.h"
-
-static const int PICTURE_WIDTH = 192;
-static const int PICTURE_HEIGHT = 560;
+#include "splash_res.h"
 
 static void PaintPicture(HDC hdc)
 {
@@ -13,7 +11,7 @@ static void PaintPicture(HDC hdc)
     hdcMem = CreateCompatibleDC(hdc);
     hbmOld = (HBITMAP)SelectObject(hdcMem, g_hbmPicture);
     StretchBlt(hdc, 0, 0, g_cxPicture, g_cyPicture,
-               hdcMem, 0, 0, PICTURE_WIDTH, PICTURE_HEIGHT, SRCCOPY);
+               hdcMem, 0, 0, SPLASH_PICTURE_WIDTH, SPLASH_PICTURE_HEIGHT, SRCCOPY);
     SelectObject(hdcMem, hbmOld);
     DeleteDC(hdcMem);
 }

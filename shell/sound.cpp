@@ -1,9 +1,8 @@
 // The greeting's sound, played synchronously from the resource's memory. A refused
 // attempt is followed by a one-second pause; after 61 attempts the greeting goes on.
 #include "splash.h"
+#include "splash_res.h"
 
-static const WORD SOUND_RESOURCE = 102;
-static const WORD SOUND_TYPE = 600;
 static const int SOUND_ATTEMPTS = 61;
 static const DWORD SOUND_RETRY_PAUSE = 1000;
 
@@ -15,7 +14,7 @@ void PlaySplashSound(void)
     int attempt;
 
     /* A missing resource passes null on at each step; a null sound plays at once. */
-    hrsrc = FindResourceA(g_hInstance, MAKEINTRESOURCE(SOUND_RESOURCE), MAKEINTRESOURCE(SOUND_TYPE));
+    hrsrc = FindResourceA(g_hInstance, MAKEINTRESOURCE(SPLASH_SOUND_ID), MAKEINTRESOURCE(SPLASH_SOUND_TYPE));
     hres = LoadResource(g_hInstance, hrsrc);
     lpWave = (LPCSTR)LockResource(hres);
 

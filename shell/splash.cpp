@@ -2,9 +2,8 @@
 // create both windows hidden, make the backdrop topmost, show and paint, play the
 // sound, then hide both and destroy the backdrop, which takes the picture window along.
 #include "splash.h"
+#include "splash_res.h"
 
-static const WORD PICTURE_RESOURCE = 101;
-static const WORD PICTURE_TYPE = 500;
 static const char BACKDROP_TEXT[] = "ZOR 5100 32-Bit Runtime-Modul V 1.0";
 static const DWORD BACKDROP_STYLE = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 /* 0x0020 in the class-specific low word has no meaning for the picture class. */
@@ -20,7 +19,7 @@ BOOL CreateSplash(HINSTANCE hInstance, int nCmdShow)
     cxScreen = GetSystemMetrics(SM_CXSCREEN);
     cyScreen = GetSystemMetrics(SM_CYSCREEN);
 
-    g_hdibPicture = LoadDibResource(g_hInstance, MAKEINTRESOURCE(PICTURE_RESOURCE), MAKEINTRESOURCE(PICTURE_TYPE));
+    g_hdibPicture = LoadDibResource(g_hInstance, MAKEINTRESOURCE(SPLASH_PICTURE_ID), MAKEINTRESOURCE(SPLASH_PICTURE_TYPE));
     g_hbmPicture = DdbFromDib(g_hdibPicture, NULL, DIB_RGB_COLORS);
 
     g_cyPicture = cyScreen - cyScreen / 10;

@@ -279,8 +279,9 @@ TEST_P(SplashHeadless, ShowsTheFramedPictureAndPlaysTheSound) {
 
 // Nine tenths of the screen high, 0.3628571428322612 of that wide, centred.
 INSTANTIATE_TEST_SUITE_P(Screens, SplashHeadless,
-                         ::testing::Values(ScreenCase{1024, 768, 386, 38, 251, 692},   // the picture grows
-                                           ScreenCase{640, 480, 242, 24, 156, 432}),  // the picture shrinks
+                         ::testing::Values(ScreenCase{1024, 768, 386, 38, 251, 692},    // the picture grows
+                                           ScreenCase{1920, 1080, 784, 54, 352, 972},  // a full-HD screen
+                                           ScreenCase{640, 480, 242, 24, 156, 432}),   // the picture shrinks
                          [](const auto &info) {
                              return std::to_string(info.param.screen_width) + "x" +
                                     std::to_string(info.param.screen_height);

@@ -1,0 +1,136 @@
+#!/usr/bin/python3
+"""A greeting of one's own, end to end: makes a picture, a sound and an icon, configures
+and builds both targets with them and with every version string set, each into a
+folder of its own, and checks what a user gets. Natively: the headless greeting on
+1024x768, 1920x1080 and 640x480 screens shows the converted picture exactly as the
+stretch rule puts it and plays the converted sound. For Windows: splash.exe carries the
+converted resources and the version block's new strings, and under Wine on a 1024x768
+screen shows and plays the same. Takes about a minute and a half (two builds from
+scratch, one of the converter for the build machine, one Wine run).
+Usage: custom_greeting.py source_dir work_dir wine_build_dir"""
+import os
+import struct
+import subprocess
+import sys
+
+import pefile
+
+VERSION = {
+    "SPLASH_COMPANY": ("CompanyName", "Acme Ltd"),
+    "SPLASH_DESCRIPTION": ("FileDescription", "Acme Viewer start-up greeting"),
+    "SPLASH_FILE_VERSION": ("FileVersion", "2.5.0.7"),
+    "SPLASH_INTERNAL_NAME": ("InternalName", "AcmeSplash"),
+    "SPLASH_COPYRIGHT": ("LegalCopyright", "Copyright (C) 2026 Acme Ltd"),
+    "SPLASH_ORIGINAL_FILENAME": ("OriginalFilename", "acme-splash.exe"),
+    "SPLASH_PRODUCT": ("ProductName", "Acme Viewer"),
+    "SPLASH_PRODUCT_VERSION": ("ProductVersion", "2.5"),
+    "SPLASH_EMAIL": ("Email", "support@acme.example"),
+}
+JOBS = "8"
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message)
+
+
+def run(*command, cwd=None):
+    print("+", " ".join(command), flush=True)
+    subprocess.run(command, check=True, cwd=cwd)
+
+
+def settings(fixtures):
+    values = [f"-DSPLASH_PICTURE={fixtures}/art.png", f"-DSPLASH_SOUND={fixtures}/chime.flac",
+              f"-DSPLASH_ICON={fixtures}/logo.png", "-DSPLASH_PICTURE_FIT=pad",
+              "-DSPLASH_PICTURE_BACKGROUND=203040"]
+    values += [f"-D{key}={value}" for key, (_, value) in VERSION.items()]
+    return values
+
+
+def resources(pe):
+    """{(type, name): [bytes, ...]} of the linked image."""
+    found = {}
+    for type_entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        kind = type_entry.id if type_entry.name is None else str(type_entry.name)
+        for name_entry in type_entry.directory.entries:
+            name = name_entry.id if name_entry.name is None else str(name_entry.name)
+            for lang in name_entry.directory.entries:
+                data = pe.get_data(lang.data.struct.OffsetToData, lang.data.struct.Size)
+                found.setdefault((kind, name), []).append(data)
+    return found
+
+
+def check_windows_program(exe, assets):
+    pe = pefile.PE(exe)
+    found = resources(pe)
+    with open(os.path.join(assets, "picture.bmp"), "rb") as f:
+        check(found.get((500, 101)) == [f.read()], "resource 101 of type 500 is not the converted picture")
+    with open(os.path.join(assets, "sound.wav"), "rb") as f:
+        check(found.get((600, 102)) == [f.read()], "resource 102 of type 600 is not the converted sound")
+    group = found.get((14, "APPICON"), [b""])[0]
+    check(len(group) == 6 + 14 * 4, f"icon group is {len(group)} bytes, not four entries")
+    sizes = []
+    for i in range(len(group[6:]) // 14):
+        width, height, _, _, planes, bits, size, ident = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+        sizes.append(width or 256)
+        icon = found.get((3, ident), [b""])[0]
+        check(len(icon) == size, f"icon {ident} is {len(icon)} bytes, the group says {size}")
+    check(sizes == [16, 32, 48, 256], f"icon sizes {sizes}")
+
+    pe.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+    strings = {}
+    for info in getattr(pe, "FileInfo", []):
+        for entry in info:
+            for table in getattr(entry, "StringTable", []):
+                check(table.LangID == b"040904E4", f"string table {table.LangID!r}")
+                strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+    for key, value in VERSION.values():
+        check(strings.get(key) == value, f"version string {key} is {strings.get(key)!r}, not {value!r}")
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    check((fixed.FileVersionMS, fixed.FileVersionLS) == (0x00020005, 0x00000007),
+          f"fixed file version {fixed.FileVersionMS:#x} {fixed.FileVersionLS:#x}")
+    check((fixed.ProductVersionMS, fixed.ProductVersionLS) == (0x00020005, 0),
+          f"fixed product version {fixed.ProductVersionMS:#x} {fixed.ProductVersionLS:#x}")
+
+
+def main():
+    source, work, wine_build = (os.path.abspath(a) for a in sys.argv[1:4])
+    native, windows, fixtures = (os.path.join(work, d) for d in ("native", "windows", "fixtures"))
+    os.makedirs(fixtures, exist_ok=True)
+
+    # The fixtures come from a program of the native build, which then takes the settings.
+    run("cmake", "--preset", "native", "-B", native, cwd=source)
+    run("cmake", "--build", native, "-j", JOBS, "--target", "make_fixtures")
+    run(os.path.join(native, "tests", "tools", "make_fixtures"), fixtures)
+    run("cmake", "-B", native, *settings(fixtures), cwd=source)
+    run("cmake", "--build", native, "-j", JOBS, "--target", "splash", "e2e_splash_headless")
+    native_ok = subprocess.run(["ctest", "--test-dir", native, "-R", "SplashHeadless",
+                                "--output-on-failure", "--no-tests=error"]).returncode == 0
+    check(native_ok, "the native greeting did not show or play the converted assets")
+
+    run("cmake", "--preset", "windows-i686", "-B", windows, "-DSPLASH_TESTS=OFF", *settings(fixtures), cwd=source)
+    run("cmake", "--build", windows, "-j", JOBS, "--target", "splash")
+    exe = os.path.join(windows, "shell", "splash.exe")
+    assets = os.path.join(windows, "res-custom")
+    check_windows_program(exe, assets)
+    greeting = [sys.executable, os.path.join(source, "tests", "wine", "greeting_run.py"), exe, assets, wine_build,
+                "--screen", "1024x768", "--sound", "record"]
+    wine_ok = subprocess.run(greeting).returncode == 0
+    if not wine_ok:
+        # Wine's sound recording can lose a stretch to an underrun when the machine is
+        # busy; a fault of the program fails the second run as well.
+        print("the Wine run failed; once more, to tell a recording glitch from a fault")
+        wine_ok = subprocess.run(greeting).returncode == 0
+    check(wine_ok, "splash.exe under Wine did not show or play the converted assets")
+
+    if failures:
+        print(f"{len(failures)} failures")
+        return 1
+    print("the custom greeting is right on both targets")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

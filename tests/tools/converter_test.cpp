@@ -1,0 +1,571 @@
+// The converter's three jobs on inputs made at test time: every accepted format, the
+// fitted picture's fidelity to the ideal resample once reduced to 256 colours and read
+// back through the toolkit, the shape rules, and refusals that leave no file behind.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "dib.h"
+#include "fixtures.h"
+#include "winlayer.h"
+
+// libsndfile leaves the Vorbis decoder's state allocated when an Ogg stream's headers
+// are damaged: the failed open returns no handle that could free it. The converter is
+// a one-shot program, so the leak check ignores this one source.
+extern "C" const char *__lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+
+namespace {
+
+using fixtures::Bytes;
+
+uint32_t Le32(const Bytes &b, size_t at) {
+    return uint32_t{b.at(at)} | uint32_t{b.at(at + 1)} << 8 | uint32_t{b.at(at + 2)} << 16 |
+           uint32_t{b.at(at + 3)} << 24;
+}
+uint16_t Le16(const Bytes &b, size_t at) { return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8); }
+
+// The picture file as the greeting gets it: loaded by the toolkit, turned into a device
+// bitmap, read back as RGB rows top to bottom.
+bool ShownPixels(const std::string &bmp, splashconv::Rgb *out) {
+    PackedDib dib = LoadDibFile(bmp.c_str());
+    if (dib == NULL) return false;
+    HBITMAP bitmap = DdbFromDib(dib, NULL, DIB_RGB_COLORS);
+    GlobalFree(dib);
+    if (bitmap == NULL) return false;
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 192, -560, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> pixels(192 * 560);
+    HDC screen = GetDC(NULL);
+    const int lines = GetDIBits(screen, bitmap, 0, 560, pixels.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(NULL, screen);
+    DeleteObject(bitmap);
+    if (lines != 560) return false;
+    out->width = 192;
+    out->height = 560;
+    out->pixels.clear();
+    for (uint32_t p : pixels) out->pixels.insert(out->pixels.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    return true;
+}
+
+double Psnr(const splashconv::Rgb &a, const splashconv::Rgb &b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        const double d = double(a.pixels[i]) - double(b.pixels[i]);
+        sum += d * d;
+    }
+    const double mse = sum / a.pixels.size();
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The colour at (x, y) of an RGB image, 0xRRGGBB.
+uint32_t At(const splashconv::Rgb &image, int x, int y) {
+    const uint8_t *p = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 3];
+    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+class Converter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        winlayer::Reset();
+        dir = fixtures::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    std::string Put(const std::string &name, const Bytes &data) {
+        const std::string path = dir + "/" + name;
+        fixtures::WriteFile(path, data);
+        return path;
+    }
+    std::string dir;
+};
+
+// The 256-colour pictures stay this close to the ideal resample (the fitted, Lanczos
+// resampled picture before colour reduction). Measured on the photograph-like fixture
+// with Floyd-Steinberg dithering: 32.2 dB from PNG, JPEG and BMP, 32.7 dB from WebP,
+// 37.3 dB from GIF (already 256 colours); without dithering 35.2 dB (dithering trades
+// squared error for the absence of banding). A wrong palette or a lost row falls far
+// below the bound; a shifted picture is caught by the comparison with shifted ideals.
+constexpr double kMinPsnr = 31.0;
+
+// The ideal moved by dx pixels, repeating the edge column.
+splashconv::Rgb Shifted(const splashconv::Rgb &image, int dx) {
+    splashconv::Rgb out = image;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const int from = std::clamp(x - dx, 0, image.width - 1);
+            std::memcpy(&out.pixels[(size_t(y) * image.width + x) * 3], &image.pixels[(size_t(y) * image.width + from) * 3], 3);
+        }
+    return out;
+}
+
+TEST_F(Converter, EveryImageFormatBecomesA256ColourPictureCloseToTheIdeal) {
+    const Magick::Image photo = fixtures::Photo(480, 640);
+    for (const char *format : {"PNG", "JPEG", "GIF", "BMP", "WEBP"}) {
+        SCOPED_TRACE(format);
+        const Bytes input = fixtures::Encode(photo, format);
+        const std::string in = Put(std::string("photo.") + format, input), out = dir + "/picture.bmp";
+        splashconv::PictureReport report;
+        std::string error;
+        ASSERT_TRUE(splashconv::ConvertPicture(in, out, {}, &report, &error)) << error;
+
+        const Bytes bmp = fixtures::ReadFile(out);
+        EXPECT_EQ(bmp.size(), report.fileSize);
+        EXPECT_EQ(Le32(bmp, 2), bmp.size());  // bfSize
+        EXPECT_EQ(Le32(bmp, 10), 1078u);      // bfOffBits
+        EXPECT_EQ(Le32(bmp, 18), 192u);
+        EXPECT_EQ(Le32(bmp, 22), 560u);
+        EXPECT_EQ(Le16(bmp, 28), 8);
+        EXPECT_EQ(Le32(bmp, 30), report.rle ? 1u : 0u);
+        EXPECT_EQ(Le32(bmp, 46), 256u);
+        EXPECT_EQ(Le32(bmp, 34) + 1078, bmp.size());  // biSizeImage covers exactly the bits
+
+        splashconv::Rgb ideal, shown;
+        ASSERT_TRUE(splashconv::FitPicture(input, {}, &ideal, &error)) << error;
+        ASSERT_TRUE(ShownPixels(out, &shown));
+        const double psnr = Psnr(ideal, shown);
+        RecordProperty(std::string("psnr_") + format, std::to_string(psnr));
+        EXPECT_GE(psnr, kMinPsnr);
+        EXPECT_GT(psnr, Psnr(Shifted(ideal, 1), shown) + 1);
+        EXPECT_GT(psnr, Psnr(Shifted(ideal, -1), shown) + 1);
+        std::printf("%s: %.1f dB, %s, %zu bytes\n", format, psnr, report.rle ? "RLE8" : "plain", bmp.size());
+    }
+}
+
+// Drawn art with flat areas compresses: the smaller RLE8 form is chosen, and its stream
+// has the properties the greeting's picture keeps (every row ends, no deltas, one end
+// of bitmap as the last code, biSizeImage its exact length).
+TEST_F(Converter, FlatArtIsStoredAsRle8ThatDecodesToThePlainPicture) {
+    Magick::Image art(Magick::Geometry(300, 800), Magick::Color("skyblue"));
+    art.fillColor("orange");
+    art.draw(Magick::DrawableCircle(150, 300, 150, 420));
+    art.fillColor("darkgreen");
+    art.draw(Magick::DrawableRectangle(0, 600, 300, 800));
+    const std::string in = Put("art.gif", fixtures::Encode(art, "GIF"));
+    splashconv::PictureReport rle, plain;
+    std::string error;
+    ASSERT_TRUE(splashconv::ConvertPicture(in, dir + "/rle.bmp", {}, &rle, &error)) << error;
+    ASSERT_TRUE(rle.rle);
+    EXPECT_LT(rle.fileSize, 192u * 560 / 4);
+
+    const Bytes bmp = fixtures::ReadFile(dir + "/rle.bmp");
+    const size_t size = Le32(bmp, 34);
+    ASSERT_EQ(1078 + size, bmp.size());
+    size_t p = 1078, rows = 0, x = 0;
+    bool ended = false;
+    while (p + 1 < bmp.size() && !ended) {
+        const uint8_t count = bmp[p], value = bmp[p + 1];
+        p += 2;
+        if (count != 0) {
+            x += count;
+        } else if (value == 0) {
+            EXPECT_EQ(x, 192u) << "row " << rows;
+            x = 0;
+            ++rows;
+        } else if (value == 1) {
+            ended = true;
+        } else {
+            ASSERT_NE(value, 2) << "delta code";
+            x += value;
+            p += value + (value & 1);
+        }
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(p, bmp.size());
+    EXPECT_EQ(rows, 560u);
+
+    splashconv::Rgb ideal, shown;
+    ASSERT_TRUE(splashconv::FitPicture(fixtures::ReadFile(in), {}, &ideal, &error));
+    ASSERT_TRUE(ShownPixels(dir + "/rle.bmp", &shown));
+    EXPECT_GE(Psnr(ideal, shown), 30.0);
+}
+
+// Crop keeps the middle of the picture; pad shows all of it on the background colour.
+TEST_F(Converter, CropKeepsTheMiddleAndPadAddsTheBackgroundColour) {
+    const uint32_t red = 0xFF0000, green = 0x00C000, magenta = 0xFF00FF;
+    struct Case {
+        const char *name;
+        int width, height;        // the input: red bands, green middle third
+        splashconv::Fit fit;
+        int x, y;                 // a probe in the output
+        uint32_t want;
+    } cases[] = {
+        {"wide, cropped: middle", 900, 400, splashconv::Fit::Crop, 5, 280, green},
+        {"wide, cropped: edge", 900, 400, splashconv::Fit::Crop, 186, 280, green},
+        {"wide, padded: top band", 900, 400, splashconv::Fit::Pad, 96, 5, magenta},
+        {"wide, padded: bottom band", 900, 400, splashconv::Fit::Pad, 96, 554, magenta},
+        {"wide, padded: left red", 900, 400, splashconv::Fit::Pad, 10, 280, red},
+        {"tall, cropped: top", 300, 3000, splashconv::Fit::Crop, 96, 3, green},
+        {"tall, padded: left band", 300, 3000, splashconv::Fit::Pad, 2, 280, magenta},
+        {"tall, padded: top red", 300, 3000, splashconv::Fit::Pad, 96, 20, red},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool wide = c.width > c.height;
+        Magick::Image input(Magick::Geometry(c.width, c.height), Magick::Color("#FF0000"));
+        input.fillColor("#00C000");
+        if (wide)
+            input.draw(Magick::DrawableRectangle(c.width / 3, 0, 2 * c.width / 3 - 1, c.height));
+        else
+            input.draw(Magick::DrawableRectangle(0, c.height / 3, c.width, 2 * c.height / 3 - 1));
+        const std::string in = Put("shape.png", fixtures::Encode(input, "PNG"));
+        splashconv::PictureOptions options;
+        options.fit = c.fit;
+        options.background = magenta;
+        splashconv::PictureReport report;
+        std::string error;
+        ASSERT_TRUE(splashconv::ConvertPicture(in, dir + "/shape.bmp", options, &report, &error)) << error;
+        splashconv::Rgb shown;
+        ASSERT_TRUE(ShownPixels(dir + "/shape.bmp", &shown));
+        EXPECT_TRUE(Near(At(shown, c.x, c.y), c.want, 24)) << std::hex << At(shown, c.x, c.y);
+    }
+}
+
+// Transparency shows the background colour rather than whatever the pixels hold.
+TEST_F(Converter, TransparentPartsShowTheBackgroundColour) {
+    Magick::Image input(Magick::Geometry(363, 1000), Magick::Color("transparent"));
+    input.fillColor("#0000FF");
+    input.draw(Magick::DrawableRectangle(0, 500, 363, 1000));
+    const std::string in = Put("clear.png", fixtures::Encode(input, "PNG"));
+    splashconv::PictureOptions options;
+    options.background = 0xFFFF00;
+    splashconv::PictureReport report;
+    std::string error;
+    ASSERT_TRUE(splashconv::ConvertPicture(in, dir + "/clear.bmp", options, &report, &error)) << error;
+    splashconv::Rgb shown;
+    ASSERT_TRUE(ShownPixels(dir + "/clear.bmp", &shown));
+    EXPECT_TRUE(Near(At(shown, 96, 100), 0xFFFF00, 8)) << std::hex << At(shown, 96, 100);
+    EXPECT_TRUE(Near(At(shown, 96, 500), 0x0000FF, 8)) << std::hex << At(shown, 96, 500);
+}
+
+// Truncated copies of real files, a zero and a gigantic size, not an image at all: each
+// refused with a reason, and no output file, not even a partial one.
+TEST_F(Converter, BadPicturesAreRefusedAndLeaveNoFile) {
+    const Magick::Image photo = fixtures::Photo(200, 300);
+    auto half = [&](const char *format) {
+        Bytes b = fixtures::Encode(photo, format);
+        b.resize(b.size() / 2);
+        return b;
+    };
+    const struct {
+        const char *name;
+        Bytes data;
+    } cases[] = {
+        {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
+        {"truncated PNG", half("PNG")},
+        {"truncated JPEG", half("JPEG")},
+        {"truncated GIF", half("GIF")},
+        {"truncated WebP", half("WEBP")},
+        {"truncated BMP", half("BMP")},
+        {"signature only", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}},
+        {"zero width", fixtures::PngHeaderOnly(0, 100)},
+        {"gigantic", fixtures::PngHeaderOnly(1000000, 1000000)},
+        {"wide past the limit", fixtures::PngHeaderOnly(70000, 2)},
+        {"empty", Bytes{}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = Put("bad", c.data), out = dir + "/out.bmp";
+        splashconv::PictureReport report;
+        std::string error;
+        EXPECT_FALSE(splashconv::ConvertPicture(in, out, {}, &report, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(fixtures::Exists(out));
+        EXPECT_FALSE(fixtures::Exists(out + ".part-" + std::to_string(getpid())));
+    }
+    std::string error;
+    splashconv::PictureReport report;
+    EXPECT_FALSE(splashconv::ConvertPicture(dir + "/missing.png", dir + "/out.bmp", {}, &report, &error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+    EXPECT_FALSE(splashconv::ConvertPicture(dir, dir + "/out.bmp", {}, &report, &error));
+}
+
+// An existing output is replaced only by a finished conversion.
+TEST_F(Converter, AFailedConversionKeepsTheOldOutput) {
+    const std::string out = Put("picture.bmp", Bytes{'o', 'l', 'd'});
+    const std::string in = Put("bad.png", fixtures::PngHeaderOnly(0, 0));
+    splashconv::PictureReport report;
+    std::string error;
+    EXPECT_FALSE(splashconv::ConvertPicture(in, out, {}, &report, &error));
+    EXPECT_EQ(fixtures::ReadFile(out), (Bytes{'o', 'l', 'd'}));
+}
+
+struct WaveFacts {
+    uint16_t tag = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    Bytes data;
+};
+
+WaveFacts ReadWave(const Bytes &w) {
+    WaveFacts f;
+    for (size_t p = 12; p + 8 <= w.size();) {
+        const uint32_t size = Le32(w, p + 4);
+        if (std::memcmp(&w[p], "fmt ", 4) == 0) {
+            f.tag = Le16(w, p + 8);
+            f.channels = Le16(w, p + 10);
+            f.rate = Le32(w, p + 12);
+            f.bits = Le16(w, p + 22);
+        } else if (std::memcmp(&w[p], "data", 4) == 0) {
+            f.data.assign(w.begin() + p + 8, w.begin() + p + 8 + size);
+        }
+        p += 8 + size + (size & 1);
+    }
+    return f;
+}
+
+TEST_F(Converter, PcmWaveIsKeptByteForByte) {
+    const Bytes wave = fixtures::PcmWave(fixtures::Chord(11025, 2, 0.5), 11025, 2);
+    const std::string in = Put("in.wav", wave), out = dir + "/sound.wav";
+    splashconv::SoundReport report;
+    std::string error;
+    ASSERT_TRUE(splashconv::ConvertSound(in, out, &report, &error)) << error;
+    EXPECT_TRUE(report.keptAsItIs);
+    EXPECT_EQ(fixtures::ReadFile(out), wave);
+    EXPECT_NEAR(report.seconds, 5512.0 / 11025, 1e-9);
+}
+
+// Compressed sounds become 16-bit PCM at their own rate and channel count, as long as
+// the source (lossy codecs add a little padding), and FLAC exactly.
+TEST_F(Converter, EncodedSoundsBecome16BitPcm) {
+    const struct {
+        const char *name;
+        int format, rate, channels;
+        double slack;  // seconds a lossy codec may add or drop
+    } cases[] = {
+        {"FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 1, 0},
+        {"Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 0.05},
+        {"Opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 1, 0.05},
+        {"MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, 0.1},
+        {"float WAVE", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 16000, 1, 0},
+        {"IMA ADPCM WAVE", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 8000, 1, 0.07},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<short> samples = fixtures::Chord(c.rate, c.channels, 1.0);
+        const Bytes encoded = fixtures::SndfileEncode(samples, c.rate, c.channels, c.format);
+        ASSERT_FALSE(encoded.empty());
+        const std::string in = Put("in.snd", encoded), out = dir + "/sound.wav";
+        splashconv::SoundReport report;
+        std::string error;
+        ASSERT_TRUE(splashconv::ConvertSound(in, out, &report, &error)) << error;
+        EXPECT_FALSE(report.keptAsItIs);
+        const WaveFacts wave = ReadWave(fixtures::ReadFile(out));
+        EXPECT_EQ(wave.tag, 1);
+        EXPECT_EQ(wave.bits, 16);
+        EXPECT_EQ(wave.rate, static_cast<uint32_t>(c.rate));
+        EXPECT_EQ(wave.channels, c.channels);
+        EXPECT_NEAR(report.seconds, 1.0, c.slack + 1e-9);
+        EXPECT_EQ(wave.data.size(), static_cast<size_t>(std::lround(report.seconds * c.rate)) * 2 * c.channels);
+        if (c.slack == 0 && c.format != (SF_FORMAT_WAV | SF_FORMAT_FLOAT)) {
+            ASSERT_EQ(wave.data.size(), samples.size() * 2);
+            EXPECT_EQ(std::memcmp(wave.data.data(), samples.data(), wave.data.size()), 0);
+        }
+    }
+}
+
+TEST_F(Converter, BadSoundsAreRefusedAndLeaveNoFile) {
+    const std::vector<short> chord = fixtures::Chord(8000, 1, 0.5);
+    Bytes truncatedWave = fixtures::PcmWave(chord, 8000, 1);
+    truncatedWave.resize(truncatedWave.size() - 100);
+    Bytes flac = fixtures::SndfileEncode(chord, 8000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    flac.resize(40);
+    Bytes badFormat = fixtures::PcmWave(chord, 8000, 1);
+    badFormat[32] = 7;  // block alignment that fits no channel and bit count
+    const struct {
+        const char *name;
+        Bytes data;
+        const char *why;  // part of the message
+    } cases[] = {
+        {"empty PCM WAVE", fixtures::PcmWave({}, 8000, 1), "empty"},
+        {"truncated PCM WAVE", truncatedWave, "truncated"},
+        {"inconsistent format chunk", badFormat, "inconsistent"},
+        {"truncated FLAC", flac, "sound"},
+        {"text", Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd'}, "not a sound"},
+        {"RIFF without chunks", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, "no format chunk"},
+        {"empty file", Bytes{}, "empty"},
+        {"longer than ten minutes", fixtures::SndfileEncode(std::vector<short>(1000 * 601), 1000, 1,
+                                                            SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
+         "10 minutes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = Put("bad", c.data), out = dir + "/sound.wav";
+        splashconv::SoundReport report;
+        std::string error;
+        EXPECT_FALSE(splashconv::ConvertSound(in, out, &report, &error));
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_FALSE(fixtures::Exists(out));
+    }
+}
+
+// Four sizes; the small ones as 32-bit bitmaps whose mask marks the transparent pixels,
+// 256 as a PNG that decodes to that size.
+TEST_F(Converter, IconHoldsFourSizesWithTransparency) {
+    Magick::Image logo(Magick::Geometry(200, 100), Magick::Color("transparent"));
+    logo.fillColor("#20A040");
+    logo.draw(Magick::DrawableRectangle(50, 0, 150, 100));
+    const std::string in = Put("logo.png", fixtures::Encode(logo, "PNG")), out = dir + "/app.ico";
+    std::string error;
+    ASSERT_TRUE(splashconv::ConvertIcon(in, out, &error)) << error;
+    const Bytes ico = fixtures::ReadFile(out);
+    ASSERT_EQ(Le16(ico, 0), 0);
+    ASSERT_EQ(Le16(ico, 2), 1);
+    ASSERT_EQ(Le16(ico, 4), 4);
+    const int sides[] = {16, 32, 48, 256};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(sides[i]);
+        const size_t entry = 6 + 16 * i;
+        EXPECT_EQ(ico[entry], sides[i] & 0xFF);
+        const size_t size = Le32(ico, entry + 8), offset = Le32(ico, entry + 12);
+        ASSERT_LE(offset + size, ico.size());
+        const Bytes image(ico.begin() + offset, ico.begin() + offset + size);
+        if (sides[i] == 256) {
+            Magick::Image png;
+            png.read(Magick::Blob(image.data(), image.size()));
+            EXPECT_EQ(png.columns(), 256u);
+            EXPECT_EQ(png.rows(), 256u);
+            continue;
+        }
+        const int s = sides[i];
+        EXPECT_EQ(Le32(image, 0), 40u);
+        EXPECT_EQ(Le32(image, 4), uint32_t(s));
+        EXPECT_EQ(Le32(image, 8), uint32_t(2 * s));
+        EXPECT_EQ(Le16(image, 14), 32);
+        const size_t maskStride = ((s + 31) / 32) * 4;
+        ASSERT_EQ(size, 40 + size_t(s) * s * 4 + maskStride * s);
+        // The logo is twice as wide as high: the top and bottom quarters are transparent.
+        const size_t mask = 40 + size_t(s) * s * 4;
+        const int bottom = 0, middle = s / 2;  // stored rows, bottom first
+        EXPECT_EQ(image[mask + bottom * maskStride] & 0x80, 0x80);
+        EXPECT_EQ(image[40 + (size_t(bottom) * s + s / 2) * 4 + 3], 0);
+        EXPECT_EQ(image[mask + middle * maskStride + (s / 2) / 8] & (0x80 >> ((s / 2) % 8)), 0);
+        EXPECT_EQ(image[40 + (size_t(middle) * s + s / 2) * 4 + 3], 255);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;  // stdout and stderr together
+};
+
+ProgramRun RunConverter(const std::string &arguments) {
+    ProgramRun run;
+    FILE *pipe = popen((std::string(SPLASHCONV_PATH) + " " + arguments + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The program as the build runs it: one line naming the file and the fault, exit code 1;
+// the sound's length on success, and a warning for a long one.
+TEST_F(Converter, TheProgramNamesTheFileAndTheFault) {
+    const std::string bad = Put("broken.png", fixtures::PngHeaderOnly(0, 10));
+    ProgramRun run = RunConverter("picture " + bad + " " + dir + "/out.bmp");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("splashconv: " + bad + ": "), std::string::npos) << run.output;
+    EXPECT_FALSE(fixtures::Exists(dir + "/out.bmp"));
+
+    const std::string longSound = Put("long.wav", fixtures::PcmWave(fixtures::Chord(8000, 1, 16.0), 8000, 1));
+    run = RunConverter("sound " + longSound + " " + dir + "/sound.wav");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("16.000 s"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("warning"), std::string::npos) << run.output;
+
+    run = RunConverter("--help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("usage: splashconv picture"), std::string::npos);
+    EXPECT_EQ(RunConverter("picture").status, 2);
+    EXPECT_EQ(RunConverter("picture a b --fit sideways").status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Real files with bytes flipped, runs overwritten or the end cut off: every mutant is
+// either converted into a whole, valid output or refused with no output at all.
+Bytes Mutant(const Bytes &original, std::mt19937 &random) {
+    Bytes b = original;
+    switch (random() % 3) {
+    case 0:
+        for (int i = 0; i < 1 + int(random() % 8); ++i) b[random() % b.size()] ^= static_cast<uint8_t>(1 << (random() % 8));
+        break;
+    case 1: {
+        const size_t at = random() % b.size(), n = std::min<size_t>(b.size() - at, 1 + random() % 64);
+        std::fill_n(b.begin() + at, n, static_cast<uint8_t>(random() % 2 ? 0xFF : 0x00));
+        break;
+    }
+    default:
+        b.resize(1 + random() % b.size());
+    }
+    return b;
+}
+
+TEST_F(Converter, DamagedPicturesConvertWhollyOrNotAtAll) {
+    std::mt19937 random(13);
+    const Magick::Image photo = fixtures::Photo(120, 200);
+    for (const char *format : {"PNG", "JPEG", "GIF", "BMP", "WEBP"}) {
+        const Bytes original = fixtures::Encode(photo, format);
+        for (int i = 0; i < 30; ++i) {
+            SCOPED_TRACE(std::string(format) + " mutant " + std::to_string(i));
+            const std::string in = Put("mutant", Mutant(original, random)), out = dir + "/out.bmp";
+            std::remove(out.c_str());
+            splashconv::PictureReport report;
+            std::string error;
+            if (!splashconv::ConvertPicture(in, out, {}, &report, &error)) {
+                EXPECT_FALSE(error.empty());
+                EXPECT_FALSE(fixtures::Exists(out));
+                continue;
+            }
+            splashconv::Rgb shown;
+            EXPECT_TRUE(ShownPixels(out, &shown));
+            EXPECT_EQ(fixtures::ReadFile(out).size(), report.fileSize);
+        }
+    }
+}
+
+TEST_F(Converter, DamagedSoundsConvertWhollyOrNotAtAll) {
+    std::mt19937 random(17);
+    const std::vector<short> chord = fixtures::Chord(8000, 1, 0.3);
+    const Bytes originals[] = {
+        fixtures::PcmWave(chord, 8000, 1),
+        fixtures::SndfileEncode(chord, 8000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
+        fixtures::SndfileEncode(chord, 8000, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS),
+    };
+    for (const Bytes &original : originals) {
+        for (int i = 0; i < 60; ++i) {
+            SCOPED_TRACE("mutant " + std::to_string(i));
+            const std::string in = Put("mutant", Mutant(original, random)), out = dir + "/out.wav";
+            std::remove(out.c_str());
+            splashconv::SoundReport report;
+            std::string error;
+            if (!splashconv::ConvertSound(in, out, &report, &error)) {
+                EXPECT_FALSE(error.empty());
+                EXPECT_FALSE(fixtures::Exists(out));
+                continue;
+            }
+            const WaveFacts wave = ReadWave(fixtures::ReadFile(out));
+            EXPECT_EQ(wave.tag, 1);
+            EXPECT_FALSE(wave.data.empty());
+            EXPECT_GT(report.seconds, 0);
+        }
+    }
+}
+
+}  // namespace

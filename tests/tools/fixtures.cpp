@@ -1,0 +1,136 @@
+// Test inputs made with ImageMagick and libsndfile; see fixtures.h.
+#include <Magick++.h>
+
+#include "fixtures.h"
+
+#include <sndfile.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fixtures {
+
+Magick::Image Photo(int width, int height) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+            const double texture = 18 * std::sin(x * 0.37 + y * 0.11) * std::cos(y * 0.23 - x * 0.05);
+            const double sun = 120 * std::exp(-((u - 0.6) * (u - 0.6) + (v - 0.3) * (v - 0.3)) * 18);
+            uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            p[0] = static_cast<uint8_t>(std::clamp(40 + 150 * v + sun + texture, 0.0, 255.0));
+            p[1] = static_cast<uint8_t>(std::clamp(90 + 80 * u + sun * 0.7 - texture, 0.0, 255.0));
+            p[2] = static_cast<uint8_t>(std::clamp(200 - 150 * v + texture * 0.5, 0.0, 255.0));
+        }
+    }
+    Magick::Image image(width, height, "RGB", Magick::CharPixel, rgb.data());
+    return image;
+}
+
+Bytes Encode(Magick::Image image, const std::string &format) {
+    Magick::Blob blob;
+    image.magick(format);
+    if (format == "JPEG" || format == "WEBP") image.quality(90);
+    image.write(&blob);
+    const uint8_t *p = static_cast<const uint8_t *>(blob.data());
+    return Bytes(p, p + blob.length());
+}
+
+static void Put32Be(Bytes *b, uint32_t v) {
+    for (int i = 3; i >= 0; --i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+Bytes PngHeaderOnly(uint32_t width, uint32_t height) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes chunk = {'I', 'H', 'D', 'R'};
+    Put32Be(&chunk, width);
+    Put32Be(&chunk, height);
+    chunk.insert(chunk.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+    Put32Be(&png, 13);
+    png.insert(png.end(), chunk.begin(), chunk.end());
+    Put32Be(&png, static_cast<uint32_t>(crc32(0, chunk.data(), static_cast<uInt>(chunk.size()))));
+    const Bytes end = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    png.insert(png.end(), end.begin(), end.end());
+    return png;
+}
+
+std::vector<short> Chord(int rate, int channels, double seconds) {
+    const size_t frames = static_cast<size_t>(rate * seconds);
+    std::vector<short> samples(frames * channels);
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double fade = std::min(1.0, (seconds - t) * 8);
+        for (int c = 0; c < channels; ++c) {
+            const double s = std::sin(2 * M_PI * 440 * t) + 0.6 * std::sin(2 * M_PI * (554.37 + 105 * c) * t);
+            samples[i * channels + c] = static_cast<short>(9000 * fade * s);
+        }
+    }
+    return samples;
+}
+
+static void Put32(Bytes *b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+static void Put16(Bytes *b, uint16_t v) {
+    b->push_back(static_cast<uint8_t>(v));
+    b->push_back(static_cast<uint8_t>(v >> 8));
+}
+static void Tag(Bytes *b, const char *t) { b->insert(b->end(), t, t + 4); }
+
+Bytes PcmWave(const std::vector<short> &samples, int rate, int channels) {
+    Bytes w;
+    const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
+    Tag(&w, "RIFF");
+    Put32(&w, 36 + data);
+    Tag(&w, "WAVE");
+    Tag(&w, "fmt ");
+    Put32(&w, 16);
+    Put16(&w, 1);
+    Put16(&w, static_cast<uint16_t>(channels));
+    Put32(&w, static_cast<uint32_t>(rate));
+    Put32(&w, static_cast<uint32_t>(rate * channels * 2));
+    Put16(&w, static_cast<uint16_t>(channels * 2));
+    Put16(&w, 16);
+    Tag(&w, "data");
+    Put32(&w, data);
+    for (short s : samples) Put16(&w, static_cast<uint16_t>(s));
+    return w;
+}
+
+Bytes SndfileEncode(const std::vector<short> &samples, int rate, int channels, int format) {
+    const std::string path = FreshDir("sndfile") + "/sound";
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == NULL) return {};
+    sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size() / channels));
+    sf_close(file);
+    return ReadFile(path);
+}
+
+void WriteFile(const std::string &path, const Bytes &data) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(data.data()),
+                                                 static_cast<std::streamsize>(data.size()));
+}
+
+Bytes ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string &path) { return std::filesystem::exists(path); }
+
+std::string FreshDir(const std::string &name) {
+    const auto dir = std::filesystem::temp_directory_path() / ("splashconv-" + std::to_string(getpid())) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+}  // namespace fixtures

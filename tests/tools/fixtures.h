@@ -1,0 +1,37 @@
+// Inputs for the converter, made at test time with the libraries the converter links:
+// a photograph-like picture in every accepted image format, sounds in every accepted
+// encoding, and damaged variants of them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <Magick++.h>
+
+#include "convert.h"
+
+namespace fixtures {
+
+using splashconv::Bytes;
+
+// A smooth, textured RGB picture with no flat areas, like a photograph.
+Magick::Image Photo(int width, int height);
+// The image encoded as PNG, JPEG, GIF, BMP or WEBP.
+Bytes Encode(Magick::Image image, const std::string &format);
+// A PNG header (signature and IHDR with a correct checksum) claiming this size, no data.
+Bytes PngHeaderOnly(uint32_t width, uint32_t height);
+
+// A one-second chord; frames * channels interleaved 16-bit samples.
+std::vector<short> Chord(int rate, int channels, double seconds);
+// PCM WAVE with these samples.
+Bytes PcmWave(const std::vector<short> &samples, int rate, int channels);
+// The samples through libsndfile: format is an SF_FORMAT_* major | subtype.
+Bytes SndfileEncode(const std::vector<short> &samples, int rate, int channels, int format);
+
+void WriteFile(const std::string &path, const Bytes &data);
+Bytes ReadFile(const std::string &path);
+bool Exists(const std::string &path);
+// A fresh empty folder under the test temporary directory.
+std::string FreshDir(const std::string &name);
+
+}  // namespace fixtures

@@ -1,0 +1,106 @@
+// Reading a user's file whole and within a bound, telling the accepted image formats by
+// their signatures, and writing outputs through a temporary file and a rename.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+#include "convert.h"
+
+namespace splashconv {
+
+namespace {
+
+// Far above any picture or sound a greeting carries; refuses a mistaken path to a disk
+// image before it is read into memory.
+constexpr std::streamoff kMaxInputBytes = 512ll << 20;
+
+struct Signature {
+    const char *format;
+    size_t at;
+    const char *bytes;
+    size_t length;
+};
+
+const Signature kSignatures[] = {
+    {"PNG", 0, "\x89PNG\r\n\x1a\n", 8},
+    {"JPEG", 0, "\xff\xd8\xff", 3},
+    {"GIF", 0, "GIF87a", 6},
+    {"GIF", 0, "GIF89a", 6},
+    {"BMP", 0, "BM", 2},
+    {"WEBP", 8, "WEBP", 4},  // after "RIFF" and a chunk size
+};
+
+}  // namespace
+
+bool ReadInput(const std::string &path, Bytes *data, std::string *error) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        *error = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    const std::streamoff size = in.tellg();
+    if (size < 0) {
+        *error = "cannot tell its size (not a regular file?)";
+        return false;
+    }
+    if (size == 0) {
+        *error = "the file is empty";
+        return false;
+    }
+    if (size > kMaxInputBytes) {
+        *error = "the file is larger than 512 MiB";
+        return false;
+    }
+    data->resize(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char *>(data->data()), size)) {
+        *error = "cannot read the whole file";
+        return false;
+    }
+    return true;
+}
+
+std::string SniffImageFormat(const Bytes &data) {
+    for (const Signature &s : kSignatures) {
+        if (data.size() < s.at + s.length) continue;
+        if (std::memcmp(data.data() + s.at, s.bytes, s.length) != 0) continue;
+        if (std::strcmp(s.format, "WEBP") == 0 && std::memcmp(data.data(), "RIFF", 4) != 0) continue;
+        return s.format;
+    }
+    return "";
+}
+
+OutputFile::OutputFile(const std::string &path)
+    : path_(path), temporary_(path + ".part-" + std::to_string(getpid())) {}
+
+OutputFile::~OutputFile() {
+    if (!committed_) std::remove(temporary_.c_str());
+}
+
+bool OutputFile::Write(const Bytes &data, std::string *error) {
+    std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        *error = "cannot create " + temporary_ + ": " + std::strerror(errno);
+        return false;
+    }
+    out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) {
+        *error = "cannot write " + temporary_;
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::Commit(std::string *error) {
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        *error = "cannot create " + path_ + ": " + std::strerror(errno);
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+}  // namespace splashconv

@@ -1,0 +1,106 @@
+// splashconv: turns a user's picture, sound and icon into the greeting's resource forms.
+// The build runs it for the SPLASH_PICTURE, SPLASH_SOUND and SPLASH_ICON settings; a
+// user can run it alone to see what the greeting will carry.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "convert.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: splashconv picture IN OUT.bmp [--fit crop|pad] [--background RRGGBB] [--no-dither]\n"
+    "       splashconv sound IN OUT.wav\n"
+    "       splashconv icon IN OUT.ico\n"
+    "\n"
+    "picture  reads PNG, JPEG, GIF, BMP or WebP; crops (or pads with the background\n"
+    "         colour, default 000000) to the greeting window's shape, resamples to the\n"
+    "         192 x 560 picture resource (Lanczos), reduces to 256 colours with\n"
+    "         Floyd-Steinberg dithering and writes RLE8, or plain 8-bit when smaller.\n"
+    "         Transparent parts show the background colour.\n"
+    "sound    keeps a PCM WAVE file as it is; decodes FLAC, Ogg Vorbis, Opus, MP3 and\n"
+    "         other WAVE encodings to 16-bit PCM at the source's rate and channels.\n"
+    "         Prints the length (the greeting lasts as long) and warns above 15 s.\n"
+    "icon     writes 16, 32, 48 and 256-pixel images from any image 'picture' reads.\n"
+    "\n"
+    "On failure it prints why, exits with 1 and leaves no output file.\n";
+
+int Fail(const std::string &file, const std::string &why) {
+    std::fprintf(stderr, "splashconv: %s: %s\n", file.c_str(), why.c_str());
+    return 1;
+}
+
+int Usage(const char *why) {
+    if (why != nullptr) std::fprintf(stderr, "splashconv: %s\n", why);
+    std::fputs(kUsage, why != nullptr ? stderr : stdout);
+    return why != nullptr ? 2 : 0;
+}
+
+bool ParseColor(const char *text, uint32_t *rgb) {
+    if (text[0] == '#') ++text;
+    if (std::strlen(text) != 6 || std::strspn(text, "0123456789abcdefABCDEF") != 6) return false;
+    *rgb = static_cast<uint32_t>(std::strtoul(text, nullptr, 16));
+    return true;
+}
+
+int Picture(int argc, char **argv) {
+    splashconv::PictureOptions options;
+    for (int i = 4; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--fit" && i + 1 < argc) {
+            const std::string fit = argv[++i];
+            if (fit != "crop" && fit != "pad") return Usage("--fit takes crop or pad");
+            options.fit = fit == "crop" ? splashconv::Fit::Crop : splashconv::Fit::Pad;
+        } else if (option == "--background" && i + 1 < argc) {
+            if (!ParseColor(argv[++i], &options.background)) return Usage("--background takes a colour as RRGGBB");
+        } else if (option == "--no-dither") {
+            options.dither = false;
+        } else {
+            return Usage(("unknown option " + option).c_str());
+        }
+    }
+    splashconv::PictureReport report;
+    std::string error;
+    if (!splashconv::ConvertPicture(argv[2], argv[3], options, &report, &error)) return Fail(argv[2], error);
+    std::printf("picture: %s, 192 x 560, %d colours, %s, %zu bytes\n", argv[3], report.colors,
+                report.rle ? "RLE8" : "uncompressed 8-bit", report.fileSize);
+    return 0;
+}
+
+int Sound(int argc, char **argv) {
+    if (argc != 4) return Usage("sound takes IN and OUT");
+    splashconv::SoundReport report;
+    std::string error;
+    if (!splashconv::ConvertSound(argv[2], argv[3], &report, &error)) return Fail(argv[2], error);
+    std::printf("sound: %s, %.3f s, %u Hz, %u channel%s, %u-bit PCM%s\n", argv[3], report.seconds, report.rate,
+                report.channels, report.channels == 1 ? "" : "s", report.bits,
+                report.keptAsItIs ? " (kept as it is)" : "");
+    if (report.seconds > splashconv::kLongSoundSeconds)
+        std::fprintf(stderr, "splashconv: warning: %s lasts %.1f s; the greeting stays up as long as its sound\n",
+                     argv[2], report.seconds);
+    return 0;
+}
+
+int Icon(int argc, char **argv) {
+    if (argc != 4) return Usage("icon takes IN and OUT");
+    std::string error;
+    if (!splashconv::ConvertIcon(argv[2], argv[3], &error)) return Fail(argv[2], error);
+    std::printf("icon: %s, 16, 32, 48 and 256 pixels\n", argv[3]);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // The toolkit runs on the layer here: never a display, whatever the environment says.
+    setenv("WINLAYER_HEADLESS", "1", 1);
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return Usage(nullptr);
+    if (argc < 4) return Usage("missing arguments");
+    const std::string job = argv[1];
+    if (job == "picture") return Picture(argc, argv);
+    if (job == "sound") return Sound(argc, argv);
+    if (job == "icon") return Icon(argc, argv);
+    return Usage(("unknown job " + job).c_str());
+}

@@ -1,0 +1,254 @@
+// The greeting's picture: the user's image cropped or padded to the picture window's
+// shape, resampled with a Lanczos filter to the resource's 192 x 560 pixels (the greeting
+// stretches those back to the window's proportions), reduced to 256 colours with
+// Floyd-Steinberg dithering, and saved through the toolkit as RLE8 or plain 8-bit BMP,
+// whichever is smaller.
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "decode.h"
+#include "dib.h"
+#include "splash.h"
+#include "splash_res.h"
+
+namespace splashconv {
+
+namespace {
+
+constexpr int kWidth = SPLASH_PICTURE_WIDTH;
+constexpr int kHeight = SPLASH_PICTURE_HEIGHT;
+constexpr int kColors = 256;
+constexpr DWORD kTableBytes = 4 * kColors;
+constexpr DWORD kPlainBits = kWidth * kHeight;  // 192 bytes a row: already 4-byte aligned
+
+Magick::ColorRGB ToColor(uint32_t rgb) {
+    return Magick::ColorRGB(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+}
+
+// Brings the image to the window's width-to-height ratio, keeping its centre.
+void FitShape(Magick::Image *image, const PictureOptions &options) {
+    const double w = static_cast<double>(image->columns()), h = static_cast<double>(image->rows());
+    const bool tooWide = w > h * SPLASH_WIDTH_FACTOR;
+    if (options.fit == Fit::Crop) {
+        const size_t cw = tooWide ? std::max<size_t>(1, std::lround(h * SPLASH_WIDTH_FACTOR)) : image->columns();
+        const size_t ch = tooWide ? image->rows() : std::max<size_t>(1, std::lround(w / SPLASH_WIDTH_FACTOR));
+        image->crop(Magick::Geometry(cw, ch, (image->columns() - cw) / 2, (image->rows() - ch) / 2));
+        image->repage();
+        return;
+    }
+    const size_t pw = tooWide ? image->columns() : std::lround(h * SPLASH_WIDTH_FACTOR);
+    const size_t ph = tooWide ? std::lround(w / SPLASH_WIDTH_FACTOR) : image->rows();
+    image->extent(Magick::Geometry(pw, ph), ToColor(options.background), Magick::CenterGravity);
+}
+
+bool FitImage(const Bytes &input, const PictureOptions &options, Magick::Image *image, std::string *error) {
+    if (!DecodeImage(input, image, error)) return false;
+    try {
+        image->backgroundColor(ToColor(options.background));
+        image->alphaChannel(Magick::RemoveAlphaChannel);
+        FitShape(image, options);
+        image->filterType(Magick::LanczosFilter);
+        Magick::Geometry size(kWidth, kHeight);
+        size.aspect(true);  // exactly this size: the shape was fitted above
+        image->resize(size);
+    } catch (const Magick::Exception &e) {
+        *error = std::string("cannot resample the picture: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
+Rgb Export(Magick::Image &image) {
+    Rgb out;
+    out.width = static_cast<int>(image.columns());
+    out.height = static_cast<int>(image.rows());
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height * 3);
+    image.write(0, 0, image.columns(), image.rows(), "RGB", Magick::CharPixel, out.pixels.data());
+    return out;
+}
+
+// A 256-colour picture as colour table and indices, rows top to bottom.
+struct Indexed {
+    std::vector<uint32_t> table;  // 0xRRGGBB
+    Bytes indices;
+};
+
+bool Quantise(Magick::Image image, bool dither, Indexed *out, std::string *error) {
+    Rgb rgb;
+    try {
+        image.quantizeColors(kColors);
+        image.quantizeDither(dither);
+        image.quantizeDitherMethod(Magick::FloydSteinbergDitherMethod);
+        image.quantize();
+        rgb = Export(image);
+    } catch (const Magick::Exception &e) {
+        *error = std::string("cannot reduce the picture to 256 colours: ") + e.what();
+        return false;
+    }
+    std::map<uint32_t, uint8_t> index;
+    out->indices.resize(static_cast<size_t>(rgb.width) * rgb.height);
+    for (size_t i = 0; i < out->indices.size(); ++i) {
+        const uint8_t *p = &rgb.pixels[3 * i];
+        const uint32_t color = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+        auto found = index.find(color);
+        if (found == index.end()) {
+            if (out->table.size() == kColors) {
+                *error = "the quantiser left more than 256 colours";
+                return false;
+            }
+            found = index.emplace(color, static_cast<uint8_t>(out->table.size())).first;
+            out->table.push_back(color);
+        }
+        out->indices[i] = found->second;
+    }
+    return true;
+}
+
+// The plain 8-bit packed DIB, bottom-up, with a full 256-entry table.
+PackedDib PlainDib(const Indexed &picture) {
+    PackedDib dib = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + kTableBytes + kPlainBits);
+    if (dib == NULL) return NULL;
+    BYTE *block = static_cast<BYTE *>(GlobalLock(dib));
+    if (block == NULL) {
+        GlobalFree(dib);
+        return NULL;
+    }
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = kWidth;
+    header.biHeight = kHeight;
+    header.biPlanes = 1;
+    header.biBitCount = 8;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = kPlainBits;
+    header.biClrUsed = kColors;
+    header.biClrImportant = kColors;
+    std::memcpy(block, &header, sizeof(header));
+    RGBQUAD *table = reinterpret_cast<RGBQUAD *>(block + sizeof(header));
+    for (int i = 0; i < kColors; ++i) {
+        const uint32_t c = i < static_cast<int>(picture.table.size()) ? picture.table[i] : 0;
+        table[i] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
+    }
+    BYTE *bits = block + sizeof(header) + kTableBytes;
+    for (int y = 0; y < kHeight; ++y)
+        std::memcpy(bits + static_cast<size_t>(kHeight - 1 - y) * kWidth, &picture.indices[static_cast<size_t>(y) * kWidth],
+                    kWidth);
+    GlobalUnlock(dib);
+    return dib;
+}
+
+// The device bitmap's pixels as 32-bit rows, to compare two bitmaps.
+bool ReadPixels(HBITMAP bitmap, std::vector<uint32_t> *pixels) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    pixels->assign(static_cast<size_t>(kWidth) * kHeight, 0);
+    HDC screen = GetDC(NULL);
+    const int lines = GetDIBits(screen, bitmap, 0, kHeight, pixels->data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(NULL, screen);
+    return lines == kHeight;
+}
+
+// The picture run-length encoded by capturing its device bitmap through a palette of
+// its own colours; checked to decode to the same pixels before it is used. A true-colour
+// bitmap captured with RGB colours would be matched against the platform's fixed
+// 256-colour table, so the capture takes palette indices and the table is then filled
+// with the palette's colours.
+PackedDib RleDib(PackedDib plain) {
+    HBITMAP bitmap = DdbFromDib(plain, NULL, DIB_RGB_COLORS);
+    if (bitmap == NULL) return NULL;
+    BITMAPINFOHEADER *header = static_cast<BITMAPINFOHEADER *>(GlobalLock(plain));
+    HPALETTE palette = header != NULL ? PaletteFromDib(header) : NULL;
+    GlobalUnlock(plain);
+    PackedDib rle = palette != NULL ? DibFromDdb(bitmap, BI_RLE8, 8, palette, DIB_PAL_COLORS) : NULL;
+    if (rle != NULL && !FillDibColorTable(rle, palette, DIB_RGB_COLORS)) {
+        GlobalFree(rle);
+        rle = NULL;
+    }
+    if (palette != NULL) DeleteObject(palette);
+
+    bool same = false;
+    if (rle != NULL) {
+        HBITMAP decoded = DdbFromDib(rle, NULL, DIB_RGB_COLORS);
+        std::vector<uint32_t> want, got;
+        same = decoded != NULL && ReadPixels(bitmap, &want) && ReadPixels(decoded, &got) && want == got;
+        if (decoded != NULL) DeleteObject(decoded);
+    }
+    DeleteObject(bitmap);
+    if (!same && rle != NULL) {
+        GlobalFree(rle);
+        rle = NULL;
+    }
+    return rle;
+}
+
+DWORD BitsSize(PackedDib dib) {
+    const BITMAPINFOHEADER *header = static_cast<const BITMAPINFOHEADER *>(GlobalLock(dib));
+    const DWORD size = header != NULL ? header->biSizeImage : 0;
+    GlobalUnlock(dib);
+    return size;
+}
+
+void MarkAllColorsImportant(PackedDib dib) {
+    BITMAPINFOHEADER *header = static_cast<BITMAPINFOHEADER *>(GlobalLock(dib));
+    if (header == NULL) return;
+    header->biClrUsed = kColors;
+    header->biClrImportant = kColors;
+    GlobalUnlock(dib);
+}
+
+}  // namespace
+
+bool FitPicture(const Bytes &input, const PictureOptions &options, Rgb *out, std::string *error) {
+    Magick::Image image;
+    if (!FitImage(input, options, &image, error)) return false;
+    try {
+        *out = Export(image);
+    } catch (const Magick::Exception &e) {
+        *error = e.what();
+        return false;
+    }
+    return true;
+}
+
+bool ConvertPicture(const std::string &input, const std::string &output, const PictureOptions &options,
+                    PictureReport *report, std::string *error) {
+    Bytes data;
+    if (!ReadInput(input, &data, error)) return false;
+    Magick::Image image;
+    if (!FitImage(data, options, &image, error)) return false;
+    Indexed picture;
+    if (!Quantise(image, options.dither, &picture, error)) return false;
+
+    PackedDib plain = PlainDib(picture);
+    if (plain == NULL) {
+        *error = "out of memory for the picture";
+        return false;
+    }
+    PackedDib rle = RleDib(plain);
+    const bool useRle = rle != NULL && BitsSize(rle) < kPlainBits;
+    PackedDib chosen = useRle ? rle : plain;
+    MarkAllColorsImportant(chosen);
+
+    OutputFile file(output);
+    const BOOL saved = SaveDibFile(file.temporaryPath().c_str(), chosen);
+    const DWORD bits = BitsSize(chosen);
+    if (rle != NULL) GlobalFree(rle);
+    GlobalFree(plain);
+    if (!saved) {
+        *error = "cannot write " + file.temporaryPath();
+        return false;
+    }
+    if (!file.Commit(error)) return false;
+    report->rle = useRle;
+    report->colors = static_cast<int>(picture.table.size());
+    report->fileSize = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + kTableBytes + bits;
+    return true;
+}
+
+}  // namespace splashconv
