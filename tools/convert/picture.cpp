@@ -154,32 +154,58 @@ bool ReadPixels(HBITMAP bitmap, std::vector<uint32_t> *pixels) {
     return lines == kHeight;
 }
 
-// The picture run-length encoded by capturing its device bitmap through a palette of
-// its own colours; checked to decode to the same pixels before it is used. A true-colour
-// bitmap captured with RGB colours would be matched against the platform's fixed
-// 256-colour table, so the capture takes palette indices and the table is then filled
-// with the palette's colours.
-PackedDib RleDib(PackedDib plain) {
-    HBITMAP bitmap = DdbFromDib(plain, NULL, DIB_RGB_COLORS);
-    if (bitmap == NULL) return NULL;
-    BITMAPINFOHEADER *header = static_cast<BITMAPINFOHEADER *>(GlobalLock(plain));
+// A colour for each index that an 8-bit capture maps back to that index exactly: the
+// platform cuts every channel to 5 bits (and centres it) before it looks for the nearest
+// entry, so two colours of the picture that differ only in their low bits would merge.
+// These 256 colours (3, 3 and 2 bits of the index in the top of each channel, the low
+// bits already centred) are their own cut and lie far apart.
+uint32_t KeyColor(int index) {
+    const uint32_t r = static_cast<uint32_t>((index >> 5) & 7) << 5;
+    const uint32_t g = static_cast<uint32_t>((index >> 2) & 7) << 5;
+    const uint32_t b = static_cast<uint32_t>(index & 3) << 6;
+    return ((r | 4) << 16) | ((g | 4) << 8) | (b | 4);
+}
+
+// The picture run-length encoded by capturing a device bitmap of its indices: the twin
+// of the picture painted in key colours is captured as palette indices through a palette
+// of those colours, and the table is then filled with the picture's own colours. The
+// result is checked to decode to the same pixels as the plain picture before it is used.
+PackedDib RleDib(const Indexed &picture, PackedDib plain) {
+    Indexed keyed = picture;
+    keyed.table.resize(kColors);
+    for (int i = 0; i < kColors; ++i) keyed.table[i] = KeyColor(i);
+    PackedDib keys = PlainDib(keyed);
+    if (keys == NULL) return NULL;
+    HBITMAP keyBitmap = DdbFromDib(keys, NULL, DIB_RGB_COLORS);
+    BITMAPINFOHEADER *header = static_cast<BITMAPINFOHEADER *>(GlobalLock(keys));
+    HPALETTE keyPalette = header != NULL ? PaletteFromDib(header) : NULL;
+    GlobalUnlock(keys);
+    GlobalFree(keys);
+    header = static_cast<BITMAPINFOHEADER *>(GlobalLock(plain));
     HPALETTE palette = header != NULL ? PaletteFromDib(header) : NULL;
     GlobalUnlock(plain);
-    PackedDib rle = palette != NULL ? DibFromDdb(bitmap, BI_RLE8, 8, palette, DIB_PAL_COLORS) : NULL;
+
+    PackedDib rle = keyBitmap != NULL && keyPalette != NULL && palette != NULL
+                        ? DibFromDdb(keyBitmap, BI_RLE8, 8, keyPalette, DIB_PAL_COLORS)
+                        : NULL;
     if (rle != NULL && !FillDibColorTable(rle, palette, DIB_RGB_COLORS)) {
         GlobalFree(rle);
         rle = NULL;
     }
+    if (keyBitmap != NULL) DeleteObject(keyBitmap);
+    if (keyPalette != NULL) DeleteObject(keyPalette);
     if (palette != NULL) DeleteObject(palette);
 
     bool same = false;
     if (rle != NULL) {
-        HBITMAP decoded = DdbFromDib(rle, NULL, DIB_RGB_COLORS);
-        std::vector<uint32_t> want, got;
-        same = decoded != NULL && ReadPixels(bitmap, &want) && ReadPixels(decoded, &got) && want == got;
-        if (decoded != NULL) DeleteObject(decoded);
+        HBITMAP want = DdbFromDib(plain, NULL, DIB_RGB_COLORS);
+        HBITMAP got = DdbFromDib(rle, NULL, DIB_RGB_COLORS);
+        std::vector<uint32_t> wantPixels, gotPixels;
+        same = want != NULL && got != NULL && ReadPixels(want, &wantPixels) && ReadPixels(got, &gotPixels) &&
+               wantPixels == gotPixels;
+        if (want != NULL) DeleteObject(want);
+        if (got != NULL) DeleteObject(got);
     }
-    DeleteObject(bitmap);
     if (!same && rle != NULL) {
         GlobalFree(rle);
         rle = NULL;
@@ -230,7 +256,7 @@ bool ConvertPicture(const std::string &input, const std::string &output, const P
         *error = "out of memory for the picture";
         return false;
     }
-    PackedDib rle = RleDib(plain);
+    PackedDib rle = RleDib(picture, plain);
     const bool useRle = rle != NULL && BitsSize(rle) < kPlainBits;
     PackedDib chosen = useRle ? rle : plain;
     MarkAllColorsImportant(chosen);
