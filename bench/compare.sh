@@ -105,7 +105,8 @@ for f in "${files[@]}"; do
     awk -v l="$label" -v what="${produces[$label]}" -v m="$median" -v q1="$q1" -v q3="$q3" -v lo="$lo" -v hi="$hi" \
         -v rss="$rss" -v n="${pixels[$f]}" -v b="${med[$f,$base]}" -v base="$base" \
         'BEGIN { r = (l == base) ? "baseline" : sprintf("%.2fx %s", m / b, base);
-                 printf "| %s | %s | %.2f | %.2f-%.2f | %.2f-%.2f | %.1f | %.1f | %s |\n", l, what, m, q1, q3, lo, hi, n / m / 1000, rss / 1024, r }'
+                 rate = (n > 1) ? sprintf("%.1f", n / m / 1000) : "-";
+                 printf "| %s | %s | %.2f | %.2f-%.2f | %.2f-%.2f | %s | %.1f | %s |\n", l, what, m, q1, q3, lo, hi, rate, rss / 1024, r }'
   done <<<"$out"
 done
 
