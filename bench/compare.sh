@@ -31,13 +31,15 @@ declare -A pixels=([rgb24_1]=1 [rgb24_8192]=$((8192 * 8192)) [pal8_4096]=$((4096
 # ---- The peers: a label, what the command leaves in memory, and its command line, which
 # takes the file last. Rows with "load" keep the file's own form, rows with "decode" end
 # with 32-bit pixels. ----
-names=(ours_load sdl_load sdl_load_thp ours_decode sdl_decode sdl_decode_thp)
+names=(ours_load ours_load_4k sdl_load sdl_load_thp ours_decode ours_decode_4k sdl_decode sdl_decode_thp)
 huge="GLIBC_TUNABLES=glibc.malloc.hugetlb=1"
 declare -A produces=(
   [ours_load]="packed block (the file's bytes)"
   [sdl_load]="surface in the file's form (24-bit pixels or palette indices; RLE expanded)"
   [sdl_load_thp]="the same, glibc malloc on huge pages"
+  [ours_load_4k]="the same, huge pages off (4 KiB pages, as SDL's malloc gets)"
   [ours_decode]="32-bit XRGB pixels (device bitmap)"
+  [ours_decode_4k]="the same, huge pages off"
   [sdl_decode]="32-bit XRGB pixels (surface converted to RGB888)"
   [sdl_decode_thp]="the same, glibc malloc on huge pages"
 )
@@ -45,7 +47,9 @@ declare -A cmd=(
   [ours_load]="$bin/load_dib"
   [sdl_load]="$bin/sdl_load"
   [sdl_load_thp]="$huge $bin/sdl_load"
+  [ours_load_4k]="$bin/load_dib --4k-pages"
   [ours_decode]="$bin/load_dib --decode"
+  [ours_decode_4k]="$bin/load_dib --decode --4k-pages"
   [sdl_decode]="$bin/sdl_load --decode"
   [sdl_decode_thp]="$huge $bin/sdl_load --decode"
 )
@@ -78,7 +82,7 @@ command_for() {  # peer file
 }
 
 # What each peer is compared with: loads with our load, decodes with our decode.
-baseline_of() { case $1 in ours_load|sdl_load|sdl_load_thp|pillow_load) echo ours_load ;; *) echo ours_decode ;; esac; }
+baseline_of() { case $1 in *_load|*_load_*) echo ours_load ;; *) echo ours_decode ;; esac; }
 
 echo "runner: bench/interleave, $rounds rounds after 1 warm-up, ${pause_ms} ms pause before every run"
 echo "files: $dir ($(cd "$dir" && ls -l "${files[@]/%/.bmp}" | awk '{ printf "%s %d B; ", $9, $5 }'))"
