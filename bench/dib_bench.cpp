@@ -255,6 +255,42 @@ void WriteWhole(benchmark::State &state, bool split) {
 void BM_WriteFile(benchmark::State &state) { WriteWhole(state, false); }
 void BM_WriteFileSplit(benchmark::State &state) { WriteWhole(state, true); }
 
+// SaveDibFile's two writes (the 14-byte file header, then the block) with the block's
+// bytes in a huge-page mapping at a page boundary or 2 KiB past it, where the layer puts
+// large blocks: at the boundary every page the kernel copies runs 14 bytes out of step
+// with the page it lands in (4K aliasing). range(1): the offset.
+void BM_WriteBlockBehindHeader(benchmark::State &state) {
+    const std::string source = ImagePath(state.range(0));
+    const size_t size = FileSize(source), offset = static_cast<size_t>(state.range(1));
+    FreshMapping block(size + offset, Fresh::HugeAligned);
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool loaded = block.data && in >= 0 && read(in, block.data + offset, size) == static_cast<ssize_t>(size);
+    if (in >= 0) close(in);
+    const std::string path = SavedPath();
+    for (auto _ : state) {
+        if (!loaded) {
+            state.SkipWithError("could not read the source image");
+            break;
+        }
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        char header[14];
+        std::memcpy(header, block.data + offset, sizeof header);
+        size_t done = fd >= 0 && write(fd, header, sizeof header) == 14 ? 14 : size;
+        while (fd >= 0 && done < size) {
+            const ssize_t put = write(fd, block.data + offset + done, size - done);
+            if (put <= 0) break;
+            done += static_cast<size_t>(put);
+        }
+        if (fd >= 0) close(fd);
+        if (fd < 0 || done != size) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.SetLabel(bench::StandardImages()[state.range(0)].name + std::string(" at +") + std::to_string(offset));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+
 // Bytes: the packed DIB's bits read; items: pixels decoded.
 void BM_DdbFromDib(benchmark::State &state) {
     const bench::ImageShape &shape = bench::StandardImages()[state.range(0)];
@@ -335,6 +371,7 @@ BENCHMARK(BM_FillLayerBitmap)->Apply(SurfaceSizes);
 BENCHMARK(BM_SaveDibFile)->Apply(Images);
 BENCHMARK(BM_WriteFile)->Apply(Images);
 BENCHMARK(BM_WriteFileSplit)->Apply(Images);
+BENCHMARK(BM_WriteBlockBehindHeader)->ArgsProduct({{0, 1, 2}, {0, 2048}})->UseRealTime();
 BENCHMARK(BM_DdbFromDib)->Apply(Images)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchBltPicture)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMillisecond);
 
