@@ -3,7 +3,6 @@
 // locked block moves only when the caller allows it).
 #include "kernel32/kernel32_private.h"
 
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,10 +27,10 @@ constexpr UINT kLocalAllocFlags = LMEM_ZEROINIT;
 
 // Bytes of one block. Large blocks come straight from the kernel (already zero, whole
 // huge pages where the kernel offers them), so that a large image costs no extra copy and
-// no 4 KiB faults. Their
-// bytes start a little into the mapping: a block written to a file behind a short header
-// (a BMP's 14 bytes) would otherwise have its every page copied 14 bytes out of step with
-// the page it lands in, which the processor handles badly (4K aliasing).
+// no 4 KiB faults. Their bytes start a little into the mapping: a block written to a file
+// behind a short header (a BMP's 14 bytes) would otherwise have its every page copied 14
+// bytes out of step with the page it lands in, which the processor handles badly (4K
+// aliasing).
 constexpr size_t kMappedOffset = 2048;
 
 struct Storage {
