@@ -1,44 +1,65 @@
 #!/usr/bin/env bash
-# Whole-process comparison on the same generated BMP files in one run: our loader
-# (LoadDibFile, and with DdbFromDib decoding) against SDL2's SDL_LoadBMP, Pillow and
-# ImageMagick, with ratios; then the greeting's own figures, headless.
-# Usage: bench/compare.sh [BUILD_DIR]   (default: build/bench; RUNS=N sets the runs per
-# command, GREETING_RUNS=N the greeting's). Build first: cmake --build BUILD_DIR --target bench_all
+# Whole-process comparison on the same generated BMP files: our loader (LoadDibFile, and
+# with DdbFromDib decoding) against SDL2's SDL_LoadBMP (also with glibc's huge pages),
+# Pillow and ImageMagick, each row saying what the command produces, so that like is
+# compared with like. The commands run interleaved (bench/interleave: each once a round,
+# shuffled, the same pause before every run). A one-pixel file shows start-up alone.
+# Then the greeting's own figures, headless.
+# Usage: bench/compare.sh [BUILD_DIR]   (default: build/bench). ROUNDS=N rounds (11),
+# PAUSE_MS=N pause before every run (300), SEED=N the shuffle's seed, GREETING_RUNS=N
+# the greeting's runs (5). Build first: cmake --build BUILD_DIR --target bench_all
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/ensure-packages" --bench
 build=$(cd "${1:-$root/build/bench}" && pwd)
 bin=$build/bench
-runs=${RUNS:-15}
+rounds=${ROUNDS:-11}
+pause_ms=${PAUSE_MS:-300}
 greeting_runs=${GREETING_RUNS:-5}
 sound_ms=4151  # the greeting's clip: 33,208 samples at 8,000 per second
 
-for tool in bench_gen load_dib sdl_load launch_time; do
+for tool in bench_gen load_dib sdl_load launch_time interleave; do
   [[ -x $bin/$tool ]] || { echo "compare.sh: $bin/$tool is missing; build the bench_all target" >&2; exit 1; }
 done
 
 dir=$("$bin/bench_gen")
 trap 'rm -rf "$dir"' EXIT
-files=(rgb24_8192 pal8_4096 rle8_4096)
-declare -A pixels=([rgb24_8192]=$((8192 * 8192)) [pal8_4096]=$((4096 * 4096)) [rle8_4096]=$((4096 * 4096)))
+files=(rgb24_1 rgb24_8192 pal8_4096 rle8_4096)
+declare -A pixels=([rgb24_1]=1 [rgb24_8192]=$((8192 * 8192)) [pal8_4096]=$((4096 * 4096)) [rle8_4096]=$((4096 * 4096)))
 
-# ---- The peers: each a command line that takes the file last. ----
-names=(ours ours_decode sdl sdl_decode)
-declare -A cmd=(
-  [ours]="$bin/load_dib"
-  [ours_decode]="$bin/load_dib --decode"
-  [sdl]="$bin/sdl_load"
-  [sdl_decode]="$bin/sdl_load --decode"
+# ---- The peers: a label, what the command leaves in memory, and its command line, which
+# takes the file last. Rows with "load" keep the file's own form, rows with "decode" end
+# with 32-bit pixels. ----
+names=(ours_load ours_load_4k sdl_load sdl_load_thp ours_decode ours_decode_4k sdl_decode sdl_decode_thp)
+huge="GLIBC_TUNABLES=glibc.malloc.hugetlb=1"
+declare -A produces=(
+  [ours_load]="packed block (the file's bytes)"
+  [sdl_load]="surface in the file's form (24-bit pixels or palette indices; RLE expanded)"
+  [sdl_load_thp]="the same, glibc malloc on huge pages"
+  [ours_load_4k]="the same, huge pages off (4 KiB pages, as SDL's malloc gets)"
+  [ours_decode]="32-bit XRGB pixels (device bitmap)"
+  [ours_decode_4k]="the same, huge pages off"
+  [sdl_decode]="32-bit XRGB pixels (surface converted to RGB888)"
+  [sdl_decode_thp]="the same, glibc malloc on huge pages"
 )
-# Diagnostic, not a peer: our decoding with glibc's malloc asking for huge pages, which
-# is what the layer's bitmap surfaces lack (see README.md).
-names+=(ours_decode_thp)
-cmd[ours_decode_thp]="GLIBC_TUNABLES=glibc.malloc.hugetlb=1 $bin/load_dib --decode"
+declare -A cmd=(
+  [ours_load]="$bin/load_dib"
+  [sdl_load]="$bin/sdl_load"
+  [sdl_load_thp]="$huge $bin/sdl_load"
+  [ours_load_4k]="$bin/load_dib --4k-pages"
+  [ours_decode]="$bin/load_dib --decode"
+  [ours_decode_4k]="$bin/load_dib --decode --4k-pages"
+  [sdl_decode]="$bin/sdl_load --decode"
+  [sdl_decode_thp]="$huge $bin/sdl_load --decode"
+)
 python=/usr/bin/python3
 if [[ -x $python ]] && "$python" -c 'import PIL' 2>/dev/null; then
-  names+=(pillow)
-  cmd[pillow]="$python -c 'import sys;from PIL import Image;Image.open(sys.argv[1]).load()'"
+  names+=(pillow_load pillow_decode)
+  produces[pillow_load]="image in the file's mode (RGB held as 4 bytes a pixel, or palette indices)"
+  produces[pillow_decode]="32-bit pixels (converted to RGB, 4 bytes a pixel)"
+  cmd[pillow_load]="$python -c 'import sys;from PIL import Image;Image.open(sys.argv[1]).load()'"
+  cmd[pillow_decode]="$python -c \"import sys;from PIL import Image;Image.open(sys.argv[1]).convert('RGB')\""
 else
   echo "skipped: Pillow (not installed; Debian package python3-pil)"
 fi
@@ -50,7 +71,7 @@ for candidate in magick /usr/bin/convert convert; do
 done
 if [[ -n $magick ]]; then
   names+=(magick)
-  # Read and decode, write nothing.
+  produces[magick]="pixel cache, 16-bit channels (read and decode, write nothing)"
   cmd[magick]="$magick"
 else
   echo "skipped: ImageMagick (not installed; Debian package imagemagick)"
@@ -60,57 +81,41 @@ command_for() {  # peer file
   if [[ $1 == magick ]]; then echo "$magick $dir/$2.bmp null:"; else echo "${cmd[$1]} $dir/$2.bmp"; fi
 }
 
-# Median wall time of a command in milliseconds: hyperfine when present, else a loop.
-if command -v hyperfine >/dev/null; then
-  timer="hyperfine ($runs runs, 2 warm-up)"
-  median_ms() {
-    local csv; csv=$(mktemp)
-    hyperfine -N --style none --warmup 2 --runs "$runs" --export-csv "$csv" -- "$1" >/dev/null 2>&1 ||
-      hyperfine --style none --warmup 2 --runs "$runs" --export-csv "$csv" -- "$1" >/dev/null
-    awk -F, 'NR == 2 { printf "%.2f", $4 * 1000 }' "$csv"  # column 4: median, seconds
-    rm -f "$csv"
-  }
-else
-  timer="date +%s%N loop ($runs runs, 2 warm-up; hyperfine not installed: Debian package hyperfine)"
-  median_ms() {
-    local i t0 t1 times=()
-    for i in 1 2; do eval "$1" >/dev/null; done
-    for ((i = 0; i < runs; i++)); do
-      t0=$(date +%s%N); eval "$1" >/dev/null; t1=$(date +%s%N)
-      times+=($(( t1 - t0 )))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.2f", m / 1e6 }'
-  }
-fi
+# What each peer is compared with: loads with our load, decodes with our decode.
+baseline_of() { case $1 in *_load|*_load_*) echo ours_load ;; *) echo ours_decode ;; esac; }
 
-echo "timer: $timer"
+echo "runner: bench/interleave, $rounds rounds after 1 warm-up, ${pause_ms} ms pause before every run"
 echo "files: $dir ($(cd "$dir" && ls -l "${files[@]/%/.bmp}" | awk '{ printf "%s %d B; ", $9, $5 }'))"
-echo
-printf '%-12s %-16s %10s %12s %12s\n' file peer median_ms Mpixel/s peak_rss_KiB
-declare -A ms
+echo "machine: $(nproc) cores; $(sed 's/ [0-9]*\/.*//' /proc/loadavg) load average (1, 5, 15 min) at the start"
+declare -A med
 for f in "${files[@]}"; do
-  for p in "${names[@]}"; do
-    line=$(command_for "$p" "$f")
-    ms[$f,$p]=$(median_ms "$line")
-    rss=$(eval "$bin/launch_time env $line" | sed -n 's/.*maxrss_kib=\([0-9]*\).*/\1/p')
-    printf '%-12s %-16s %10s %12.1f %12s\n' "$f" "$p" "${ms[$f,$p]}" \
-      "$(awk -v n="${pixels[$f]}" -v t="${ms[$f,$p]}" 'BEGIN { print n / t / 1000 }')" "$rss"
-  done
+  list=$(mktemp)
+  for p in "${names[@]}"; do printf '%s\t%s\n' "$p" "$(command_for "$p" "$f")" >>"$list"; done
+  load_before=$(cut -d' ' -f1 /proc/loadavg)
+  out=$("$bin/interleave" --rounds "$rounds" --pause-ms "$pause_ms" ${SEED:+--seed "$SEED"} "$list")
+  rm -f "$list"
+  echo
+  echo "### $f ($(sed -n 's/^# \(.*seed [0-9]*\)$/\1/p' <<<"$out"); load average $load_before before, $(cut -d' ' -f1 /proc/loadavg) after)"
+  echo
+  echo "| peer | produces | median ms | quartiles ms | min-max ms | Mpixel/s | peak RSS MiB | vs ours |"
+  echo "|---|---|---|---|---|---|---|---|"
+  while IFS=$'\t' read -r label runs median q1 q3 lo hi rss; do
+    [[ $label == \#* ]] && continue
+    med[$f,$label]=$median
+  done <<<"$out"
+  while IFS=$'\t' read -r label runs median q1 q3 lo hi rss; do
+    [[ $label == \#* ]] && continue
+    base=$(baseline_of "$label")
+    awk -v l="$label" -v what="${produces[$label]}" -v m="$median" -v q1="$q1" -v q3="$q3" -v lo="$lo" -v hi="$hi" \
+        -v rss="$rss" -v n="${pixels[$f]}" -v b="${med[$f,$base]}" -v base="$base" \
+        'BEGIN { r = (l == base) ? "baseline" : sprintf("%.2fx %s", m / b, base);
+                 rate = (n > 1) ? sprintf("%.1f", n / m / 1000) : "-";
+                 printf "| %s | %s | %.2f | %.2f-%.2f | %.2f-%.2f | %s | %.1f | %s |\n", l, what, m, q1, q3, lo, hi, rate, rss / 1024, r }'
+  done <<<"$out"
 done
 
 echo
-echo "ratios (peer time / our time; above 1: we are faster)"
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-for f in "${files[@]}"; do
-  line="$f: load sdl/ours $(ratio "${ms[$f,sdl]}" "${ms[$f,ours]}")"
-  line+=", decode sdl_decode/ours_decode $(ratio "${ms[$f,sdl_decode]}" "${ms[$f,ours_decode]}")"
-  line+=", sdl(load)/ours_decode $(ratio "${ms[$f,sdl]}" "${ms[$f,ours_decode]}")"
-  line+=" (with huge pages $(ratio "${ms[$f,sdl]}" "${ms[$f,ours_decode_thp]}"))"
-  for p in pillow magick; do
-    [[ -n ${ms[$f,$p]:-} ]] && line+=", $p/ours_decode $(ratio "${ms[$f,$p]}" "${ms[$f,ours_decode]}")"
-  done
-  echo "$line"
-done
+echo "vs ours: the peer's median over our median for the same product (above 1: we are faster)"
 
 # ---- The greeting, headless: spawn to first paint, and the run beyond its sound. ----
 echo

@@ -1,6 +1,7 @@
 // In-process figures of the toolkit and the layer, in bytes per second: CopyBytes
 // against memcpy, LoadDibFile and SaveDibFile against plain read(2)/write(2) of the
-// same bytes, CreateDIBitmap decoding through DdbFromDib, and StretchBlt of the
+// same bytes into fresh memory of each kind, filling fresh surfaces (the layer's and
+// plain mappings), CreateDIBitmap decoding through DdbFromDib, and StretchBlt of the
 // greeting's picture onto full-HD and 4K screens. The images are generated into a
 // temporary folder by the run itself.
 #include <benchmark/benchmark.h>
@@ -11,8 +12,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench_images.h"
 #include "dib.h"
@@ -83,27 +87,50 @@ void BM_LoadDibFile(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(FileSize(path)));
 }
 
-// Where the bytes of a plain read go: a buffer kept across iterations (no page faults:
-// the system call alone), fresh malloc memory (what any loader pays), or fresh memory
-// advised for huge pages (what the layer's global memory asks for).
-enum class ReadTarget { Warm, Fresh, FreshHuge };
+// Fresh memory for the baselines, a new mapping every time: 4 KiB pages (what a plain
+// malloc of a large buffer gets), huge pages hinted on a page-rounded length (the layer's
+// former large mappings: 4 KiB pages remain at the unaligned ends), or whole 2 MiB pages
+// on a 2 MiB boundary (the limit for fresh memory here).
+enum class Fresh { Pages4K, HugeUnaligned, HugeAligned };
 
-void ReadWhole(benchmark::State &state, ReadTarget target) {
+constexpr size_t kHugePage = size_t{2} << 20;
+
+struct FreshMapping {
+    FreshMapping(size_t size, Fresh kind) {
+        if (kind == Fresh::HugeAligned) {
+            length = (size + kHugePage - 1) / kHugePage * kHugePage;
+            void *raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (raw == MAP_FAILED) return;
+            char *start = static_cast<char *>(raw);
+            char *aligned = start + (kHugePage - reinterpret_cast<uintptr_t>(start) % kHugePage) % kHugePage;
+            if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
+            munmap(aligned + length, kHugePage - static_cast<size_t>(aligned - start));
+            data = aligned;
+        } else {
+            length = (size + 4095) / 4096 * 4096;
+            void *p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) return;
+            data = static_cast<char *>(p);
+        }
+        madvise(data, length, kind == Fresh::Pages4K ? MADV_NOHUGEPAGE : MADV_HUGEPAGE);
+    }
+    ~FreshMapping() {
+        if (data) munmap(data, length);
+    }
+    char *data = nullptr;
+    size_t length = 0;
+};
+
+// Where the bytes of a plain read go: a buffer kept across iterations (no page faults:
+// the system call alone), or fresh memory of one of the kinds above.
+void ReadWhole(benchmark::State &state, bool warm_buffer, Fresh kind) {
     const std::string path = ImagePath(state.range(0));
     const size_t size = FileSize(path);
-    char *warm = target == ReadTarget::Warm ? static_cast<char *>(std::malloc(size)) : nullptr;
+    char *warm = warm_buffer ? static_cast<char *>(std::malloc(size)) : nullptr;
     if (warm) std::memset(warm, 0, size);
     for (auto _ : state) {
-        char *buffer = warm;
-        size_t mapped = 0;
-        if (target == ReadTarget::Fresh) {
-            buffer = static_cast<char *>(std::malloc(size));
-        } else if (target == ReadTarget::FreshHuge) {
-            mapped = (size + 4095) / 4096 * 4096;
-            void *p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            buffer = p == MAP_FAILED ? nullptr : static_cast<char *>(p);
-            if (buffer) madvise(buffer, mapped, MADV_HUGEPAGE);
-        }
+        FreshMapping fresh(warm_buffer ? 0 : size, kind);
+        char *buffer = warm_buffer ? warm : fresh.data;
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         size_t done = 0;
         while (buffer && fd >= 0 && done < size) {
@@ -113,8 +140,6 @@ void ReadWhole(benchmark::State &state, ReadTarget target) {
         }
         if (fd >= 0) close(fd);
         benchmark::DoNotOptimize(buffer);
-        if (target == ReadTarget::Fresh) std::free(buffer);
-        if (mapped && buffer) munmap(buffer, mapped);
         if (done != size) {
             state.SkipWithError("read failed");
             break;
@@ -125,9 +150,54 @@ void ReadWhole(benchmark::State &state, ReadTarget target) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
 
-void BM_ReadWarmBuffer(benchmark::State &state) { ReadWhole(state, ReadTarget::Warm); }
-void BM_ReadFreshMalloc(benchmark::State &state) { ReadWhole(state, ReadTarget::Fresh); }
-void BM_ReadFreshHugePages(benchmark::State &state) { ReadWhole(state, ReadTarget::FreshHuge); }
+void BM_ReadWarmBuffer(benchmark::State &state) { ReadWhole(state, true, Fresh::Pages4K); }
+void BM_ReadFresh4KPages(benchmark::State &state) { ReadWhole(state, false, Fresh::Pages4K); }
+void BM_ReadFreshHugeUnaligned(benchmark::State &state) { ReadWhole(state, false, Fresh::HugeUnaligned); }
+void BM_ReadFreshHugeAligned(benchmark::State &state) { ReadWhole(state, false, Fresh::HugeAligned); }
+
+// Writing every 32-bit pixel of fresh memory once, as a decoder fills a new surface: on
+// either kind of huge-page mapping, and (Zeroed) after clearing it first, the pass that
+// fresh surfaces no longer get. Bytes: the surface's size.
+void FillFresh(benchmark::State &state, Fresh kind, bool zero_first) {
+    const size_t size = static_cast<size_t>(state.range(0)) * static_cast<size_t>(state.range(1)) * 4;
+    for (auto _ : state) {
+        FreshMapping fresh(size, kind);
+        if (!fresh.data) {
+            state.SkipWithError("mmap failed");
+            break;
+        }
+        if (zero_first) std::memset(fresh.data, 0, size);
+        uint32_t *pixels = reinterpret_cast<uint32_t *>(fresh.data);
+        std::fill(pixels, pixels + size / 4, 0x00336699u);
+        benchmark::DoNotOptimize(pixels);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+
+void BM_FillFreshHugeUnaligned(benchmark::State &state) { FillFresh(state, Fresh::HugeUnaligned, false); }
+void BM_FillFreshHugeAligned(benchmark::State &state) { FillFresh(state, Fresh::HugeAligned, false); }
+void BM_FillFreshHugeAlignedZeroed(benchmark::State &state) { FillFresh(state, Fresh::HugeAligned, true); }
+
+// A new device bitmap of the layer made from 32-bit pixels by CreateBitmap: the layer's
+// surface storage under the same fill (plus reading the source). Bytes: the surface's size.
+void BM_FillLayerBitmap(benchmark::State &state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const size_t size = static_cast<size_t>(width) * height * 4;
+    std::vector<uint32_t> source(size / 4, 0x00336699u);
+    for (auto _ : state) {
+        HBITMAP bitmap = CreateBitmap(width, height, 1, 32, source.data());
+        if (bitmap == NULL) {
+            state.SkipWithError("CreateBitmap failed");
+            break;
+        }
+        DeleteObject(bitmap);
+        winlayer::ClearCallLog();
+    }
+    state.SetLabel(std::to_string(width) + "x" + std::to_string(height));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
 
 void BM_SaveDibFile(benchmark::State &state) {
     PackedDib dib = LoadDibFile(ImagePath(state.range(0)).c_str());
@@ -184,6 +254,42 @@ void WriteWhole(benchmark::State &state, bool split) {
 
 void BM_WriteFile(benchmark::State &state) { WriteWhole(state, false); }
 void BM_WriteFileSplit(benchmark::State &state) { WriteWhole(state, true); }
+
+// SaveDibFile's two writes (the 14-byte file header, then the block) with the block's
+// bytes in a huge-page mapping at a page boundary or 2 KiB past it, where the layer puts
+// large blocks: at the boundary every page the kernel copies runs 14 bytes out of step
+// with the page it lands in (4K aliasing). range(1): the offset.
+void BM_WriteBlockBehindHeader(benchmark::State &state) {
+    const std::string source = ImagePath(state.range(0));
+    const size_t size = FileSize(source), offset = static_cast<size_t>(state.range(1));
+    FreshMapping block(size + offset, Fresh::HugeAligned);
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool loaded = block.data && in >= 0 && read(in, block.data + offset, size) == static_cast<ssize_t>(size);
+    if (in >= 0) close(in);
+    const std::string path = SavedPath();
+    for (auto _ : state) {
+        if (!loaded) {
+            state.SkipWithError("could not read the source image");
+            break;
+        }
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        char header[14];
+        std::memcpy(header, block.data + offset, sizeof header);
+        size_t done = fd >= 0 && write(fd, header, sizeof header) == 14 ? 14 : size;
+        while (fd >= 0 && done < size) {
+            const ssize_t put = write(fd, block.data + offset + done, size - done);
+            if (put <= 0) break;
+            done += static_cast<size_t>(put);
+        }
+        if (fd >= 0) close(fd);
+        if (fd < 0 || done != size) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    state.SetLabel(bench::StandardImages()[state.range(0)].name + std::string(" at +") + std::to_string(offset));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
 
 // Bytes: the packed DIB's bits read; items: pixels decoded.
 void BM_DdbFromDib(benchmark::State &state) {
@@ -246,16 +352,26 @@ void BM_StretchBltPicture(benchmark::State &state) {
 
 void CopySizes(benchmark::internal::Benchmark *b) { b->Arg(1 << 10)->Arg(1 << 20)->Arg(192 << 20)->UseRealTime(); }
 void Images(benchmark::internal::Benchmark *b) { b->DenseRange(0, 2)->UseRealTime(); }
+// Surfaces whose size is an odd number of 4 KiB pages, then the decoded standard images.
+void SurfaceSizes(benchmark::internal::Benchmark *b) {
+    b->Args({1000, 1000})->Args({1366, 1000})->Args({4096, 4096})->Args({8192, 8192})->UseRealTime();
+}
 
 BENCHMARK(BM_CopyBytes)->Apply(CopySizes);
 BENCHMARK(BM_memcpy)->Apply(CopySizes);
 BENCHMARK(BM_LoadDibFile)->Apply(Images);
 BENCHMARK(BM_ReadWarmBuffer)->Apply(Images);
-BENCHMARK(BM_ReadFreshMalloc)->Apply(Images);
-BENCHMARK(BM_ReadFreshHugePages)->Apply(Images);
+BENCHMARK(BM_ReadFresh4KPages)->Apply(Images);
+BENCHMARK(BM_ReadFreshHugeUnaligned)->Apply(Images);
+BENCHMARK(BM_ReadFreshHugeAligned)->Apply(Images);
+BENCHMARK(BM_FillFreshHugeUnaligned)->Apply(SurfaceSizes);
+BENCHMARK(BM_FillFreshHugeAligned)->Apply(SurfaceSizes);
+BENCHMARK(BM_FillFreshHugeAlignedZeroed)->Apply(SurfaceSizes);
+BENCHMARK(BM_FillLayerBitmap)->Apply(SurfaceSizes);
 BENCHMARK(BM_SaveDibFile)->Apply(Images);
 BENCHMARK(BM_WriteFile)->Apply(Images);
 BENCHMARK(BM_WriteFileSplit)->Apply(Images);
+BENCHMARK(BM_WriteBlockBehindHeader)->ArgsProduct({{0, 1, 2}, {0, 2048}})->UseRealTime();
 BENCHMARK(BM_DdbFromDib)->Apply(Images)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchBltPicture)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMillisecond);
 

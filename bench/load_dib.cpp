@@ -1,7 +1,9 @@
 // Our loader as a command: loads a BMP file with LoadDibFile and, with --decode, turns
 // it into a device bitmap with DdbFromDib. With --stats it prints the memory it took:
 // resident size before (after a warm-up load of a one-pixel file), peak resident size
-// after, huge pages behind the block.
+// after, huge pages behind the block, and the page faults the load took. --4k-pages turns transparent huge pages off for the
+// process, so that the layer's large mappings get 4 KiB pages as a plain malloc would.
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -46,6 +48,11 @@ long PeakRssKib() {
     return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : -1;
 }
 
+long MinorFaults() {
+    struct rusage usage;
+    return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : -1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -54,15 +61,18 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--decode") == 0) decode = true;
         else if (std::strcmp(argv[i], "--stats") == 0) stats = true;
+        else if (std::strcmp(argv[i], "--4k-pages") == 0) prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
         else path = argv[i];
     }
     if (!path) {
-        std::fprintf(stderr, "usage: load_dib [--decode] [--stats] FILE.bmp\n");
+        std::fprintf(stderr, "usage: load_dib [--decode] [--stats] [--4k-pages] FILE.bmp\n");
         return 2;
     }
     if (stats) WarmUp();
     const long before = ProcField("/proc/self/status", "VmRSS");
+    const long faults_before = MinorFaults();
     PackedDib dib = LoadDibFile(path);
+    const long load_faults = MinorFaults() - faults_before;
     if (dib == NULL) {
         std::fprintf(stderr, "load_dib: cannot load %s\n", path);
         return 1;
@@ -76,8 +86,8 @@ int main(int argc, char **argv) {
     }
     if (stats) {
         const auto *header = static_cast<const BITMAPINFOHEADER *>(GlobalLock(dib));
-        std::printf("block_bytes=%lu rss_before_kib=%ld peak_after_load_kib=%ld anon_huge_kib=%ld",
-                    static_cast<unsigned long>(GlobalSize(dib)), before, loaded, huge);
+        std::printf("block_bytes=%lu rss_before_kib=%ld peak_after_load_kib=%ld anon_huge_kib=%ld load_faults=%ld",
+                    static_cast<unsigned long>(GlobalSize(dib)), before, loaded, huge, load_faults);
         if (decode) std::printf(" peak_after_decode_kib=%ld", PeakRssKib());
         std::printf(" width=%d height=%d\n", static_cast<int>(header->biWidth), static_cast<int>(header->biHeight));
     }

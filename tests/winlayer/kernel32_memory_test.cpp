@@ -5,7 +5,11 @@
 #include <winlayer.h>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -181,6 +185,38 @@ TEST_F(GlobalMemory, LargeBlocksGrowAndKeepTheirContents) {
     EXPECT_TRUE(HoldsCount(q, 10, 7));
     EXPECT_EQ(q[10], 0);
     EXPECT_EQ(q[size - 1], 0);
+}
+
+// Large blocks sit 2 KiB into whole, 2 MiB-aligned huge pages (no 4 KiB pages at their
+// ends), and a fresh zeroed one is not written again: none of its pages is resident until
+// it is used. Sizes: the smallest mapped block, one byte more, and two image files' sizes.
+TEST_F(GlobalMemory, LargeBlocksUseWholeHugePagesAndAreNotClearedTwice) {
+    const uintptr_t huge = uintptr_t{2} << 20;
+    const long page = sysconf(_SC_PAGESIZE);
+    for (SIZE_T size : {SIZE_T{2} << 20, (SIZE_T{2} << 20) + 1, SIZE_T{5768246}, (SIZE_T{16} << 20) + 1078}) {
+        SCOPED_TRACE(size);
+        HGLOBAL h = GlobalAlloc(GHND, size);
+        BYTE *p = static_cast<BYTE *>(GlobalLock(h));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % huge, 2048u);
+        BYTE *mapping = p - 2048;
+        const size_t length = (size + 2048 + huge - 1) / huge * huge;
+        std::vector<unsigned char> resident(length / page);
+        ASSERT_EQ(mincore(mapping, length, resident.data()), 0);
+        EXPECT_EQ(std::count(resident.begin(), resident.end(), 0), static_cast<long>(resident.size()));
+        EXPECT_EQ(p[0], 0);
+        EXPECT_EQ(p[size - 1], 0);
+        p[size - 1] = 0x5A;
+        // Grown past its mapping, it keeps its bytes and its alignment, and the new part is zero.
+        GlobalUnlock(h);
+        ASSERT_EQ(GlobalReAlloc(h, size + (SIZE_T{4} << 20), GMEM_MOVEABLE | GMEM_ZEROINIT), h);
+        p = static_cast<BYTE *>(GlobalLock(h));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % huge, 2048u);
+        EXPECT_EQ(p[size - 1], 0x5A);
+        EXPECT_EQ(p[size], 0);
+        EXPECT_EQ(p[size + (SIZE_T{4} << 20) - 1], 0);
+        GlobalFree(h);
+    }
 }
 
 TEST_F(GlobalMemory, FailedGrowthLeavesTheBlockAsItWas) {

@@ -20,6 +20,14 @@ namespace winlayer {
 void *AllocatePixels(size_t bytes);
 void FreePixels(void *pixels, size_t bytes);
 
+// Large storage straight from the kernel, zero when fresh: whole 2 MiB pages starting on
+// a 2 MiB boundary, so that huge pages can back all of it and no 4 KiB page faults are
+// left at its ends. Lengths come from LargeMappingLength (0: too large). Null on failure.
+size_t LargeMappingLength(size_t bytes);
+void *MapLarge(size_t length);
+void UnmapLarge(void *mapping, size_t length);
+void *RemapLarge(void *mapping, size_t old_length, size_t new_length);
+
 template <typename T>
 struct PixelAllocator {
     using value_type = T;

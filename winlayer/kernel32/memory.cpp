@@ -3,8 +3,6 @@
 // locked block moves only when the caller allows it).
 #include "kernel32/kernel32_private.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,11 +25,12 @@ constexpr UINT kGlobalAllocFlags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_NOCOMPAC
 constexpr UINT kGlobalReAllocFlags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_NOCOMPACT | GMEM_NODISCARD;
 constexpr UINT kLocalAllocFlags = LMEM_ZEROINIT;
 
-// Bytes of one block. Large blocks come straight from the kernel (already zero, huge
-// pages where the kernel offers them), so that a large image costs no extra copy. Their
-// bytes start a little into the mapping: a block written to a file behind a short header
-// (a BMP's 14 bytes) would otherwise have its every page copied 14 bytes out of step with
-// the page it lands in, which the processor handles badly (4K aliasing).
+// Bytes of one block. Large blocks come straight from the kernel (already zero, whole
+// huge pages where the kernel offers them), so that a large image costs no extra copy and
+// no 4 KiB faults. Their bytes start a little into the mapping: a block written to a file
+// behind a short header (a BMP's 14 bytes) would otherwise have its every page copied 14
+// bytes out of step with the page it lands in, which the processor handles badly (4K
+// aliasing).
 constexpr size_t kMappedOffset = 2048;
 
 struct Storage {
@@ -40,12 +39,7 @@ struct Storage {
     bool mapped = false;  // data is kMappedOffset bytes into a mapping of MappingLength(capacity)
 };
 
-size_t PageRound(size_t size) {
-    const size_t page = 4096;
-    return (size + page - 1) / page * page;
-}
-
-size_t MappingLength(size_t size) { return PageRound(size + kMappedOffset); }
+size_t MappingLength(size_t size) { return LargeMappingLength(size + kMappedOffset); }
 
 void UseMapping(Storage *s, void *mapping, size_t length) {
     s->data = static_cast<uint8_t *>(mapping) + kMappedOffset;
@@ -57,11 +51,8 @@ bool AllocateStorage(size_t size, Storage *out) {
     Storage s;
     if (size >= kMappedThreshold) {
         size_t length = MappingLength(size);
-        void *p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) return false;
-#ifdef MADV_HUGEPAGE
-        madvise(p, length, MADV_HUGEPAGE);
-#endif
+        void *p = MapLarge(length);
+        if (p == nullptr) return false;
         UseMapping(&s, p, length);
     } else {
         // One byte at least, so that every block has a pointer of its own.
@@ -76,7 +67,7 @@ bool AllocateStorage(size_t size, Storage *out) {
 void ReleaseStorage(Storage &s) {
     if (s.data == nullptr) return;
     if (s.mapped)
-        munmap(s.data - kMappedOffset, s.capacity + kMappedOffset);
+        UnmapLarge(s.data - kMappedOffset, s.capacity + kMappedOffset);
     else
         std::free(s.data);
     s = Storage{};
@@ -86,8 +77,8 @@ void ReleaseStorage(Storage &s) {
 bool MoveStorage(Storage &s, size_t keep, size_t new_size) {
     if (s.mapped && new_size >= kMappedThreshold) {
         size_t length = MappingLength(new_size);
-        void *p = mremap(s.data - kMappedOffset, s.capacity + kMappedOffset, length, MREMAP_MAYMOVE);
-        if (p == MAP_FAILED) return false;
+        void *p = RemapLarge(s.data - kMappedOffset, s.capacity + kMappedOffset, length);
+        if (p == nullptr) return false;
         UseMapping(&s, p, length);
         return true;
     }
@@ -171,7 +162,8 @@ std::unique_ptr<Block> NewBlock(size_t bytes, bool moveable, bool zero) {
         return nullptr;
     }
     block->size = bytes;
-    FillFresh(block->storage, 0, bytes, zero, bytes);
+    // A fresh mapping is zero already: clearing it again would touch every page for nothing.
+    FillFresh(block->storage, 0, bytes, zero && !block->storage.mapped, bytes);
     return block;
 }
 
