@@ -73,7 +73,8 @@ int main(void) {
                     if (c == 0xFFFFFF) ch = '.';
                     for (k = 0; k < 16; k++) {
                         DWORD q = info.c[k];
-                        if (c == (((q & 0xFF) << 16) | (q & 0xFF00) | ((q >> 16) & 0xFF))) ch = (char)(k < 10 ? '0' + k : 'a' + k - 10);
+                        if (c == (((q & 0xFF) << 16) | (q & 0xFF00) | ((q >> 16) & 0xFF)))
+                            ch = (char)(k < 10 ? '0' + k : 'a' + k - 10);
                     }
                     printf("%c", ch);
                 }
