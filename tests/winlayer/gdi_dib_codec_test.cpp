@@ -106,6 +106,9 @@ TEST(DibFormat, RefusesMalformedHeaders) {
     }
     const BITMAPINFOHEADER fields = Header(4, 4, 16, BI_BITFIELDS);
     DibFormat format;
+    // Wine takes masks with gaps or overlaps, reading each one's lowest run of bits only
+    // (probes/odd_masks.txt); the layer refuses them: each mask's bits must be
+    // contiguous, as the platform documents the format.
     EXPECT_FALSE(ParseDibFormat(Info(&fields, sizeof fields, {}, Dwords({0xF00F, 0x07E0, 0x001F})).data(), &format))
         << "a red mask with a gap";
     EXPECT_FALSE(ParseDibFormat(Info(&fields, sizeof fields, {}, Dwords({0x10000, 0x07E0, 0x001F})).data(), &format))

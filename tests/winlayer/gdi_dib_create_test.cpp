@@ -138,6 +138,47 @@ TEST_F(GdiDibCreate, ShortColourTableServesTheIndicesItHolds) {
     DeleteObject(bitmap);
 }
 
+// A DIB without width or height gives the 1 x 1 monochrome bitmap of
+// CreateCompatibleBitmap(hdc, 0, 0), whatever else its header says; a negative width
+// is still refused (probes/no_width.txt). The layer sets error 87 where Wine sets none.
+TEST_F(GdiDibCreate, NoWidthOrHeightGivesTheZeroSizeBitmap) {
+    HBITMAP zero = CreateCompatibleBitmap(screen, 0, 0);
+    ASSERT_NE(zero, nullptr);
+    struct Odd {
+        const char *what;
+        LONG w, h;
+        WORD bits;
+        DWORD compression;
+    };
+    const Odd cases[] = {
+        {"0 x 1", 0, 1, 24, BI_RGB},
+        {"2 x 0", 2, 0, 24, BI_RGB},
+        {"0 x 603717634, an unknown compression", 0, 0x23FC0002, 24, 0x02000000},
+        {"0 x 1 at 7 bits", 0, 1, 7, BI_RGB},
+        {"-2 x 0", -2, 0, 24, BI_RGB},
+    };
+    for (const Odd &c : cases) {
+        Dib dib(4, 1, 24, BI_RGB, Bytes(16, 0x5A));
+        dib.info.header.biWidth = c.w;
+        dib.info.header.biHeight = c.h;
+        dib.info.header.biBitCount = c.bits;
+        dib.info.header.biCompression = c.compression;
+        for (DWORD init : {DWORD{0}, DWORD{CBM_INIT}}) {
+            HBITMAP bitmap = CreateDIBitmap(screen, &dib.info.header, init, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
+            EXPECT_EQ(bitmap, zero) << c.what;
+            BITMAP b{};
+            ASSERT_TRUE(GetObjectA(bitmap, sizeof b, &b)) << c.what;
+            EXPECT_EQ(b.bmWidth * b.bmHeight * b.bmBitsPixel, 1) << c.what;
+        }
+    }
+    Dib negative(4, 1, 24, BI_RGB, Bytes(16, 0));
+    negative.info.header.biWidth = -2;
+    EXPECT_EQ(CreateDIBitmap(screen, &negative.info.header, CBM_INIT, negative.bits.data(), negative.Info(),
+                             DIB_RGB_COLORS),
+              nullptr);
+    EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::Bitmap), 0u) << "the zero-size bitmap is a stock one";
+}
+
 TEST_F(GdiDibCreate, RefusesWhatWineRefuses) {
     struct Case {
         const char *what;
@@ -147,13 +188,11 @@ TEST_F(GdiDibCreate, RefusesWhatWineRefuses) {
     Dib no_size(16, 4, 8, BI_RLE8, kRle8);
     no_size.info.header.biSizeImage = 0;
     Dib top_down(16, -4, 8, BI_RLE8, kRle8);
-    Dib no_width(0, 4, 8, BI_RGB, Bytes(16, 0));
     Dib two_bits(4, 4, 2, BI_RGB, Bytes(16, 0));
     Dib fine(4, 4, 8, BI_RGB, Bytes(16, 0));
     const Case cases[] = {
         {"RLE8 with biSizeImage 0", no_size, CBM_INIT},
         {"top-down RLE8", top_down, CBM_INIT},
-        {"width 0", no_width, CBM_INIT},
         {"2 bits per pixel", two_bits, CBM_INIT},
         {"a flag besides CBM_INIT", fine, CBM_INIT | 2},
     };

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <winlayer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -259,13 +260,14 @@ TEST_F(GdiDibStretch, RleSkippedPixelsTakeEntryZeroUnlessDrawnWholeAtItsOwnSize)
 }
 
 // Wine shrinks a DIB's rows in groups counted from its bottom row, of a top-down DIB
-// too: 3 rows to 2 ANDs rows 0 and 1 and keeps row 2 (probes/dib_shrink.txt).
+// too: 3 rows to 2 ANDs rows 0 and 1 (BLACKONWHITE) or keeps row 0 (COLORONCOLOR:
+// "cc0ff0" in GetPixel's order), and keeps row 2 (probes/dib_shrink.txt).
 TEST_F(GdiDibStretch, ShrinkingGroupsRowsFromTheBottom) {
     const uint32_t shown[3] = {0xF00FCC, 0x0FF0CC, 0x333333};
     const struct {
         int mode;
         uint32_t top, bottom;
-    } cases[] = {{BLACKONWHITE, 0x0000CC, 0x333333}, {COLORONCOLOR, 0x0FF0CC, 0x333333}};
+    } cases[] = {{BLACKONWHITE, 0x0000CC, 0x333333}, {COLORONCOLOR, 0xF00FCC, 0x333333}};
     for (bool top_down : {false, true}) {
         BITMAPINFOHEADER header{sizeof header, 1, top_down ? -3 : 3, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         uint32_t bits[3];
@@ -279,6 +281,150 @@ TEST_F(GdiDibStretch, ShrinkingGroupsRowsFromTheBottom) {
             const winlayer::Surface &s = winlayer::gdi::LookupBitmap(target)->surface;
             EXPECT_EQ(s.Row(0)[0], c.top) << "mode " << c.mode << (top_down ? " top-down" : " bottom-up");
             EXPECT_EQ(s.Row(1)[0], c.bottom) << "mode " << c.mode << (top_down ? " top-down" : " bottom-up");
+        }
+    }
+}
+
+// Shrinking without combining, Wine keeps source column ceil(((k + 1) S - (D - 1) / 2) / D) - 1
+// for destination column k and row ceil(((k + 1) S - D / 2) / D) - 1 counted from the
+// bottom, unlike StretchBlt's choice; a mirrored destination shows the same pixels in
+// reverse. Rows and columns as Wine kept them (probes/shrink_pick.txt, rows shown top
+// first), for bottom-up and top-down DIBs alike.
+TEST_F(GdiDibStretch, ShrinkingKeepsThePixelsWineKeeps) {
+    struct Shrink {
+        int w, h, dw, dh;
+        std::vector<int> rows, cols;
+    };
+    const Shrink cases[] = {
+        {1, 3, 1, 2, {0, 2}, {0}},
+        {5, 3, 3, 2, {0, 2}, {1, 2, 4}},
+        {3, 3, 2, 2, {0, 2}, {1, 2}},
+        {5, 3, 2, 2, {0, 2}, {2, 4}},
+        {4, 3, 3, 2, {0, 2}, {0, 2, 3}},
+        {10, 3, 3, 2, {0, 2}, {2, 6, 9}},
+        {5, 4, 3, 3, {0, 1, 3}, {1, 2, 4}},
+        {1, 5, 1, 2, {0, 3}, {0}},
+        {1, 11, 1, 4, {0, 3, 6, 8}, {0}},
+        {5, 16, 3, 11, {0, 1, 3, 4, 6, 7, 9, 10, 12, 13, 15}, {1, 2, 4}},
+        {16, 5, 11, 3, {0, 2, 3}, {0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15}},
+        {5, 3, 7, 2, {0, 2}, {0, 1, 1, 2, 3, 3, 4}},  // enlarged across: as before
+        {5, 3, -3, 2, {0, 2}, {4, 2, 1}},
+        {1, 8, 1, -5, {6, 5, 3, 2, 0}, {0}},
+    };
+    for (bool top_down : {false, true}) {
+        for (const Shrink &c : cases) {
+            CodedDib dib(c.w, c.h, [](int row, int col) { return uint32_t(row * 16 + col); });
+            if (top_down) {
+                // The same rows stored top row first.
+                std::vector<uint32_t> flipped;
+                for (int r = c.h - 1; r >= 0; --r)
+                    flipped.insert(flipped.end(), dib.bits.begin() + r * c.w, dib.bits.begin() + (r + 1) * c.w);
+                dib.bits = flipped;
+                dib.header.biHeight = -c.h;
+            }
+            const int w = std::abs(c.dw), h = std::abs(c.dh);
+            Clear();
+            SetStretchBltMode(dc, COLORONCOLOR);
+            StretchDIBits(dc, c.dw < 0 ? w - 1 : 0, c.dh < 0 ? h - 1 : 0, c.dw, c.dh, 0, 0, c.w, c.h, dib.bits.data(),
+                          dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+            Grid expected;
+            for (int row : c.rows) {
+                std::string line;
+                for (int col : c.cols) {
+                    char cell[4];
+                    std::snprintf(cell, sizeof cell, "%02x", row * 16 + col);
+                    line += (line.empty() ? "" : " ") + std::string(cell);
+                }
+                expected.push_back(line);
+            }
+            EXPECT_EQ(Show(w, h), expected) << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh
+                                            << (top_down ? " top-down" : " bottom-up");
+        }
+    }
+}
+
+// A shrunk source that runs past the image: Wine keeps the pixels the whole rectangle
+// would keep and draws each destination pixel whose group of source pixels meets the
+// image, a kept pixel past the image moved to its last one (probes/shrink_past.txt).
+TEST_F(GdiDibStretch, ShrinkingASourcePastTheImage) {
+    const CodedDib across(3, 1, [](int, int col) { return uint32_t(col); });
+    const CodedDib down(1, 3, [](int row, int) { return uint32_t(row); });
+    struct Past {
+        bool vertical;
+        int d, s0, s;
+        std::string shown;  // destination pixels, left to right or top to bottom
+    };
+    const Past cases[] = {
+        {false, 2, 0, 4, "1 2"},       {false, 3, 0, 4, "0 2 ."},         {false, 1, 0, 7, "2"},
+        {false, 4, 0, 9, "1 2 . ."},   {false, 7, 0, 9, "0 2 . . . . ."}, {false, 5, 0, 6, "0 1 2 . ."},
+        {false, 2, -1, 4, "0 2"},      {false, 3, -2, 5, ". 0 2"},        {false, 5, -4, 7, ". . . 1 2"},
+        {true, 2, 0, 4, "0 1"},        {true, 3, 0, 4, ". 0 2"},          {true, 4, 0, 5, ". 0 1 2"},
+        {true, 4, 0, 9, ". . 0 1"},    {true, 1, 0, 9, "0"},              {true, 2, -1, 4, "0 2"},
+        {true, 3, -1, 4, "0 1 ."},     {true, 5, -4, 7, "0 1 . . ."},
+    };
+    for (const Past &c : cases) {
+        Clear();
+        SetStretchBltMode(dc, COLORONCOLOR);
+        if (c.vertical)
+            StretchDIBits(dc, 0, 0, 1, c.d, 0, c.s0, 1, c.s, down.bits.data(), down.Info(), DIB_RGB_COLORS, SRCCOPY);
+        else
+            StretchDIBits(dc, 0, 0, c.d, 1, c.s0, 0, c.s, 1, across.bits.data(), across.Info(), DIB_RGB_COLORS,
+                          SRCCOPY);
+        const Grid grid = Show(c.vertical ? 1 : c.d, c.vertical ? c.d : 1, 1);
+        std::string shown;
+        for (const std::string &cell : grid) shown += (shown.empty() ? "" : " ") + cell;
+        EXPECT_EQ(shown, c.shown) << (c.vertical ? "down " : "across ") << c.s0 << "+" << c.s << " to " << c.d;
+        EXPECT_TRUE(RestUntouched(c.vertical ? 1 : c.d, c.vertical ? c.d : 1));
+    }
+}
+
+// Where Wine paints skipped pixels itself, a BI_RLE4 run ending on an odd column paints
+// the next column too, in the next colour of its pair, and a stream that breaks off
+// shows the pixels of its unfinished row; drawn whole at its own size, neither
+// (probes/rle_edges.txt, each string a row, bottom row first).
+TEST_F(GdiDibStretch, RleEdgesWhereSkippedPixelsArePainted) {
+    struct Edge {
+        const char *what;
+        int bits, w;
+        std::vector<uint8_t> stream;
+        std::string whole, stretched;
+    };
+    const Edge cases[] = {
+        {"rle4 run 3, eol", 4, 6, {3, 0x12, 0, 0, 2, 0x34, 0, 1}, "121... 34....", "112211220000 334400000000"},
+        {"rle4 run 2 from column 1", 4, 6, {0, 2, 1, 0, 2, 0x12, 0, 0, 2, 0x34, 0, 1}, ".12... 34....",
+         "001122110000 334400000000"},
+        {"rle4 run 3 from column 1", 4, 6, {0, 2, 1, 0, 3, 0x12, 0, 0, 2, 0x34, 0, 1}, ".121.. 34....",
+         "001122110000 334400000000"},
+        {"rle4 absolute run of 3", 4, 6, {0, 3, 0x12, 0x30, 0, 0, 2, 0x34, 0, 1}, "123... 34....",
+         "112233000000 334400000000"},
+        {"rle4 run 3, run 2 over", 4, 6, {3, 0x12, 2, 0x34, 0, 0, 2, 0x56, 0, 1}, "12134. 56....",
+         "112211334433 556600000000"},
+        {"rle8 no end", 8, 4, {2, 3, 0, 0, 1, 4}, "33.. ....", "33330000 44000000"},
+        {"rle8 absolute run cut", 8, 4, {2, 3, 0, 0, 1, 4, 0, 6, 1, 2}, "33.. ....", "33330000 44000000"},
+        {"rle8 absolute run cut alone", 8, 4, {2, 3, 0, 0, 0, 6, 1, 2}, "33.. ....", "33330000 00000000"},
+        {"rle4 run 3, no end", 4, 6, {2, 0x77, 0, 0, 3, 0x12}, "77.... ......", "777700000000 112211220000"},
+    };
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[16];
+    } info{};
+    for (int k = 0; k < 16; ++k) info.colors[k] = RGBQUAD{0x10, static_cast<BYTE>(k), 0x10, 0};
+    for (const Edge &c : cases) {
+        info.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), c.w, 2, 1, static_cast<WORD>(c.bits),
+                                       static_cast<DWORD>(c.bits == 4 ? BI_RLE4 : BI_RLE8),
+                                       static_cast<DWORD>(c.stream.size()), 0, 0, 16, 0};
+        for (int zoom : {1, 2}) {
+            Clear();
+            StretchDIBits(dc, 0, 0, c.w * zoom, 2, 0, 0, c.w, 2, c.stream.data(), reinterpret_cast<BITMAPINFO *>(&info),
+                          DIB_RGB_COLORS, SRCCOPY);
+            const Grid grid = Show(c.w * zoom, 2, 1);
+            std::string rows;
+            for (int y = 1; y >= 0; --y) {
+                std::string row = grid[y];
+                row.erase(std::remove(row.begin(), row.end(), ' '), row.end());
+                rows += (y == 1 ? "" : " ") + row;
+            }
+            EXPECT_EQ(rows, zoom == 1 ? c.whole : c.stretched) << c.what << (zoom == 1 ? ", whole" : ", stretched");
         }
     }
 }

@@ -40,7 +40,7 @@ bool DecodeDib(const BITMAPINFO *info, const DibFormat &format, const void *bits
     if (!IsRle(format)) return DecodeDibRows(format, colors, data, BitsLength(format), &out->pixels);
     if (format.size_image == 0) return false;
     out->pixels.Resize(format.width, format.height, 0);
-    DecodeRle(data, format.size_image, format.bit_count, colors, &out->pixels, &out->written);
+    DecodeRle(data, format.size_image, format.bit_count, colors, &out->pixels, &out->written, fill_skipped);
     if (fill_skipped && !out->written.empty()) {
         const uint32_t first = colors.empty() ? 0 : colors[0] & 0xFFFFFF;
         for (size_t i = 0; i < out->written.size(); ++i)
@@ -54,6 +54,17 @@ bool DecodeDib(const BITMAPINFO *info, const DibFormat &format, const void *bits
 // makes no device bitmap of it.
 bool HasEmptyMask(const DibFormat &format) {
     return format.compression == BI_BITFIELDS && (!format.masks[0] || !format.masks[1] || !format.masks[2]);
+}
+
+// A header of a size the platform reads (a core header, or 40 bytes and more) whose
+// width or height is 0: CreateDIBitmap then answers as CreateCompatibleBitmap does for
+// a zero size, with the 1 x 1 monochrome bitmap, whatever the rest of the header says.
+bool HasNoArea(const BITMAPINFOHEADER *header) {
+    if (header->biSize == sizeof(BITMAPCOREHEADER)) {
+        const auto *core = reinterpret_cast<const BITMAPCOREHEADER *>(header);
+        return core->bcWidth == 0 || core->bcHeight == 0;
+    }
+    return header->biSize >= sizeof(BITMAPINFOHEADER) && (header->biWidth == 0 || header->biHeight == 0);
 }
 
 // Turns a decoded DIB upside down: row 0 becomes its stored first row.
@@ -328,6 +339,84 @@ bool DrawDecoded(const Target &target, Span dx, Span dy, bool mirror_x, bool mir
     return true;
 }
 
+// Shrinking without combining, a DIB keeps one source pixel of each group, though not
+// the one StretchBlt keeps. Of the whole source rectangle's S pixels shown on the
+// destination's D, walk step k (columns from the left, rows from the bottom) keeps
+// source step ceil(((k + 1) S - e) / D) - 1, e being (D - 1) / 2 across and D / 2 down;
+// the steps after the previous kept one make its group. A step is drawn when its group
+// meets the image, with the kept pixel moved inside the image when it lies past it.
+int64_t KeptStep(int64_t k, int64_t src, int64_t dst, int64_t e) {
+    const __int128 n = (__int128{k} + 1) * src - e;
+    return static_cast<int64_t>((n + dst - 1) / dst) - 1;
+}
+
+// The first walk step whose kept source step is `at` or further.
+int64_t FirstStepReaching(int64_t at, int64_t src, int64_t dst, int64_t e) {
+    const __int128 n = __int128{at} * dst + e;
+    return n <= 0 ? 0 : static_cast<int64_t>(n / src);
+}
+
+// One shrunk axis: the image indices kept by the drawn walk steps [first, first + n).
+struct KeptAxis {
+    int64_t first = 0;
+    std::vector<int> index;
+};
+
+// `src` spans image indices [0, size); rows are walked from the bottom (from_hi).
+KeptAxis KeepAxis(Span src, int64_t size, int64_t dst, bool from_hi) {
+    const int64_t steps = src.size(), e = from_hi ? dst / 2 : (dst - 1) / 2;
+    // The image as walk steps [lo, hi).
+    const int64_t lo = from_hi ? src.hi - size : -src.lo, hi = lo + size;
+    KeptAxis kept;
+    kept.first = FirstStepReaching(lo, steps, dst, e);
+    const int64_t last = std::min(dst - 1, FirstStepReaching(hi - 1, steps, dst, e));
+    for (int64_t k = kept.first; k <= last; ++k) {
+        const int64_t u = std::clamp(KeptStep(k, steps, dst, e), lo, hi - 1);
+        kept.index.push_back(static_cast<int>(from_hi ? src.hi - 1 - u : src.lo + u));
+    }
+    return kept;
+}
+
+// Gathers the kept pixels of each shrunk axis into a smaller image that reaches the
+// destination pixel for pixel: `sx`, `sy` become its spans and `dx`, `dy` the
+// destination's drawn part (`full_x`, `full_y` being the whole destination).
+void KeepShrunk(DecodedDib *image, Span src_x, Span src_y, Span full_x, Span full_y, bool mirror_x, bool mirror_y,
+                Span *sx, Span *sy, Span *dx, Span *dy) {
+    std::vector<int> cols, rows;
+    if (full_x.size() < src_x.size()) {
+        const KeptAxis kept = KeepAxis(src_x, image->pixels.width, full_x.size(), false);
+        const auto n = static_cast<int64_t>(kept.index.size());
+        cols = kept.index;
+        *dx = mirror_x ? Span{full_x.hi - kept.first - n, full_x.hi - kept.first}
+                       : Span{full_x.lo + kept.first, full_x.lo + kept.first + n};
+    } else {
+        for (int64_t x = sx->lo; x < sx->hi; ++x) cols.push_back(static_cast<int>(x));
+    }
+    if (full_y.size() < src_y.size()) {
+        const KeptAxis kept = KeepAxis(src_y, image->pixels.height, full_y.size(), true);
+        const auto n = static_cast<int64_t>(kept.index.size());
+        rows.assign(kept.index.rbegin(), kept.index.rend());  // top row first
+        *dy = mirror_y ? Span{full_y.lo + kept.first, full_y.lo + kept.first + n}
+                       : Span{full_y.hi - kept.first - n, full_y.hi - kept.first};
+    } else {
+        for (int64_t y = sy->lo; y < sy->hi; ++y) rows.push_back(static_cast<int>(y));
+    }
+    const auto w = static_cast<int>(cols.size()), h = static_cast<int>(rows.size());
+    DecodedDib kept;
+    kept.pixels.Resize(w, h, 0);
+    if (!image->written.empty()) kept.written.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            const size_t from = static_cast<size_t>(rows[j]) * static_cast<size_t>(image->pixels.width) + cols[i];
+            kept.pixels.Row(j)[i] = image->pixels.pixels[from];
+            if (!kept.written.empty()) kept.written[static_cast<size_t>(j) * w + i] = image->written[from];
+        }
+    }
+    *image = std::move(kept);
+    *sx = Span{0, w};
+    *sy = Span{0, h};
+}
+
 int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, const void *bits,
                const BITMAPINFO *info, UINT usage, DWORD rop) {
     DeviceContext *dc = LookupDC(handle);
@@ -367,20 +456,25 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
         return 0;
     }
     const bool mirror_x = (sw < 0) != (dw < 0), mirror_y = (sh < 0) != (dh < 0);
-    const Span dst_x = VisibleDestination(src_x, vis_x, SpanOf(dx, dw), mirror_x);
-    const Span dst_y = VisibleDestination(src_y, vis_y, SpanOf(dy, dh), mirror_y);
-    // Shrinking, the platform groups a DIB's rows as StretchBlt groups a bitmap's, but
-    // counted from the bottom row (3 rows to 2: [0, 1] and [2], top-down DIBs too): draw
+    const Span full_x = SpanOf(dx, dw), full_y = SpanOf(dy, dh);
+    Span dst_x = VisibleDestination(src_x, vis_x, full_x, mirror_x);
+    Span dst_y = VisibleDestination(src_y, vis_y, full_y, mirror_y);
+    Span keep_x = vis_x, keep_y = vis_y;
+    const bool combine = dc->stretch_mode == BLACKONWHITE || dc->stretch_mode == WHITEONBLACK;
+    if (!combine && (full_x.size() < src_x.size() || full_y.size() < src_y.size()))
+        KeepShrunk(&image, src_x, src_y, full_x, full_y, mirror_x, mirror_y, &keep_x, &keep_y, &dst_x, &dst_y);
+    // Shrinking and combining, the platform groups a DIB's rows as StretchBlt groups a
+    // bitmap's, but counted from the bottom row (3 rows to 2: [0, 1] and [2], top-down DIBs too): draw
     // the rows upside down. Enlarging picks rows as StretchBlt does, from the top.
-    Span draw_y = vis_y;
+    Span draw_y = keep_y;
     bool draw_mirror_y = mirror_y;
-    if (dst_y.size() < vis_y.size()) {
+    if (dst_y.size() < keep_y.size()) {
         FlipRows(&image);
-        draw_y = Span{height - vis_y.hi, height - vis_y.lo};
+        draw_y = Span{image.pixels.height - keep_y.hi, image.pixels.height - keep_y.lo};
         draw_mirror_y = !mirror_y;
     }
     if (dst_x.size() > 0 && dst_y.size() > 0 &&
-        !DrawDecoded(target, dst_x, dst_y, mirror_x, draw_mirror_y, image, vis_x, draw_y, rop, dc->stretch_mode)) {
+        !DrawDecoded(target, dst_x, dst_y, mirror_x, draw_mirror_y, image, keep_x, draw_y, rop, dc->stretch_mode)) {
         SetLastError(ERROR_INVALID_PARAMETER);  // a raster operation the layer does not carry out
         return 0;
     }
@@ -404,6 +498,7 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD ini
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
+    if (header && HasNoArea(header)) return StockBitmap();
     DibFormat size, format;
     const bool initialise = (init & CBM_INIT) && bits;
     if (!header || (init & ~static_cast<DWORD>(CBM_INIT)) || !ParseDibFormat(header, &size) ||

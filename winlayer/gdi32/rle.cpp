@@ -185,18 +185,25 @@ private:
 }  // namespace
 
 void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std::vector<uint32_t> &colors, Surface *out,
-               std::vector<uint8_t> *written) {
+               std::vector<uint8_t> *written, bool as_filled) {
     if (!out) return;
     if (written) written->assign(out->pixels.size(), 0);
     if (!data || (bit_count != 4 && bit_count != 8)) return;
     RowBuffer row(colors, out, written);
     int64_t x = 0, y = 0;
     size_t pos = 0;
+    // The row the stream breaks off in, kept when drawing as filled.
+    auto broken_off = [&] {
+        if (as_filled) row.Commit(y);
+    };
     while (y < out->height && pos + 2 <= size) {
         const uint8_t count = data[pos], value = data[pos + 1];
         pos += 2;
         if (count > 0) {
             for (size_t i = 0; i < count; ++i, ++x) row.Put(x, bit_count == 8 ? value : Nibble(value, i));
+            // A 4-bit run is painted in whole pairs of columns: ending on an odd column,
+            // it paints the next one too, which a later command may paint over.
+            if (as_filled && bit_count == 4 && x % 2) row.Put(x, Nibble(value, count));
             continue;
         }
         if (value == kEndOfRow) {
@@ -215,12 +222,13 @@ void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std::vecto
         } else {
             const size_t bytes = bit_count == 8 ? value : (value + 1u) / 2;
             const size_t padded = bytes + (bytes % 2);
-            if (pos + bytes > size) return;
+            if (pos + bytes > size) return broken_off();
             for (size_t i = 0; i < value; ++i, ++x)
                 row.Put(x, bit_count == 8 ? data[pos + i] : Nibble(data[pos + i / 2], i));
             pos = std::min(size, pos + padded);
         }
     }
+    broken_off();
 }
 
 void DecodeRleOnto(const uint8_t *data, size_t size, int bit_count, const uint32_t *table, int columns, int rows,

@@ -18,8 +18,12 @@ namespace winlayer::gdi {
 // skips, and those of a row it breaks off in, keep what `out` held. Pixels past the
 // end of a row are dropped (no wrap), a delta past the image ends the drawing.
 // `written`, when given, is sized to width x height and marks each pixel drawn.
+// `as_filled` decodes as the platform draws where it paints skipped pixels itself (every
+// StretchDIBits but a whole image at its own size): a BI_RLE4 run ending on an odd
+// column paints the next column too, in the next colour of its pair, and the pixels of
+// the row the stream breaks off in are kept.
 void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std::vector<uint32_t> &colors, Surface *out,
-               std::vector<uint8_t> *written);
+               std::vector<uint8_t> *written, bool as_filled = false);
 
 // Decodes the same stream as DecodeRle, for an image `columns` x `rows`, straight onto
 // `out`, whose top row is the image's top row (what lies outside `out` is dropped).
