@@ -29,6 +29,17 @@ static void CloseFileArgument(HFILE file, BOOL opened)
         _lclose(file);
 }
 
+// The length of bits a file's image may claim: the rows themselves when uncompressed
+// (a larger biSizeImage is not the image's), at most what the file still holds when
+// compressed. FALSE when uncompressed rows overflow.
+static BOOL BoundedBitsLength(const BITMAPINFOHEADER *header, DWORD fileRemaining, DWORD *length)
+{
+    if (header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS)
+        return DibRowsSize(header, length);
+    *length = header->biSizeImage < fileRemaining ? header->biSizeImage : fileRemaining;
+    return TRUE;
+}
+
 PackedDib ReadDibHeaderFromFile(HFILE file)
 {
     if (file == HFILE_ERROR)
@@ -42,7 +53,20 @@ PackedDib ReadDibHeaderFromFile(HFILE file)
         return NULL;
 
     DIBSOURCE source = {NULL, 0, file, static_cast<DWORD>(start), static_cast<DWORD>(end), 0};
-    return ReadDibHeader(&source);
+    PackedDib dib = ReadDibHeader(&source);
+    if (dib == NULL)
+        return NULL;
+    // A tiny file may claim gigabytes: the block states only what the image can hold, so
+    // that loading costs what the file holds and saving writes it back as it was read.
+    BITMAPINFOHEADER *header = static_cast<BITMAPINFOHEADER *>(GlobalLock(dib));
+    BOOL bounded = header != NULL && BoundedBitsLength(header, SourceRemaining(&source), &header->biSizeImage);
+    if (header != NULL)
+        GlobalUnlock(dib);
+    if (!bounded) {
+        GlobalFree(dib);
+        return NULL;
+    }
+    return dib;
 }
 
 // Grows a header block read from the file to full length and reads the bits into place
@@ -99,25 +123,31 @@ static BOOL BitsLengthForWriting(const BITMAPINFOHEADER *header, DWORD *length)
     }
     if (header->biCompression != BI_RGB && header->biCompression != BI_BITFIELDS)
         return FALSE;
-    DWORD stride;
-    if (!DibRowStride(header->biWidth, header->biBitCount, &stride))
-        return FALSE;
-    DWORD rows = header->biHeight < 0 ? 0u - static_cast<DWORD>(header->biHeight) : static_cast<DWORD>(header->biHeight);
-    return MulSize(stride, rows, length);
+    return DibRowsSize(header, length);
 }
 
-static BOOL WriteBmp(HFILE file, const BYTE *block, DWORD bitsOffset, DWORD bitsLength)
+// Where the bits start and how long the whole block is as written, when the block holds
+// all of it, what the platform would read for its header included; FALSE otherwise.
+static BOOL JudgeBlockForWriting(PackedDib dib, const BITMAPINFOHEADER *header, DWORD *bitsOffset,
+                                 DWORD *blockLength)
 {
-    DWORD blockLength;
-    DWORD fileSize;
-    if (!AddSize(bitsOffset, bitsLength, &blockLength) || !AddSize(sizeof(BITMAPFILEHEADER), blockLength, &fileSize) ||
-        blockLength > 0x7FFFFFFFu)
+    if (!DibBitsFit(dib, header))
         return FALSE;
+    DWORD bitsLength;
+    DWORD tableSize;
+    if (!BitsLengthForWriting(header, &bitsLength) || !MulSize(header->biClrUsed, 4, &tableSize) ||
+        !AddSize(header->biSize, tableSize, bitsOffset) || !AddSize(*bitsOffset, bitsLength, blockLength))
+        return FALSE;
+    // The file header's fields and the write's length are 32-bit signed at most.
+    return *blockLength <= GlobalSize(dib) && *blockLength <= 0x7FFFFFFFu - sizeof(BITMAPFILEHEADER);
+}
 
+static BOOL WriteBmp(HFILE file, const BYTE *block, DWORD bitsOffset, DWORD blockLength)
+{
     BITMAPFILEHEADER fileHeader;
     std::memset(&fileHeader, 0, sizeof(fileHeader));
     fileHeader.bfType = BMP_SIGNATURE;
-    fileHeader.bfSize = fileSize;
+    fileHeader.bfSize = sizeof(BITMAPFILEHEADER) + blockLength;
     fileHeader.bfOffBits = sizeof(BITMAPFILEHEADER) + bitsOffset;
 
     UINT headerWritten = _lwrite(file, reinterpret_cast<LPCCH>(&fileHeader), sizeof(fileHeader));
@@ -136,13 +166,12 @@ BOOL SaveDibFile(LPCSTR file, PackedDib dib)
         return FALSE;
     const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
 
-    // Judged before the file is opened, so that a block that cannot be written leaves an
-    // existing file untouched.
-    DWORD bitsLength;
-    DWORD tableSize;
+    // Judged against the block's real length before the file is opened, so that a block
+    // that cannot be written leaves an existing file untouched and no byte past the block
+    // reaches the file.
     DWORD bitsOffset;
-    if (!BitsLengthForWriting(header, &bitsLength) || !MulSize(header->biClrUsed, 4, &tableSize) ||
-        !AddSize(header->biSize, tableSize, &bitsOffset)) {
+    DWORD blockLength;
+    if (!JudgeBlockForWriting(dib, header, &bitsOffset, &blockLength)) {
         GlobalUnlock(dib);
         return FALSE;
     }
@@ -153,7 +182,7 @@ BOOL SaveDibFile(LPCSTR file, PackedDib dib)
         GlobalUnlock(dib);
         return FALSE;
     }
-    BOOL written = WriteBmp(handle, block, bitsOffset, bitsLength);
+    BOOL written = WriteBmp(handle, block, bitsOffset, blockLength);
     GlobalUnlock(dib);
     CloseFileArgument(handle, opened);
     return written;

@@ -101,7 +101,13 @@ TEST_F(CaptureHooked, OwnPaletteIsRealisedThenThePreviousPutBack) {
 }
 
 TEST_F(CaptureHooked, EveryAllocationFailingGivesNullAndReleasesAll) {
-    for (DWORD compression : {static_cast<DWORD>(BI_RGB), static_cast<DWORD>(BI_RLE8)}) {
+    // The device context, the first block, its growth, and the scan lines read from the
+    // bitmap (twice for a compressed capture, whose length is queried first).
+    const struct {
+        DWORD compression;
+        unsigned allocations;
+    } cases[] = {{BI_RGB, 4}, {BI_RLE8, 5}};
+    for (const auto &[compression, allocations] : cases) {
         unsigned made = dibtest::SweepAllocations([&] {
             HGLOBAL dib = DibFromDdb(bitmap_, compression, 8, NULL, DIB_RGB_COLORS);
             if (dib == NULL)
@@ -109,7 +115,7 @@ TEST_F(CaptureHooked, EveryAllocationFailingGivesNullAndReleasesAll) {
             GlobalFree(dib);
             return true;
         });
-        EXPECT_EQ(made, 3u);  // the device context, the first block, its growth
+        EXPECT_EQ(made, allocations);
     }
 }
 

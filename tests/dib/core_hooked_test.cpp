@@ -189,6 +189,8 @@ TEST_F(CoreHooked, EveryAllocationFailingInTurnLeavesNothingBehind) {
 
     PackedDib dib = LoadPicture();
     HPALETTE palette = TwoColourPalette();
+    // The screen's own surface belongs to the session, not to the call: made beforehand.
+    ReleaseDC(NULL, GetDC(NULL));
     SweepAllocations("DdbFromDib", [&] { return (bitmap = DdbFromDib(dib, palette, DIB_RGB_COLORS)) != nullptr; },
                      [&] { DeleteObject(bitmap); });
     SweepAllocations("SaveDibFile", [&] { return SaveDibFile(TestFile("sweep_out").c_str(), dib) != FALSE; }, [] {},

@@ -17,6 +17,7 @@ struct HookState {
     std::map<std::string, CallRule> call_rules;
     unsigned allocation_fail_at = 0;  // 0: off; otherwise the allocation number that fails
     unsigned allocations = 0;
+    size_t largest_allocation = 0;
     std::vector<std::string> call_log;
     std::vector<MessageRecord> message_log;
 };
@@ -56,6 +57,13 @@ void FailAllocation(unsigned nth) {
     HookState &hooks = Hooks();
     hooks.allocation_fail_at = nth == 0 ? 0 : hooks.allocations + nth;
 }
+
+void NoteAllocation(size_t bytes) {
+    HookState &hooks = Hooks();
+    if (bytes > hooks.largest_allocation) hooks.largest_allocation = bytes;
+}
+
+size_t LargestAllocation() { return Hooks().largest_allocation; }
 
 unsigned AllocationCount() { return Hooks().allocations; }
 

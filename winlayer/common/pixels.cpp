@@ -15,6 +15,8 @@ constexpr size_t kMappedThreshold = size_t{2} << 20;
 }  // namespace
 
 void *AllocatePixels(size_t bytes) {
+    if (bytes > kMaxPixelBytes || ShouldFailAllocation()) throw std::bad_alloc();
+    NoteAllocation(bytes);
     if (bytes < kMappedThreshold) {
         void *p = std::calloc(bytes == 0 ? 1 : bytes, 1);
         if (p == nullptr) throw std::bad_alloc();

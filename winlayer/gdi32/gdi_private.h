@@ -11,10 +11,6 @@
 
 namespace winlayer::gdi {
 
-// The largest surface the layer makes, bitmap or decoded DIB, in pixels (4 bytes each):
-// beyond it a request fails as out of memory, and no size arithmetic can overflow.
-constexpr int64_t kMaxSurfacePixels = int64_t{1} << 26;
-
 // Every GDI object lives in one handle table; the handle is an opaque small value.
 struct Object {
     explicit Object(DWORD type) : type(type) {}

@@ -19,7 +19,7 @@ namespace winlayer::gdi {
 // end of a row are dropped (no wrap), a delta past the image ends the drawing.
 // `written`, when given, is sized to width x height and marks each pixel drawn.
 void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std::vector<uint32_t> &colors, Surface *out,
-               std::vector<uint8_t> *written);
+               PixelMask *written);
 
 // Decodes the same stream as DecodeRle, for an image `columns` x `rows`, straight onto
 // `out`, whose top row is the image's top row (what lies outside `out` is dropped).

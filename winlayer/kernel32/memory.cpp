@@ -54,6 +54,7 @@ void UseMapping(Storage *s, void *mapping, size_t length) {
 }
 
 bool AllocateStorage(size_t size, Storage *out) {
+    NoteAllocation(size);
     Storage s;
     if (size >= kMappedThreshold) {
         size_t length = MappingLength(size);
@@ -85,6 +86,7 @@ void ReleaseStorage(Storage &s) {
 // Moves the bytes to storage of at least new_size, keeping the first keep bytes.
 bool MoveStorage(Storage &s, size_t keep, size_t new_size) {
     if (s.mapped && new_size >= kMappedThreshold) {
+        NoteAllocation(new_size);
         size_t length = MappingLength(new_size);
         void *p = mremap(s.data - kMappedOffset, s.capacity + kMappedOffset, length, MREMAP_MAYMOVE);
         if (p == MAP_FAILED) return false;
@@ -198,7 +200,7 @@ using namespace winlayer::kernel32;
 
 void winlayer::LimitBlockSize(size_t bytes) { g_blockLimit = bytes < kMaxBlock ? bytes : kMaxBlock; }
 
-HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
+HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) try {
     std::string call = "GlobalAlloc(" + Hex(uFlags) + ", " + std::to_string(dwBytes) + ")";
     HGLOBAL result = nullptr;
     if (ShouldFailAllocation()) {
@@ -225,9 +227,11 @@ HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
     }
     LogCall(call + " = " + FormatPointer(result));
     return result;
+} catch (...) {
+    return OutOfMemory<HGLOBAL>();
 }
 
-LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
+LPVOID WINAPI GlobalLock(HGLOBAL hMem) try {
     LPVOID result = nullptr;
     Block *b = FindGlobal(hMem);
     if (ShouldFailCall("GlobalLock")) {
@@ -242,9 +246,11 @@ LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
     }
     LogCall("GlobalLock(" + FormatPointer(hMem) + ") = " + FormatPointer(result));
     return result;
+} catch (...) {
+    return OutOfMemory<LPVOID>();
 }
 
-BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
+BOOL WINAPI GlobalUnlock(HGLOBAL hMem) try {
     BOOL result = FALSE;
     Block *b = FindGlobal(hMem);
     if (b == nullptr) {
@@ -260,9 +266,11 @@ BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
     }
     LogCall("GlobalUnlock(" + FormatPointer(hMem) + ") = " + std::to_string(result));
     return result;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
+HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) try {
     std::string call = "GlobalReAlloc(" + FormatPointer(hMem) + ", " + std::to_string(dwBytes) + ", " + Hex(uFlags) + ")";
     auto finish = [&](HGLOBAL result) {
         LogCall(call + " = " + FormatPointer(result));
@@ -340,9 +348,11 @@ HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
         table[handle] = std::move(owned);
     }
     return finish(AsHandle(handle));
+} catch (...) {
+    return OutOfMemory<HGLOBAL>();
 }
 
-HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
+HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) try {
     HGLOBAL result = nullptr;
     if (hMem != nullptr) {
         auto &table = Memory().global;
@@ -359,18 +369,22 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
     }
     LogCall("GlobalFree(" + FormatPointer(hMem) + ") = " + FormatPointer(result));
     return result;
+} catch (...) {
+    return OutOfMemory<HGLOBAL>(hMem);
 }
 
-SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {
+SIZE_T WINAPI GlobalSize(HGLOBAL hMem) try {
     Block *b = FindGlobal(hMem);
     if (b == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
     return b->size;
+} catch (...) {
+    return OutOfMemory<SIZE_T>();
 }
 
-UINT WINAPI GlobalFlags(HGLOBAL hMem) {
+UINT WINAPI GlobalFlags(HGLOBAL hMem) try {
     Block *b = FindGlobal(hMem);
     if (b == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -380,9 +394,11 @@ UINT WINAPI GlobalFlags(HGLOBAL hMem) {
     if (b->discarded) flags |= GMEM_DISCARDED;
     if (b->discardable) flags |= GMEM_DISCARDABLE;
     return flags;
+} catch (...) {
+    return OutOfMemory<UINT>();
 }
 
-HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) {
+HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) try {
     MemoryState &m = Memory();
     auto moved = m.moveable_by_pointer.find(Key(pMem));
     if (moved != m.moveable_by_pointer.end()) return AsHandle(moved->second);
@@ -390,9 +406,11 @@ HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) {
     if (b != nullptr && !b->moveable) return const_cast<void *>(pMem);
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
+} catch (...) {
+    return OutOfMemory<HGLOBAL>();
 }
 
-HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) {
+HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) try {
     std::string call = "LocalAlloc(" + Hex(uFlags) + ", " + std::to_string(uBytes) + ")";
     HLOCAL result = nullptr;
     if (ShouldFailAllocation()) {
@@ -407,9 +425,11 @@ HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) {
     }
     LogCall(call + " = " + FormatPointer(result));
     return result;
+} catch (...) {
+    return OutOfMemory<HLOCAL>();
 }
 
-HLOCAL WINAPI LocalFree(HLOCAL hMem) {
+HLOCAL WINAPI LocalFree(HLOCAL hMem) try {
     HLOCAL result = nullptr;
     if (hMem != nullptr) {
         auto &table = Memory().local;
@@ -424,5 +444,7 @@ HLOCAL WINAPI LocalFree(HLOCAL hMem) {
     }
     LogCall("LocalFree(" + FormatPointer(hMem) + ") = " + FormatPointer(result));
     return result;
+} catch (...) {
+    return OutOfMemory<HLOCAL>(hMem);
 }
 
