@@ -70,7 +70,8 @@ PackedDib ReadDibHeaderFromFile(HFILE file)
 }
 
 // Grows a header block read from the file to full length and reads the bits into place
-// with one read; null (and the block freed) when it cannot grow.
+// with one read; null (and the block freed) when it cannot grow. The growth is zeroed by
+// the platform, so that what a truncated file does not fill is zero, never stale memory.
 static PackedDib ReadDibBits(HFILE file, PackedDib header)
 {
     const BITMAPINFOHEADER *info = static_cast<const BITMAPINFOHEADER *>(GlobalLock(header));
@@ -80,7 +81,7 @@ static PackedDib ReadDibBits(HFILE file, PackedDib header)
         return NULL;
     }
     // A locked block can only move when the reallocation allows it to.
-    PackedDib dib = GlobalReAlloc(header, fullSize, GMEM_MOVEABLE);
+    PackedDib dib = GlobalReAlloc(header, fullSize, GMEM_MOVEABLE | GMEM_ZEROINIT);
     if (dib == NULL) {
         GlobalFree(header);
         return NULL;
@@ -91,13 +92,7 @@ static PackedDib ReadDibBits(HFILE file, PackedDib header)
         return NULL;
     }
     const BITMAPINFOHEADER *grown = reinterpret_cast<const BITMAPINFOHEADER *>(block);
-    BYTE *bits = block + DibBitsOffset(grown);
-    DWORD want = grown->biSizeImage;
-    LONG got = _hread(file, bits, static_cast<LONG>(want));
-    DWORD filled = got == HFILE_ERROR ? 0 : static_cast<DWORD>(got);
-    // A truncated file still loads; what it did not fill is zero, never stale memory.
-    if (filled < want)
-        std::memset(bits + filled, 0, want - filled);
+    _hread(file, block + DibBitsOffset(grown), static_cast<LONG>(grown->biSizeImage));
     return dib;
 }
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 using dibtest::Canvas;
@@ -67,6 +71,59 @@ TEST_F(DrawDib, ABlockShorterThanItsRowsIsNotDrawn) {
     Canvas canvas(100, 50);
     EXPECT_FALSE(DrawDibStretched(canvas.dc(), 0, 0, -1, -1, dib_, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
     EXPECT_EQ(canvas.CountOther(0, 0, 100, 50, 0xFFFFFF), 0);
+}
+
+// Zoom factors at the limits of int: the product does not fit, so nothing is drawn (and
+// the most negative width is never negated).
+TEST_F(DrawDib, ZoomBeyondIntIsFalse) {
+    Canvas canvas(10, 10);
+    for (int zoom : {INT_MIN, INT_MIN + 1, -42949673}) {
+        SCOPED_TRACE(zoom);
+        EXPECT_FALSE(DrawDibStretched(canvas.dc(), 0, 0, zoom, zoom, dib_, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+        EXPECT_FALSE(DrawDibStretched(canvas.dc(), 0, 0, -1, zoom, dib_, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+    }
+    EXPECT_EQ(canvas.CountOther(0, 0, 10, 10, 0xFFFFFF), 0);
+}
+
+// A 127 x 64 RLE8 image whose stream leaves pixels unwritten: a delta skips the first five
+// pixels of the bottom row, one run paints the rest of it red, and the end of the bitmap
+// leaves every row above. Skipped pixels keep what the destination held.
+HGLOBAL SkippingRle() {
+    const uint8_t stream[] = {0, 2, 5, 0, 122, 1, 0, 1};
+    std::vector<uint8_t> bytes(40 + 4 * 256 + sizeof(stream), 0);
+    BITMAPINFOHEADER h{40, 127, 64, 1, 8, BI_RLE8, sizeof(stream), 0, 0, 256, 0};
+    std::memcpy(bytes.data(), &h, 40);
+    bytes[40 + 4 * 1 + 2] = 0xFF;  // entry 1: red
+    std::memcpy(bytes.data() + 40 + 4 * 256, stream, sizeof(stream));
+    return dibtest::BlockOf(bytes);
+}
+
+// Drawn at a zoom of -1000, or into a destination rectangle millions of pixels wide, the
+// call costs what reaches the device context and draws: under Wine it takes a tenth of a
+// second. The canvas shows the bottom row's fifth (skipped) and sixth (red) pixels.
+TEST(DrawDibStretched, AnRleImageWithSkippedPixelsDrawsAtAnyZoom) {
+    HGLOBAL dib = SkippingRle();
+    const struct {
+        const char *name;
+        int x, y, width, height;
+        int edge;  // the first canvas column of source pixel 5
+    } cases[] = {
+        {"zoom -1000", -4900, 100 - 64000, -1000, -1000, 100},
+        {"destination far larger than the surface", -4999950, 100 - 64000000, 127000000, 64000000, 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(200, 100);
+        EXPECT_TRUE(DrawDibStretched(canvas.dc(), c.x, c.y, c.width, c.height, dib, NULL, 0, 0, -1, -1, SRCCOPY,
+                                     DIB_RGB_COLORS));
+        EXPECT_EQ(canvas.CountOther(0, 0, c.edge - 2, 100, 0xFFFFFF), 0);
+        EXPECT_EQ(canvas.CountOther(c.edge + 2, 0, 200, 100, 0xFF0000), 0);
+    }
+    // The top rows were never written: drawn at (0, 0), the canvas stays as it was.
+    Canvas canvas(200, 100);
+    EXPECT_TRUE(DrawDibStretched(canvas.dc(), 0, 0, -1000, -1000, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+    EXPECT_EQ(canvas.CountOther(0, 0, 200, 100, 0xFFFFFF), 0);
+    GlobalFree(dib);
 }
 
 TEST(DrawDibStretched, WithoutADibTheRasterOperationFillsTheRectangle) {

@@ -40,10 +40,6 @@ HBITMAP MakeBitmap(int width, int height, WORD bits_pixel) {
 }  // namespace
 
 HBITMAP NewBitmap(int width, int height, WORD bits_pixel) {
-    if (ShouldFailAllocation()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
     if (bits_pixel != 1 && bits_pixel != 32) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

@@ -5,6 +5,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,7 @@ struct Storage {
     uint8_t *data = nullptr;
     size_t capacity = 0;
     bool mapped = false;  // data is kMappedOffset bytes into a mapping of MappingLength(capacity)
+    size_t zero_from = 0; // bytes from here to capacity are still as the kernel gave them: zero
 };
 
 size_t PageRound(size_t size) {
@@ -69,6 +71,7 @@ bool AllocateStorage(size_t size, Storage *out) {
         s.data = static_cast<uint8_t *>(std::malloc(size == 0 ? 1 : size));
         if (s.data == nullptr) return false;
         s.capacity = size;
+        s.zero_from = size;
     }
     *out = s;
     return true;
@@ -96,20 +99,24 @@ bool MoveStorage(Storage &s, size_t keep, size_t new_size) {
     Storage fresh;
     if (!AllocateStorage(new_size, &fresh)) return false;
     if (keep > 0) std::memcpy(fresh.data, s.data, keep);
+    if (fresh.mapped) fresh.zero_from = keep;
     ReleaseStorage(s);
     s = fresh;
     return true;
 }
 
 // Fills bytes [from, to) of a block that has just been allocated or grown.
-void FillFresh(const Storage &s, size_t from, size_t to, bool zero, size_t block_size) {
+void FillFresh(Storage &s, size_t from, size_t to, bool zero, size_t block_size) {
     if (to <= from) return;
     if (zero) {
-        // Mapped storage arrives zeroed from the kernel, but a reused tail may not be.
-        std::memset(s.data + from, 0, to - from);
+        // Mapped storage arrives zeroed from the kernel, but a reused tail may not be: only
+        // that is cleared, so that a large zeroed block costs no memory until it is written.
+        const size_t dirty_end = std::min(to, std::max(from, s.zero_from));
+        std::memset(s.data + from, 0, dirty_end - from);
     } else if (block_size <= kPatternLimit) {
         std::memset(s.data + from, kFreshPattern, to - from);
     }
+    s.zero_from = std::max(s.zero_from, to);
 }
 
 struct Block {
