@@ -16,13 +16,15 @@ namespace {
 
 using winlayer::HandleKind;
 
-enum Result { Null, Loads };
+// Null: refused. Loads: a packed DIB the platform will not decode (nor draw). Decodes: a
+// packed DIB that becomes a device bitmap of its size and draws at any zoom.
+enum Result { Null, Loads, Decodes };
 
 struct Hostile {
     std::string name;
     std::vector<uint8_t> bytes;
-    Result resource;  // LoadDibResource on a resource of exactly these bytes
-    Result file;      // LoadDibFile on a file of exactly these bytes
+    Result resource;  // LoadDibResource on a resource of exactly these bytes, then decoded
+    Result file;      // LoadDibFile on a file of exactly these bytes, then decoded
 };
 
 std::vector<uint8_t> Image(LONG width, LONG height, WORD bits, DWORD compression = BI_RGB,
@@ -63,12 +65,24 @@ std::vector<uint8_t> Rle8(std::vector<uint8_t> stream) {
     return bmp::Bytes(image);
 }
 
+// A 127 x 64 RLE8 image whose stream skips pixels: a delta, a run, then the end of the
+// bitmap before the last row.
+std::vector<uint8_t> SkippingRle8(DWORD claimed) {
+    bmp::Image image = bmp::Info(127, 64, 8, BI_RLE8);
+    image.table = bmp::Table(256);
+    image.bits = {0, 2, 5, 0, 122, 1, 0, 1};
+    image.info.biSizeImage = claimed == 0 ? static_cast<DWORD>(image.bits.size()) : claimed;
+    return bmp::Bytes(image);
+}
+
+constexpr DWORD kHugeImageSize = 2129587950;
+
 std::vector<Hostile> Cases() {
     std::vector<Hostile> cases = {
         {"width times height overflows", Image(0x7FFFFFFF, 0x7FFFFFFF, 8, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Null},
         {"row overflows", Image(0x40000000, 1, 32, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Null},
         {"most negative height", Image(16, LONG(0x80000000), 24, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Null},
-        {"image claims more than the resource holds", Image(1000, 1000, 24, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Loads},
+        {"image claims more than the resource holds", Image(1000, 1000, 24, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Decodes},
         {"bit count 0", Image(4, 4, 0), Loads, Loads},
         {"bit count 2", Image(4, 4, 2), Loads, Loads},
         {"bit count 3", Image(4, 4, 3), Loads, Loads},
@@ -77,11 +91,11 @@ std::vector<Hostile> Cases() {
         {"more colours than 8 bits allow", Image(4, 4, 8, BI_RGB, [](bmp::Image &i) {
              i.info.biClrUsed = 300;
              i.table = bmp::Table(300);
-         }), Loads, Loads},
+         }), Decodes, Decodes},
         {"colour table past the end", Image(4, 4, 8, BI_RGB, [](bmp::Image &i) {
              i.info.biClrUsed = 60000;
              i.bits.clear();
-         }), Null, Loads},
+         }), Null, Decodes},
         {"colour count beyond 16 bits", Image(4, 4, 8, BI_RGB, [](bmp::Image &i) { i.info.biClrUsed = 65536; }), Null, Null},
         {"colour count 2^32 - 1", Image(4, 4, 8, BI_RGB, [](bmp::Image &i) { i.info.biClrUsed = 0xFFFFFFFF; }), Null, Null},
         {"header size 0", WithHeaderSize(0), Null, Null},
@@ -91,13 +105,23 @@ std::vector<Hostile> Cases() {
         {"header size 41", WithHeaderSize(41), Loads, Loads},
         {"header size 64", WithHeaderSize(64), Loads, Loads},
         {"header size 2^31", WithHeaderSize(0x80000000), Null, Null},
-        {"bfOffBits past the end", WithOffBits(1 << 20), Null, Loads},
-        {"bfOffBits inside the headers", WithOffBits(20), Loads, Loads},
-        {"RLE run past the row", Rle8({200, 7, 0, 0, 0, 1}), Loads, Loads},
-        {"RLE absolute run past the row", Rle8({0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1}), Loads, Loads},
-        {"RLE delta past the image", Rle8({0, 2, 100, 100, 4, 1, 0, 1}), Loads, Loads},
-        {"RLE stream without an end", Rle8({4, 1, 4, 2, 4, 3}), Loads, Loads},
-        {"RLE absolute run cut short", Rle8({0, 200, 1, 2}), Loads, Loads},
+        {"bfOffBits past the end", WithOffBits(1 << 20), Null, Decodes},
+        {"bfOffBits inside the headers", WithOffBits(20), Decodes, Decodes},
+        {"RLE run past the row", Rle8({200, 7, 0, 0, 0, 1}), Decodes, Decodes},
+        {"RLE absolute run past the row", Rle8({0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1}), Decodes, Decodes},
+        {"RLE delta past the image", Rle8({0, 2, 100, 100, 4, 1, 0, 1}), Decodes, Decodes},
+        {"RLE stream without an end", Rle8({4, 1, 4, 2, 4, 3}), Decodes, Decodes},
+        {"RLE absolute run cut short", Rle8({0, 200, 1, 2}), Decodes, Decodes},
+        {"RLE skipping pixels, drawn at any zoom", SkippingRle8(0), Decodes, Decodes},
+        {"short 1-bit file claiming a huge biSizeImage", Image(127, 64, 1, BI_RGB, [](bmp::Image &i) {
+             i.bits = bmp::Pattern(16 * 64);
+             i.info.biSizeImage = kHugeImageSize;
+         }), Null, Decodes},
+        {"short RLE file claiming a huge biSizeImage", SkippingRle8(kHugeImageSize), Null, Decodes},
+        {"short 24-bit file claiming 3,000,000 x 2,000,000 pixels", Image(3000000, 2000000, 24, BI_RGB, [](bmp::Image &i) {
+             i.bits = bmp::Pattern(24000);
+             i.info.biSizeImage = kHugeImageSize;
+         }), Null, Null},
     };
     return cases;
 }
@@ -130,11 +154,38 @@ PackedDib LoadAsFile(const std::vector<uint8_t> &bytes) {
     return dib;
 }
 
-// Decodes what loaded; whatever the platform makes of it, nothing may be left behind.
-void DecodeAndFree(PackedDib dib) {
+// Decodes what loaded and draws it at zoom -3 and -1000 and into a destination far
+// larger than the canvas; what the platform decodes it must draw, and nothing may be left
+// behind. Decodes when it became a bitmap of the header's size.
+Result DecodeAndFree(PackedDib dib) {
+    const BITMAPINFOHEADER *header = static_cast<const BITMAPINFOHEADER *>(GlobalLock(dib));
+    const LONG width = header->biWidth, height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    GlobalUnlock(dib);
     HBITMAP bitmap = DdbFromDib(dib, NULL, DIB_RGB_COLORS);
-    if (bitmap) DeleteObject(bitmap);
+    Result result = Loads;
+    if (bitmap) {
+        BITMAP info;
+        EXPECT_EQ(GetObjectA(bitmap, sizeof(info), &info), int(sizeof(info)));
+        EXPECT_EQ(info.bmWidth, width);
+        EXPECT_EQ(info.bmHeight, height);
+        DeleteObject(bitmap);
+        result = Decodes;
+    }
+    HDC dc = CreateCompatibleDC(NULL);
+    HDC screen = GetDC(NULL);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 64, 48);
+    ReleaseDC(NULL, screen);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    EXPECT_EQ(DrawDibStretched(dc, 0, 0, -3, -3, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS) != FALSE, bitmap != NULL);
+    EXPECT_EQ(DrawDibStretched(dc, -7, -9, -1000, -1000, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS) != FALSE,
+              bitmap != NULL);
+    EXPECT_EQ(DrawDibStretched(dc, -5, -5, 0x7FFFFFF0, 0x7FFFFFF0, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS) != FALSE,
+              bitmap != NULL);
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
     GlobalFree(dib);
+    return result;
 }
 
 class HostileImages : public ::testing::Test {
@@ -148,11 +199,9 @@ TEST_F(HostileImages, EveryHostileImageGetsItsResult) {
     for (const Hostile &c : Cases()) {
         SCOPED_TRACE(c.name);
         PackedDib from_resource = LoadAsResource(c.bytes);
-        EXPECT_EQ(from_resource ? Loads : Null, c.resource);
-        if (from_resource) DecodeAndFree(from_resource);
+        EXPECT_EQ(from_resource ? DecodeAndFree(from_resource) : Null, c.resource);
         PackedDib from_file = LoadAsFile(c.bytes);
-        EXPECT_EQ(from_file ? Loads : Null, c.file);
-        if (from_file) DecodeAndFree(from_file);
+        EXPECT_EQ(from_file ? DecodeAndFree(from_file) : Null, c.file);
         EXPECT_EQ(Snapshot(), before);
     }
 }
