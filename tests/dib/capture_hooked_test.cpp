@@ -140,6 +140,28 @@ TEST_F(CaptureHooked, EveryFailingCallGivesNullAndReleasesAll) {
     }
 }
 
+// The bits land after the table of the first answer: a second answer that counts the
+// colours otherwise is refused, one that counts them the same way (explicitly) is not.
+TEST_F(CaptureHooked, ASecondAnswerCountingOtherwiseIsRefused) {
+    const struct {
+        DWORD reported;
+        bool captured;
+    } cases[] = {{16, false}, {255, false}, {256, true}, {0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reported);
+        const size_t blocks = winlayer::LiveHandles(winlayer::HandleKind::GlobalBlock);
+        winlayer::EditDIBitsAnswer(2, [&](BITMAPINFOHEADER *h) { h->biClrUsed = c.reported; });
+        HGLOBAL dib = DibFromDdb(bitmap_, BI_RGB, 8, NULL, DIB_RGB_COLORS);
+        EXPECT_EQ(dib != NULL, c.captured);
+        if (dib != NULL) {
+            EXPECT_EQ(reinterpret_cast<const BITMAPINFOHEADER *>(GlobalLock(dib))->biClrUsed, 256u);
+            GlobalFree(dib);
+        }
+        EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::GlobalBlock), blocks);
+        EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::DeviceContext), 0u);
+    }
+}
+
 TEST_F(CaptureHooked, NullBitmapTouchesNothing) {
     EXPECT_EQ(DibFromDdb(NULL, BI_RGB, 8, NULL, DIB_RGB_COLORS), nullptr);
     EXPECT_TRUE(winlayer::CallLog().empty());

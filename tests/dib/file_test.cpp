@@ -299,20 +299,6 @@ TEST(DibFile, TheBitsOfAFileCostWhatTheFileHolds) {
     std::remove(path.c_str());
 }
 
-// The file's length bounds the reader: header bytes past the end of the file are refused
-// before any block is allocated.
-TEST(DibFile, HeaderBytesBeyondTheFileAreRefused) {
-    bmp::Image image = Filled(bmp::Info(2, 2, 24), 0);
-    image.info.biSize = 0x10000000;  // a header of 256 MiB in a file of a few bytes
-    std::string path = TestFile("long_header");
-    WriteFileBytes(path, bmp::Bytes(image));
-    HFILE handle = OpenForReading(path);
-    EXPECT_EQ(ReadDibHeaderFromFile(handle), nullptr);
-    _lclose(handle);
-    EXPECT_EQ(LoadDibFile(path.c_str()), nullptr);
-    std::remove(path.c_str());
-}
-
 TEST(SaveDibFile, ANullBlockLeavesAnExistingFileUntouched) {
     std::string path = TestFile("untouched");
     WriteFileBytes(path, {1, 2, 3});

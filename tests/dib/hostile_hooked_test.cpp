@@ -206,6 +206,17 @@ TEST_F(HostileImages, EveryHostileImageGetsItsResult) {
     }
 }
 
+// The file's length bounds the reader: header bytes past the end of the file (a 256 MiB
+// header in a file of a few bytes) are refused before any block is allocated.
+TEST_F(HostileImages, HeaderBytesBeyondTheFileAreRefusedBeforeAllocating) {
+    for (DWORD size : {DWORD(0x10000000), DWORD(5000)}) {
+        SCOPED_TRACE(size);
+        winlayer::ResetAllocationCount();
+        EXPECT_EQ(LoadAsFile(WithHeaderSize(size)), nullptr);
+        EXPECT_EQ(winlayer::AllocationCount(), 0u);
+    }
+}
+
 // A small RLE image cut at every byte: a resource loads only when whole, a file as soon
 // as both headers are there (the rest reads as zero).
 TEST_F(HostileImages, TruncatedAtEveryByte) {

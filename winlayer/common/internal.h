@@ -80,6 +80,8 @@ struct Surface {
 bool ShouldFailCall(const char *function);
 // True when the FailAllocation rule says this allocation must fail; counts it.
 bool ShouldFailAllocation();
+// Applies an EditDIBitsAnswer rule to the header a successful GetDIBits call answers with.
+void EditDIBitsHeader(BITMAPINFOHEADER *header);
 // Records the length of a block or pixel store just allocated (LargestAllocation).
 void NoteAllocation(size_t bytes);
 

@@ -440,7 +440,9 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return QueryDIBits(dc, *bitmap, start, lines, bits, info, usage);
+    const int result = QueryDIBits(dc, *bitmap, start, lines, bits, info, usage);
+    if (result != 0) EditDIBitsHeader(&info->bmiHeader);
+    return result;
 } catch (...) {
     return OutOfMemory<int>();
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ void ResetAllocationCount();
 // ClearCallFailures() or Reset().
 void FailCall(const std::string &function, unsigned nth, bool every_call = false);
 void ClearCallFailures();
+
+// Lets the nth GetDIBits call from now answer with its header changed by edit, as a
+// platform that counts otherwise would, for the callers' checks. Until Reset().
+void EditDIBitsAnswer(unsigned nth, std::function<void(BITMAPINFOHEADER *)> edit);
 
 // ---- Clock ----------------------------------------------------------------------
 
