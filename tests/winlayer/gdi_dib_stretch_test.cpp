@@ -1,6 +1,6 @@
 // StretchDIBits as Wine 8 draws it (probes 7 and 7b): the return value, source rows
 // counted from the bottom of a bottom-up DIB, negative extents that mirror, source
-// rectangles reaching outside the image, and RLE streams leaving skipped pixels alone.
+// rectangles reaching outside the image, and the pixels RLE streams skip.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -224,7 +224,10 @@ TEST_F(GdiDibStretch, TopDownSourceCountsFromTheTop) {
     EXPECT_EQ(Show(4, 4), (Grid{"00 01 02 03", "00 01 02 03", "10 11 12 13", "10 11 12 13"}));
 }
 
-TEST_F(GdiDibStretch, RleLeavesSkippedPixelsUntouchedEvenWhenEnlarged) {
+// Skipped pixels keep the destination only when the image is drawn 1:1 from its origin;
+// enlarged, or from another column or row, they draw black (Wine 8, our probe of a 127 x 64
+// RLE8 image at 1:1, mirrored, clipped, 2x, 1000x and from source (2, 0) and (0, 1)).
+TEST_F(GdiDibStretch, RleSkippedPixelsKeepTheDestinationOnlyOneToOneFromTheOrigin) {
     struct {
         BITMAPINFOHEADER header;
         RGBQUAD colors[3];
@@ -232,18 +235,24 @@ TEST_F(GdiDibStretch, RleLeavesSkippedPixelsUntouchedEvenWhenEnlarged) {
            {{0, 0, 0, 0}, {0x10, 0x01, 0x10, 0}, {0x10, 0x02, 0x10, 0}}};
     const uint8_t stream[] = {2, 1, 0, 2, 1, 1, 1, 2};  // two of 1, delta to (3, 1), one of 2; no end
     const uint8_t complete[] = {2, 1, 0, 2, 1, 1, 1, 2, 0, 1};
+    const auto *bmi = reinterpret_cast<BITMAPINFO *>(&info);
     Clear();
-    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 4, 0, 0, 4, 2, stream, reinterpret_cast<BITMAPINFO *>(&info),
-                            DIB_RGB_COLORS, SRCCOPY),
-              2);
-    EXPECT_EQ(Show(8, 4, 1), (Grid{". . . . . . . .", ". . . . . . . .", "1 1 1 1 . . . .", "1 1 1 1 . . . ."}))
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 4, 0, 0, 4, 2, stream, bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(Show(8, 4, 1), (Grid{"0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0", "1 1 1 1 0 0 0 0", "1 1 1 1 0 0 0 0"}))
         << "the top row never ended, so it is not drawn";
-    Clear();
     info.header.biSizeImage = sizeof complete;
-    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 4, 0, 0, 4, 2, complete, reinterpret_cast<BITMAPINFO *>(&info),
-                            DIB_RGB_COLORS, SRCCOPY),
-              2);
-    EXPECT_EQ(Show(8, 4, 1), (Grid{". . . . . . 2 2", ". . . . . . 2 2", "1 1 1 1 . . . .", "1 1 1 1 . . . ."}));
+    Clear();
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 4, 0, 0, 4, 2, complete, bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(Show(8, 4, 1), (Grid{"0 0 0 0 0 0 2 2", "0 0 0 0 0 0 2 2", "1 1 1 1 0 0 0 0", "1 1 1 1 0 0 0 0"}));
+    Clear();
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, complete, bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(Show(4, 2, 1), (Grid{". . . 2", "1 1 . ."}));
+    Clear();
+    EXPECT_EQ(StretchDIBits(dc, 3, 0, -4, 2, 0, 0, 4, 2, complete, bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(Show(4, 2, 1), (Grid{"2 . . .", ". . 1 1"})) << "mirrored";
+    Clear();
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 3, 2, 1, 0, 3, 2, complete, bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(Show(3, 2, 1), (Grid{"0 0 2", "1 0 0"})) << "from the second column";
 }
 
 TEST_F(GdiDibStretch, FailuresReturnZero) {

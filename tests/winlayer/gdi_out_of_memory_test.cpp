@@ -109,6 +109,17 @@ TEST_F(OutOfMemory, ScratchIsSizedToTheClippedDestination) {
                             DIB_RGB_COLORS, SRCCOPY),
               64);
     EXPECT_LE(winlayer::LargestAllocation(), size_t{200} * 100 * 4);
+    // What lands on the canvas is the top-left source pixel, which the stream skipped:
+    // stretched, it draws black.
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 199, 99), RGB(0, 0, 0));
+    // 127 million pixels wide, the bottom row's sixth pixel (red) starts at column 50.
+    EXPECT_EQ(StretchDIBits(dc, -4999950, 100 - 64000000, 127000000, 64000000, 0, 0, 127, 64,
+                            rle.data() + 40 + 4 * 256, info, DIB_RGB_COLORS, SRCCOPY),
+              64);
+    EXPECT_EQ(GetPixel(dc, 49, 99), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 50, 99), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 199, 0), RGB(255, 0, 0));
     SelectObject(dc, old);
     DeleteObject(canvas);
     DeleteDC(dc);

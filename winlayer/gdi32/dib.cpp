@@ -260,15 +260,17 @@ Span VisibleDestination(Span src, Span visible, Span dst, bool mirrored) {
 Span Intersect(Span a, Span b) { return Span{std::max(a.lo, b.lo), std::min(a.hi, b.hi)}; }
 
 // Draws `src` (the visible source rectangle of `image`) onto `dst` of the target, with
-// the rop and stretch mode; pixels an RLE stream skipped leave the destination as it was.
+// the rop and stretch mode. With keep_skipped, pixels an RLE stream skipped leave the
+// destination as it was; otherwise they draw as the black the decoded image holds.
 bool DrawDecoded(const Target &target, Span dx, Span dy, bool mirror_x, bool mirror_y, const DecodedDib &image,
-                 Span sx, Span sy, DWORD rop, int mode) {
+                 Span sx, Span sy, DWORD rop, int mode, bool keep_skipped) {
     const int x0 = static_cast<int>(mirror_x ? dx.hi - 1 : dx.lo), w = static_cast<int>(dx.size());
     const int y0 = static_cast<int>(mirror_y ? dy.hi - 1 : dy.lo), h = static_cast<int>(dy.size());
     const int wx = mirror_x ? -w : w, hy = mirror_y ? -h : h;
     const int sx0 = static_cast<int>(sx.lo), sy0 = static_cast<int>(sy.lo);
     const int sw = static_cast<int>(sx.size()), sh = static_cast<int>(sy.size());
-    const bool complete = std::all_of(image.written.begin(), image.written.end(), [](uint8_t m) { return m != 0; });
+    const bool complete =
+        !keep_skipped || std::all_of(image.written.begin(), image.written.end(), [](uint8_t m) { return m != 0; });
     if (complete) return StretchSurface(target, x0, y0, wx, hy, image.pixels, sx0, sy0, sw, sh, rop, mode);
     // Draw onto a copy of the part of the destination rectangle that reaches the target's
     // surface and clip, and the coverage of drawn source pixels alongside; then copy back
@@ -354,8 +356,13 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     const bool mirror_x = (sw < 0) != (dw < 0), mirror_y = (sh < 0) != (dh < 0);
     const Span dst_x = VisibleDestination(src_x, vis_x, SpanOf(dx, dw), mirror_x);
     const Span dst_y = VisibleDestination(src_y, vis_y, SpanOf(dy, dh), mirror_y);
+    // Skipped pixels keep the destination only when the image is drawn 1:1 from its
+    // origin (mirrored or not); stretched, or from another corner, Wine 8 draws them black.
+    const bool keep_skipped = sx == 0 && sy == 0 && int64_t{sw} * sw == int64_t{dw} * dw &&
+                              int64_t{sh} * sh == int64_t{dh} * dh;
     if (dst_x.size() > 0 && dst_y.size() > 0 &&
-        !DrawDecoded(target, dst_x, dst_y, mirror_x, mirror_y, image, vis_x, vis_y, rop, dc->stretch_mode)) {
+        !DrawDecoded(target, dst_x, dst_y, mirror_x, mirror_y, image, vis_x, vis_y, rop, dc->stretch_mode,
+                     keep_skipped)) {
         SetLastError(ERROR_INVALID_PARAMETER);  // a raster operation the layer does not carry out
         return 0;
     }
