@@ -114,8 +114,12 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) try 
     return OutOfMemory<BOOL>();
 }
 
+// No failure result: the quit is posted even when the call cannot be recorded.
 void WINAPI PostQuitMessage(int nExitCode) {
-    LogCall("PostQuitMessage(" + std::to_string(nExitCode) + ")");
+    try {
+        LogCall("PostQuitMessage(" + std::to_string(nExitCode) + ")");
+    } catch (...) {
+    }
     State().quit_posted = true;
     State().quit_code = nExitCode;
 }
