@@ -23,9 +23,15 @@ BOOL DibRowStride(LONG width, WORD bitCount, DWORD *stride);
 BOOL AddSize(DWORD a, DWORD b, DWORD *sum);
 BOOL MulSize(DWORD a, DWORD b, DWORD *product);
 
-// True when the block holds every byte of bits that the platform will read for its header:
-// stride times rows for uncompressed bits, biSizeImage for compressed ones. Guards the
-// calls that hand a block's bits to the platform, which takes no length.
+// Bytes of uncompressed rows: the stride times the number of rows, whichever way they
+// run; FALSE on overflow.
+BOOL DibRowsSize(const BITMAPINFOHEADER *header, DWORD *size);
+
+// True when the block holds everything the platform will read for its header: the header,
+// the colour table as the platform counts it (2^bits entries when biClrUsed is 0, the
+// masks after a 40-byte BI_BITFIELDS header), and the bits (stride times rows when
+// uncompressed, biSizeImage when compressed). Guards the calls that hand a block to the
+// platform, which takes no length.
 BOOL DibBitsFit(PackedDib dib, const BITMAPINFOHEADER *header);
 
 // Offset of the bits in a complete packed DIB, and its whole length.

@@ -2,8 +2,9 @@
 // logical palette, with the whole-image and whole-number zoom shorthands.
 #include "dib_private.h"
 
-// extent times factor, when the product is a drawable extent.
-static BOOL ZoomExtent(int extent, int factor, int *zoomed)
+// extent times factor, when the product is a drawable extent. The factor is 64-bit so that
+// negating the most negative width or height is defined.
+static BOOL ZoomExtent(int extent, long long factor, int *zoomed)
 {
     long long product = static_cast<long long>(extent) * factor;
     if (product > 0x7FFFFFFF || product < -0x7FFFFFFF)
@@ -25,7 +26,8 @@ static BOOL StretchBlock(HDC dc, int x, int y, int width, int height, PackedDib 
         srcHeight = header->biHeight;
     }
     if (width < 0 && height < 0) {
-        if (!ZoomExtent(srcWidth, -width, &width) || !ZoomExtent(srcHeight, -height, &height))
+        if (!ZoomExtent(srcWidth, -static_cast<long long>(width), &width) ||
+            !ZoomExtent(srcHeight, -static_cast<long long>(height), &height))
             return FALSE;
     }
     int lines = StretchDIBits(dc, x, y, width, height, srcX, srcY, srcWidth, srcHeight, block + DibBitsOffset(header),

@@ -29,6 +29,17 @@ static void CloseFileArgument(HFILE file, BOOL opened)
         _lclose(file);
 }
 
+// The length of bits a file's image may claim: the rows themselves when uncompressed
+// (a larger biSizeImage is not the image's), at most what the file still holds when
+// compressed. FALSE when uncompressed rows overflow.
+static BOOL BoundedBitsLength(const BITMAPINFOHEADER *header, DWORD fileRemaining, DWORD *length)
+{
+    if (header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS)
+        return DibRowsSize(header, length);
+    *length = header->biSizeImage < fileRemaining ? header->biSizeImage : fileRemaining;
+    return TRUE;
+}
+
 PackedDib ReadDibHeaderFromFile(HFILE file)
 {
     if (file == HFILE_ERROR)
@@ -42,11 +53,25 @@ PackedDib ReadDibHeaderFromFile(HFILE file)
         return NULL;
 
     DIBSOURCE source = {NULL, 0, file, static_cast<DWORD>(start), static_cast<DWORD>(end), 0};
-    return ReadDibHeader(&source);
+    PackedDib dib = ReadDibHeader(&source);
+    if (dib == NULL)
+        return NULL;
+    // A tiny file may claim gigabytes: the block states only what the image can hold, so
+    // that loading costs what the file holds and saving writes it back as it was read.
+    BITMAPINFOHEADER *header = static_cast<BITMAPINFOHEADER *>(GlobalLock(dib));
+    BOOL bounded = header != NULL && BoundedBitsLength(header, SourceRemaining(&source), &header->biSizeImage);
+    if (header != NULL)
+        GlobalUnlock(dib);
+    if (!bounded) {
+        GlobalFree(dib);
+        return NULL;
+    }
+    return dib;
 }
 
 // Grows a header block read from the file to full length and reads the bits into place
-// with one read; null (and the block freed) when it cannot grow.
+// with one read; null (and the block freed) when it cannot grow. The growth is zeroed by
+// the platform, so that what a truncated file does not fill is zero, never stale memory.
 static PackedDib ReadDibBits(HFILE file, PackedDib header)
 {
     const BITMAPINFOHEADER *info = static_cast<const BITMAPINFOHEADER *>(GlobalLock(header));
@@ -56,7 +81,7 @@ static PackedDib ReadDibBits(HFILE file, PackedDib header)
         return NULL;
     }
     // A locked block can only move when the reallocation allows it to.
-    PackedDib dib = GlobalReAlloc(header, fullSize, GMEM_MOVEABLE);
+    PackedDib dib = GlobalReAlloc(header, fullSize, GMEM_MOVEABLE | GMEM_ZEROINIT);
     if (dib == NULL) {
         GlobalFree(header);
         return NULL;
@@ -67,13 +92,7 @@ static PackedDib ReadDibBits(HFILE file, PackedDib header)
         return NULL;
     }
     const BITMAPINFOHEADER *grown = reinterpret_cast<const BITMAPINFOHEADER *>(block);
-    BYTE *bits = block + DibBitsOffset(grown);
-    DWORD want = grown->biSizeImage;
-    LONG got = _hread(file, bits, static_cast<LONG>(want));
-    DWORD filled = got == HFILE_ERROR ? 0 : static_cast<DWORD>(got);
-    // A truncated file still loads; what it did not fill is zero, never stale memory.
-    if (filled < want)
-        std::memset(bits + filled, 0, want - filled);
+    _hread(file, block + DibBitsOffset(grown), static_cast<LONG>(grown->biSizeImage));
     return dib;
 }
 
@@ -99,25 +118,31 @@ static BOOL BitsLengthForWriting(const BITMAPINFOHEADER *header, DWORD *length)
     }
     if (header->biCompression != BI_RGB && header->biCompression != BI_BITFIELDS)
         return FALSE;
-    DWORD stride;
-    if (!DibRowStride(header->biWidth, header->biBitCount, &stride))
-        return FALSE;
-    DWORD rows = header->biHeight < 0 ? 0u - static_cast<DWORD>(header->biHeight) : static_cast<DWORD>(header->biHeight);
-    return MulSize(stride, rows, length);
+    return DibRowsSize(header, length);
 }
 
-static BOOL WriteBmp(HFILE file, const BYTE *block, DWORD bitsOffset, DWORD bitsLength)
+// Where the bits start and how long the whole block is as written, when the block holds
+// all of it, what the platform would read for its header included; FALSE otherwise.
+static BOOL JudgeBlockForWriting(PackedDib dib, const BITMAPINFOHEADER *header, DWORD *bitsOffset,
+                                 DWORD *blockLength)
 {
-    DWORD blockLength;
-    DWORD fileSize;
-    if (!AddSize(bitsOffset, bitsLength, &blockLength) || !AddSize(sizeof(BITMAPFILEHEADER), blockLength, &fileSize) ||
-        blockLength > 0x7FFFFFFFu)
+    if (!DibBitsFit(dib, header))
         return FALSE;
+    DWORD bitsLength;
+    DWORD tableSize;
+    if (!BitsLengthForWriting(header, &bitsLength) || !MulSize(header->biClrUsed, 4, &tableSize) ||
+        !AddSize(header->biSize, tableSize, bitsOffset) || !AddSize(*bitsOffset, bitsLength, blockLength))
+        return FALSE;
+    // The file header's fields and the write's length are 32-bit signed at most.
+    return *blockLength <= GlobalSize(dib) && *blockLength <= 0x7FFFFFFFu - sizeof(BITMAPFILEHEADER);
+}
 
+static BOOL WriteBmp(HFILE file, const BYTE *block, DWORD bitsOffset, DWORD blockLength)
+{
     BITMAPFILEHEADER fileHeader;
     std::memset(&fileHeader, 0, sizeof(fileHeader));
     fileHeader.bfType = BMP_SIGNATURE;
-    fileHeader.bfSize = fileSize;
+    fileHeader.bfSize = sizeof(BITMAPFILEHEADER) + blockLength;
     fileHeader.bfOffBits = sizeof(BITMAPFILEHEADER) + bitsOffset;
 
     UINT headerWritten = _lwrite(file, reinterpret_cast<LPCCH>(&fileHeader), sizeof(fileHeader));
@@ -136,13 +161,12 @@ BOOL SaveDibFile(LPCSTR file, PackedDib dib)
         return FALSE;
     const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
 
-    // Judged before the file is opened, so that a block that cannot be written leaves an
-    // existing file untouched.
-    DWORD bitsLength;
-    DWORD tableSize;
+    // Judged against the block's real length before the file is opened, so that a block
+    // that cannot be written leaves an existing file untouched and no byte past the block
+    // reaches the file.
     DWORD bitsOffset;
-    if (!BitsLengthForWriting(header, &bitsLength) || !MulSize(header->biClrUsed, 4, &tableSize) ||
-        !AddSize(header->biSize, tableSize, &bitsOffset)) {
+    DWORD blockLength;
+    if (!JudgeBlockForWriting(dib, header, &bitsOffset, &blockLength)) {
         GlobalUnlock(dib);
         return FALSE;
     }
@@ -153,7 +177,7 @@ BOOL SaveDibFile(LPCSTR file, PackedDib dib)
         GlobalUnlock(dib);
         return FALSE;
     }
-    BOOL written = WriteBmp(handle, block, bitsOffset, bitsLength);
+    BOOL written = WriteBmp(handle, block, bitsOffset, blockLength);
     GlobalUnlock(dib);
     CloseFileArgument(handle, opened);
     return written;

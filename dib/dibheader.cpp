@@ -77,23 +77,41 @@ BOOL DibTotalSize(const BITMAPINFOHEADER *header, DWORD *size)
            AddSize(headed, header->biSizeImage, size);
 }
 
+BOOL DibRowsSize(const BITMAPINFOHEADER *header, DWORD *size)
+{
+    DWORD stride;
+    LONG height = header->biHeight;
+    DWORD rows = height < 0 ? 0u - static_cast<DWORD>(height) : static_cast<DWORD>(height);
+    return DibRowStride(header->biWidth, header->biBitCount, &stride) && MulSize(stride, rows, size);
+}
+
 BOOL DibBitsFit(PackedDib dib, const BITMAPINFOHEADER *header)
 {
+    SIZE_T length = GlobalSize(dib);
+    if (length < sizeof(BITMAPINFOHEADER))
+        return FALSE;
     DWORD needed = header->biSizeImage;
-    if (header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS) {
-        DWORD stride;
-        LONG height = header->biHeight;
-        DWORD rows = height < 0 ? 0u - static_cast<DWORD>(height) : static_cast<DWORD>(height);
-        if (!DibRowStride(header->biWidth, header->biBitCount, &stride) || !MulSize(stride, rows, &needed))
-            return FALSE;
-    }
+    if ((header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS) && !DibRowsSize(header, &needed))
+        return FALSE;
+    // The platform reads 2^bits entries when biClrUsed is 0, and three masks right after
+    // a 40-byte BI_BITFIELDS header, wherever the toolkit puts the bits.
+    DWORD entries = header->biClrUsed;
+    DWORD implied = DefaultColorCount(header->biBitCount);
+    if (header->biBitCount <= 8 && entries < implied)
+        entries = implied;
+    DWORD table;
+    DWORD tableEnd;
+    if (!MulSize(entries, 4, &table) || !AddSize(header->biSize, table, &tableEnd) || tableEnd > length)
+        return FALSE;
+    if (header->biSize == sizeof(BITMAPINFOHEADER) && header->biCompression == BI_BITFIELDS &&
+        sizeof(BITMAPINFOHEADER) + MASK_BYTES > length)
+        return FALSE;
     DWORD offset;
     DWORD end;
-    DWORD table;
     if (!MulSize(header->biClrUsed, 4, &table) || !AddSize(header->biSize, table, &offset) ||
         !AddSize(offset, needed, &end))
         return FALSE;
-    return end <= GlobalSize(dib);
+    return end <= length;
 }
 
 // ---- The byte source ----------------------------------------------------------
@@ -188,11 +206,7 @@ static BOOL ApplyImageSizeDefault(BITMAPINFOHEADER *header)
 {
     if (header->biSizeImage != 0)
         return TRUE;
-    DWORD stride;
-    if (!DibRowStride(header->biWidth, header->biBitCount, &stride))
-        return FALSE;
-    DWORD rows = header->biHeight < 0 ? 0u - static_cast<DWORD>(header->biHeight) : static_cast<DWORD>(header->biHeight);
-    return MulSize(stride, rows, &header->biSizeImage);
+    return DibRowsSize(header, &header->biSizeImage);
 }
 
 // Reads want bytes into dest; what the source lacks is an error for memory images and

@@ -101,7 +101,13 @@ TEST_F(CaptureHooked, OwnPaletteIsRealisedThenThePreviousPutBack) {
 }
 
 TEST_F(CaptureHooked, EveryAllocationFailingGivesNullAndReleasesAll) {
-    for (DWORD compression : {static_cast<DWORD>(BI_RGB), static_cast<DWORD>(BI_RLE8)}) {
+    // The device context, the first block, its growth, and the scan lines read from the
+    // bitmap (twice for a compressed capture, whose length is queried first).
+    const struct {
+        DWORD compression;
+        unsigned allocations;
+    } cases[] = {{BI_RGB, 4}, {BI_RLE8, 5}};
+    for (const auto &[compression, allocations] : cases) {
         unsigned made = dibtest::SweepAllocations([&] {
             HGLOBAL dib = DibFromDdb(bitmap_, compression, 8, NULL, DIB_RGB_COLORS);
             if (dib == NULL)
@@ -109,7 +115,7 @@ TEST_F(CaptureHooked, EveryAllocationFailingGivesNullAndReleasesAll) {
             GlobalFree(dib);
             return true;
         });
-        EXPECT_EQ(made, 3u);  // the device context, the first block, its growth
+        EXPECT_EQ(made, allocations);
     }
 }
 
@@ -131,6 +137,28 @@ TEST_F(CaptureHooked, EveryFailingCallGivesNullAndReleasesAll) {
         EXPECT_EQ(dibtest::Live(), before);
         EXPECT_EQ(Calls("SelectPalette(").size(), c.dcMade ? 2u : 0u);
         EXPECT_EQ(Calls("DeleteDC(").size(), c.dcMade ? 1u : 0u);
+    }
+}
+
+// The bits land after the table of the first answer: a second answer that counts the
+// colours otherwise is refused, one that counts them the same way (explicitly) is not.
+TEST_F(CaptureHooked, ASecondAnswerCountingOtherwiseIsRefused) {
+    const struct {
+        DWORD reported;
+        bool captured;
+    } cases[] = {{16, false}, {255, false}, {256, true}, {0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reported);
+        const size_t blocks = winlayer::LiveHandles(winlayer::HandleKind::GlobalBlock);
+        winlayer::EditDIBitsAnswer(2, [&](BITMAPINFOHEADER *h) { h->biClrUsed = c.reported; });
+        HGLOBAL dib = DibFromDdb(bitmap_, BI_RGB, 8, NULL, DIB_RGB_COLORS);
+        EXPECT_EQ(dib != NULL, c.captured);
+        if (dib != NULL) {
+            EXPECT_EQ(reinterpret_cast<const BITMAPINFOHEADER *>(GlobalLock(dib))->biClrUsed, 256u);
+            GlobalFree(dib);
+        }
+        EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::GlobalBlock), blocks);
+        EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::DeviceContext), 0u);
     }
 }
 

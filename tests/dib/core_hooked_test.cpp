@@ -189,6 +189,8 @@ TEST_F(CoreHooked, EveryAllocationFailingInTurnLeavesNothingBehind) {
 
     PackedDib dib = LoadPicture();
     HPALETTE palette = TwoColourPalette();
+    // The screen's own surface belongs to the session, not to the call: made beforehand.
+    ReleaseDC(NULL, GetDC(NULL));
     SweepAllocations("DdbFromDib", [&] { return (bitmap = DdbFromDib(dib, palette, DIB_RGB_COLORS)) != nullptr; },
                      [&] { DeleteObject(bitmap); });
     SweepAllocations("SaveDibFile", [&] { return SaveDibFile(TestFile("sweep_out").c_str(), dib) != FALSE; }, [] {},
@@ -223,6 +225,23 @@ TEST_F(CoreHooked, DdbFromDibPutsTheScreensPaletteBackAndReleasesItsDC) {
         LogOrder({"GetDC(", "SelectPalette(", "RealizePalette(", "CreateDIBitmap(", "SelectPalette(", "ReleaseDC("});
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()) && order.back() != SIZE_MAX);
     DeleteObject(bitmap);
+    EXPECT_EQ(Snapshot(), before);
+
+    // A block that cannot be locked gives null before the screen is touched.
+    winlayer::ClearCallLog();
+    winlayer::FailCall("GlobalLock", 1);
+    EXPECT_EQ(DdbFromDib(dib, palette, DIB_RGB_COLORS), nullptr);
+    winlayer::ClearCallFailures();
+    EXPECT_FALSE(Logged("GetDC("));
+
+    // When CreateDIBitmap fails (its pixels cannot be allocated) the screen's palette is
+    // put back and the DC released all the same.
+    winlayer::ClearCallLog();
+    winlayer::FailAllocation(1);
+    EXPECT_EQ(DdbFromDib(dib, palette, DIB_RGB_COLORS), nullptr);
+    winlayer::FailAllocation(0);
+    order = LogOrder({"GetDC(", "SelectPalette(", "RealizePalette(", "CreateDIBitmap(", "SelectPalette(", "ReleaseDC("});
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()) && order.back() != SIZE_MAX);
     EXPECT_EQ(Snapshot(), before);
 
     // Without a palette there is no palette work at all.

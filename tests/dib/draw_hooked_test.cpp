@@ -115,13 +115,17 @@ TEST_F(DrawHooked, StretchFailingIsFalseWithThePaletteBack) {
     EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_PAL), before);
 }
 
-TEST_F(DrawHooked, DrawingAllocatesNothing) {
+// The toolkit allocates nothing to draw; the platform decodes the picture once, and when
+// that fails the call is FALSE with the palette put back.
+TEST_F(DrawHooked, DrawingAllocatesOnlyThePlatformsDecodedPicture) {
     Canvas canvas(100, 50);
+    HGDIOBJ before = GetCurrentObject(canvas.dc(), OBJ_PAL);
     EXPECT_EQ(dibtest::SweepAllocations([&] {
                   return DrawDibStretched(canvas.dc(), 0, 0, -1, -1, dib_, palette_, 0, 0, -1, -1, SRCCOPY,
                                           DIB_RGB_COLORS) != FALSE;
               }),
-              0u);
+              1u);
+    EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_PAL), before);
 }
 
 TEST_F(DrawHooked, AZoomBeyondIntRangeIsFalse) {

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 using dibtest::Canvas;
@@ -67,6 +71,52 @@ TEST_F(DrawDib, ABlockShorterThanItsRowsIsNotDrawn) {
     Canvas canvas(100, 50);
     EXPECT_FALSE(DrawDibStretched(canvas.dc(), 0, 0, -1, -1, dib_, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
     EXPECT_EQ(canvas.CountOther(0, 0, 100, 50, 0xFFFFFF), 0);
+}
+
+// Zoom factors at the limits of int: the product does not fit, so nothing is drawn (and
+// the most negative width is never negated).
+TEST_F(DrawDib, ZoomBeyondIntIsFalse) {
+    Canvas canvas(10, 10);
+    for (int zoom : {INT_MIN, INT_MIN + 1, -42949673}) {
+        SCOPED_TRACE(zoom);
+        EXPECT_FALSE(DrawDibStretched(canvas.dc(), 0, 0, zoom, zoom, dib_, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+        EXPECT_FALSE(DrawDibStretched(canvas.dc(), 0, 0, -1, zoom, dib_, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+    }
+    EXPECT_EQ(canvas.CountOther(0, 0, 10, 10, 0xFFFFFF), 0);
+}
+
+// A 127 x 64 RLE8 image whose stream leaves pixels unwritten: a delta skips the first five
+// pixels of the bottom row, one run paints the rest of it red, and the end of the bitmap
+// leaves every row above.
+HGLOBAL SkippingRle() {
+    const uint8_t stream[] = {0, 2, 5, 0, 122, 1, 0, 1};
+    std::vector<uint8_t> bytes(40 + 4 * 256 + sizeof(stream), 0);
+    BITMAPINFOHEADER h{40, 127, 64, 1, 8, BI_RLE8, sizeof(stream), 0, 0, 256, 0};
+    std::memcpy(bytes.data(), &h, 40);
+    bytes[40 + 4 * 1 + 2] = 0xFF;  // entry 1: red
+    std::memcpy(bytes.data() + 40 + 4 * 256, stream, sizeof(stream));
+    return dibtest::BlockOf(bytes);
+}
+
+// Drawn at a zoom of -1000 the call costs what reaches the device context (Wine draws it
+// in a tenth of a second), and the skipped pixels of a stretched image draw black. The
+// canvas shows the bottom row's fifth (skipped) and sixth (red) pixels.
+TEST(DrawDibStretched, AnRleImageWithSkippedPixelsDrawsAtAnyZoom) {
+    HGLOBAL dib = SkippingRle();
+    Canvas canvas(200, 100);
+    EXPECT_TRUE(DrawDibStretched(canvas.dc(), -4900, 100 - 64000, -1000, -1000, dib, NULL, 0, 0, -1, -1, SRCCOPY,
+                                 DIB_RGB_COLORS));
+    EXPECT_EQ(canvas.CountOther(0, 0, 100, 100, 0x000000), 0);
+    EXPECT_EQ(canvas.CountOther(100, 0, 200, 100, 0xFF0000), 0);
+    // The top rows were never written: drawn at (0, 0), the canvas is black.
+    EXPECT_TRUE(DrawDibStretched(canvas.dc(), 0, 0, -1000, -1000, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+    EXPECT_EQ(canvas.CountOther(0, 0, 200, 100, 0x000000), 0);
+    // Into a destination rectangle 127 million pixels wide: the call succeeds on both, but
+    // what it draws differs. Wine 8 leaves the canvas as it was at such coordinates (its
+    // arithmetic does not reach them); the layer draws the pixels that land there.
+    EXPECT_TRUE(DrawDibStretched(canvas.dc(), -4999950, 100 - 64000000, 127000000, 64000000, dib, NULL, 0, 0, -1, -1,
+                                 SRCCOPY, DIB_RGB_COLORS));
+    GlobalFree(dib);
 }
 
 TEST(DrawDibStretched, WithoutADibTheRasterOperationFillsTheRectangle) {

@@ -238,6 +238,67 @@ TEST(DibFile, ATruncatedFileLoadsAtFullLengthWithTheMissingPartZero) {
     }
 }
 
+// A file costs what it holds: the bits block is the rows of an uncompressed image (a
+// larger biSizeImage is not allocated) and at most what the file still holds for a
+// compressed one, and biSizeImage says so, so that saving and loading again agree.
+TEST(DibFile, TheBitsOfAFileCostWhatTheFileHolds) {
+    const DWORD huge = 2129587950;
+    bmp::Image one_bit = Filled(bmp::Info(127, 64, 1), 2);  // 1,086 bytes, rows of 16 bytes
+    one_bit.info.biSizeImage = huge;
+    bmp::Image rle = Filled(bmp::Info(127, 64, 8, BI_RLE8), 256);
+    rle.bits = {0, 2, 5, 0, 122, 1, 0, 1};  // a delta, one run, end of bitmap
+    rle.info.biSizeImage = huge;
+    bmp::Image rle_tail = rle;
+    rle_tail.tail.assign(100, 0x77);  // the file holds more than the stream after it
+    const struct {
+        const char *name;
+        bmp::Image image;
+        DWORD bits;  // biSizeImage and the length of the bits in the block
+    } cases[] = {
+        {"uncompressed, biSizeImage beyond the rows", one_bit, 16 * 64},
+        {"RLE, biSizeImage beyond the file", rle, 8},
+        {"RLE, biSizeImage beyond the file with bytes after the stream", rle_tail, 108},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = TestFile("costs"), again = TestFile("costs_again");
+        const std::vector<uint8_t> file = bmp::Bytes(c.image);
+        WriteFileBytes(path, file);
+        Block dib(LoadDibFile(path.c_str()));
+        ASSERT_NE(dib.handle, nullptr);
+        EXPECT_EQ(dib.header()->biSizeImage, c.bits);
+        const size_t headed = 40 + 4 * dib.header()->biClrUsed;
+        ASSERT_EQ(GlobalSize(dib.handle), headed + c.bits);
+        std::vector<uint8_t> expected(file.begin() + 14 + headed, file.end());
+        expected.resize(c.bits, 0);
+        const std::vector<uint8_t> held = dib.bytes();
+        EXPECT_EQ(std::vector<uint8_t>(held.begin() + headed, held.end()), expected);
+
+        HFILE handle = OpenForReading(path);
+        Block header(ReadDibHeaderFromFile(handle));
+        _lclose(handle);
+        ASSERT_NE(header.handle, nullptr);
+        EXPECT_EQ(header.header()->biSizeImage, c.bits);
+
+        ASSERT_TRUE(SaveDibFile(again.c_str(), dib.handle));
+        EXPECT_EQ(ReadFileBytes(again).size(), 14 + headed + c.bits);
+        Block reloaded(LoadDibFile(again.c_str()));
+        ASSERT_NE(reloaded.handle, nullptr);
+        EXPECT_EQ(reloaded.bytes(), held);
+        std::remove(path.c_str());
+        std::remove(again.c_str());
+    }
+
+    // Rows that overflow 32 bits are refused, whatever the file holds.
+    bmp::Image vast = bmp::Info(3000000, 2000000, 24);
+    vast.info.biSizeImage = huge;
+    vast.bits = bmp::Pattern(24000);
+    std::string path = TestFile("vast");
+    WriteFileBytes(path, bmp::Bytes(vast));
+    EXPECT_EQ(LoadDibFile(path.c_str()), nullptr);
+    std::remove(path.c_str());
+}
+
 TEST(SaveDibFile, ANullBlockLeavesAnExistingFileUntouched) {
     std::string path = TestFile("untouched");
     WriteFileBytes(path, {1, 2, 3});
@@ -315,6 +376,65 @@ TEST(SaveDibFile, AFileThatCannotBeOpenedGivesFalse) {
     ASSERT_NE(dib.handle, nullptr);
     EXPECT_FALSE(SaveDibFile("no_such_folder/x.bmp", dib.handle));
     std::remove(source.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A caller's block of exactly these bytes: a 40-byte header and what follows it.
+PackedDib BlockOf(const BITMAPINFOHEADER &header, size_t following) {
+    PackedDib dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(header) + following);
+    memcpy(GlobalLock(dib), &header, sizeof(header));
+    GlobalUnlock(dib);
+    return dib;
+}
+
+UINT LockCount(PackedDib dib) { return GlobalFlags(dib) & GMEM_LOCKCOUNT; }
+
+// Every length the block claims is judged against the block itself before the file is
+// opened: a refused block writes no byte past its end and leaves an existing file as it
+// was; the lock count is as the caller left it either way.
+TEST(SaveDibFile, JudgesTheWholeBlockBeforeOpeningTheFile) {
+    bmp::Image picture = Filled(bmp::Info(8, 8, 8), 256);
+    picture.info.biClrUsed = 256;  // as the reader stores it, so the round trip is exact
+    const std::vector<uint8_t> picture_bytes = bmp::Bytes(picture);
+    BITMAPINFOHEADER no_table = bmp::Info(8, 8, 8).info;  // biClrUsed 0: 256 entries implied
+    BITMAPINFOHEADER huge = bmp::Info(2, 2, 24).info;
+    huge.biSizeImage = 0x80000000;
+    BITMAPINFOHEADER masked = bmp::Info(1, 1, 32, BI_BITFIELDS).info;  // masks after 40 bytes
+    const struct {
+        const char *name;
+        PackedDib dib;
+    } cases[] = {
+        {"a header block without its bits", ReadDibHeaderFromMemory(picture_bytes.data())},
+        {"biSizeImage 2^31", BlockOf(huge, 16)},
+        {"8 bits, biClrUsed 0, 4 bytes after the header", BlockOf(no_table, 4)},
+        {"40-byte BI_BITFIELDS header without its masks", BlockOf(masked, 4)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.dib, nullptr);
+        while (LockCount(c.dib) > 0) GlobalUnlock(c.dib);
+        std::string path = TestFile("judged");
+        WriteFileBytes(path, {1, 2, 3, 4, 5, 6, 7, 8});
+        EXPECT_FALSE(SaveDibFile(path.c_str(), c.dib));
+        EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(LockCount(c.dib), 0u);
+        GlobalFree(c.dib);
+        std::remove(path.c_str());
+    }
+
+    std::string source = TestFile("judged_source"), target = TestFile("judged_target");
+    WriteFileBytes(source, picture_bytes);
+    Block dib(LoadDibFile(source.c_str()));
+    ASSERT_NE(dib.handle, nullptr);
+    const UINT locks = LockCount(dib.handle);
+    ASSERT_TRUE(SaveDibFile(target.c_str(), dib.handle));
+    EXPECT_EQ(LockCount(dib.handle), locks);
+    EXPECT_EQ(ReadFileBytes(target), picture_bytes);
+    std::remove(source.c_str());
+    std::remove(target.c_str());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The hostile-header table: malformed BMP images and the result the toolkit gives each
-// through a resource and through a file. Shared by the hooked test and the program that
-// compares both targets.
+// The hostile images and the result each must get through a resource and through a
+// file, shared by their test, by the program that compares both targets
+// (tests/wine/dibdiff) and by the benchmark that measures what they cost
+// (bench/hostile_rss.sh).
 #pragma once
 
 #include "bmp_fixture.h"
@@ -10,13 +11,13 @@
 
 namespace hostile {
 
-enum Result { Null, Loads };
+enum Result { Null, Loads, Decodes };
 
 struct Hostile {
     std::string name;
     std::vector<uint8_t> bytes;
-    Result resource;  // LoadDibResource on a resource of exactly these bytes
-    Result file;      // LoadDibFile on a file of exactly these bytes
+    Result resource;  // LoadDibResource on a resource of exactly these bytes, then decoded
+    Result file;      // LoadDibFile on a file of exactly these bytes, then decoded
 };
 
 inline std::vector<uint8_t> Image(LONG width, LONG height, WORD bits, DWORD compression = BI_RGB,
@@ -57,12 +58,24 @@ inline std::vector<uint8_t> Rle8(std::vector<uint8_t> stream) {
     return bmp::Bytes(image);
 }
 
+// A 127 x 64 RLE8 image whose stream skips pixels: a delta, a run, then the end of the
+// bitmap before the last row.
+inline std::vector<uint8_t> SkippingRle8(DWORD claimed) {
+    bmp::Image image = bmp::Info(127, 64, 8, BI_RLE8);
+    image.table = bmp::Table(256);
+    image.bits = {0, 2, 5, 0, 122, 1, 0, 1};
+    image.info.biSizeImage = claimed == 0 ? static_cast<DWORD>(image.bits.size()) : claimed;
+    return bmp::Bytes(image);
+}
+
+constexpr DWORD kHugeImageSize = 2129587950;
+
 inline std::vector<Hostile> Cases() {
     std::vector<Hostile> cases = {
         {"width times height overflows", Image(0x7FFFFFFF, 0x7FFFFFFF, 8, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Null},
         {"row overflows", Image(0x40000000, 1, 32, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Null},
         {"most negative height", Image(16, LONG(0x80000000), 24, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Null},
-        {"image claims more than the resource holds", Image(1000, 1000, 24, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Loads},
+        {"image claims more than the resource holds", Image(1000, 1000, 24, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Decodes},
         {"bit count 0", Image(4, 4, 0), Loads, Loads},
         {"bit count 2", Image(4, 4, 2), Loads, Loads},
         {"bit count 3", Image(4, 4, 3), Loads, Loads},
@@ -71,27 +84,38 @@ inline std::vector<Hostile> Cases() {
         {"more colours than 8 bits allow", Image(4, 4, 8, BI_RGB, [](bmp::Image &i) {
              i.info.biClrUsed = 300;
              i.table = bmp::Table(300);
-         }), Loads, Loads},
+         }), Decodes, Decodes},
         {"colour table past the end", Image(4, 4, 8, BI_RGB, [](bmp::Image &i) {
              i.info.biClrUsed = 60000;
              i.bits.clear();
-         }), Null, Loads},
+         }), Null, Decodes},
         {"colour count beyond 16 bits", Image(4, 4, 8, BI_RGB, [](bmp::Image &i) { i.info.biClrUsed = 65536; }), Null, Null},
         {"colour count 2^32 - 1", Image(4, 4, 8, BI_RGB, [](bmp::Image &i) { i.info.biClrUsed = 0xFFFFFFFF; }), Null, Null},
         {"header size 0", WithHeaderSize(0), Null, Null},
         {"header size 11", WithHeaderSize(11), Null, Null},
         {"header size 13", WithHeaderSize(13), Null, Null},
         {"header size 39", WithHeaderSize(39), Null, Null},
-        {"header size 41", WithHeaderSize(41), Loads, Loads},
-        {"header size 64", WithHeaderSize(64), Loads, Loads},
+        // The platform reads any header of 40 bytes or more as its first 40 (tests/wine/probes/headers.txt).
+        {"header size 41", WithHeaderSize(41), Decodes, Decodes},
+        {"header size 64", WithHeaderSize(64), Decodes, Decodes},
         {"header size 2^31", WithHeaderSize(0x80000000), Null, Null},
-        {"bfOffBits past the end", WithOffBits(1 << 20), Null, Loads},
-        {"bfOffBits inside the headers", WithOffBits(20), Loads, Loads},
-        {"RLE run past the row", Rle8({200, 7, 0, 0, 0, 1}), Loads, Loads},
-        {"RLE absolute run past the row", Rle8({0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1}), Loads, Loads},
-        {"RLE delta past the image", Rle8({0, 2, 100, 100, 4, 1, 0, 1}), Loads, Loads},
-        {"RLE stream without an end", Rle8({4, 1, 4, 2, 4, 3}), Loads, Loads},
-        {"RLE absolute run cut short", Rle8({0, 200, 1, 2}), Loads, Loads},
+        {"bfOffBits past the end", WithOffBits(1 << 20), Null, Decodes},
+        {"bfOffBits inside the headers", WithOffBits(20), Decodes, Decodes},
+        {"RLE run past the row", Rle8({200, 7, 0, 0, 0, 1}), Decodes, Decodes},
+        {"RLE absolute run past the row", Rle8({0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1}), Decodes, Decodes},
+        {"RLE delta past the image", Rle8({0, 2, 100, 100, 4, 1, 0, 1}), Decodes, Decodes},
+        {"RLE stream without an end", Rle8({4, 1, 4, 2, 4, 3}), Decodes, Decodes},
+        {"RLE absolute run cut short", Rle8({0, 200, 1, 2}), Decodes, Decodes},
+        {"RLE skipping pixels, drawn at any zoom", SkippingRle8(0), Decodes, Decodes},
+        {"short 1-bit file claiming a huge biSizeImage", Image(127, 64, 1, BI_RGB, [](bmp::Image &i) {
+             i.bits = bmp::Pattern(16 * 64);
+             i.info.biSizeImage = kHugeImageSize;
+         }), Null, Decodes},
+        {"short RLE file claiming a huge biSizeImage", SkippingRle8(kHugeImageSize), Null, Decodes},
+        {"short 24-bit file claiming 3,000,000 x 2,000,000 pixels", Image(3000000, 2000000, 24, BI_RGB, [](bmp::Image &i) {
+             i.bits = bmp::Pattern(24000);
+             i.info.biSizeImage = kHugeImageSize;
+         }), Null, Null},
     };
     return cases;
 }

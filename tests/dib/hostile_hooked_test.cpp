@@ -2,7 +2,6 @@
 // through a file (which may be truncated) and on to a device bitmap. Each must end in
 // a clear result, never a read or write outside a buffer (the sanitizer build runs this),
 // and leave nothing allocated.
-#include "bmp_fixture.h"
 #include "dib.h"
 #include "hostile_cases.h"
 
@@ -17,6 +16,8 @@ namespace {
 
 using winlayer::HandleKind;
 
+// Null: refused. Loads: a packed DIB the platform will not decode (nor draw). Decodes: a
+// packed DIB that becomes a device bitmap of its size and draws at any zoom.
 using namespace hostile;
 
 struct Live {
@@ -47,11 +48,38 @@ PackedDib LoadAsFile(const std::vector<uint8_t> &bytes) {
     return dib;
 }
 
-// Decodes what loaded; whatever the platform makes of it, nothing may be left behind.
-void DecodeAndFree(PackedDib dib) {
+// Decodes what loaded and draws it at zoom -3 and -1000 and into a destination far
+// larger than the canvas; what the platform decodes it must draw, and nothing may be left
+// behind. Decodes when it became a bitmap of the header's size.
+Result DecodeAndFree(PackedDib dib) {
+    const BITMAPINFOHEADER *header = static_cast<const BITMAPINFOHEADER *>(GlobalLock(dib));
+    const LONG width = header->biWidth, height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    GlobalUnlock(dib);
     HBITMAP bitmap = DdbFromDib(dib, NULL, DIB_RGB_COLORS);
-    if (bitmap) DeleteObject(bitmap);
+    Result result = Loads;
+    if (bitmap) {
+        BITMAP info;
+        EXPECT_EQ(GetObjectA(bitmap, sizeof(info), &info), int(sizeof(info)));
+        EXPECT_EQ(info.bmWidth, width);
+        EXPECT_EQ(info.bmHeight, height);
+        DeleteObject(bitmap);
+        result = Decodes;
+    }
+    HDC dc = CreateCompatibleDC(NULL);
+    HDC screen = GetDC(NULL);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 64, 48);
+    ReleaseDC(NULL, screen);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    EXPECT_EQ(DrawDibStretched(dc, 0, 0, -3, -3, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS) != FALSE, bitmap != NULL);
+    EXPECT_EQ(DrawDibStretched(dc, -7, -9, -1000, -1000, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS) != FALSE,
+              bitmap != NULL);
+    EXPECT_EQ(DrawDibStretched(dc, -5, -5, 0x7FFFFFF0, 0x7FFFFFF0, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS) != FALSE,
+              bitmap != NULL);
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
     GlobalFree(dib);
+    return result;
 }
 
 class HostileImages : public ::testing::Test {
@@ -65,12 +93,21 @@ TEST_F(HostileImages, EveryHostileImageGetsItsResult) {
     for (const Hostile &c : Cases()) {
         SCOPED_TRACE(c.name);
         PackedDib from_resource = LoadAsResource(c.bytes);
-        EXPECT_EQ(from_resource ? Loads : Null, c.resource);
-        if (from_resource) DecodeAndFree(from_resource);
+        EXPECT_EQ(from_resource ? DecodeAndFree(from_resource) : Null, c.resource);
         PackedDib from_file = LoadAsFile(c.bytes);
-        EXPECT_EQ(from_file ? Loads : Null, c.file);
-        if (from_file) DecodeAndFree(from_file);
+        EXPECT_EQ(from_file ? DecodeAndFree(from_file) : Null, c.file);
         EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+// The file's length bounds the reader: header bytes past the end of the file (a 256 MiB
+// header in a file of a few bytes) are refused before any block is allocated.
+TEST_F(HostileImages, HeaderBytesBeyondTheFileAreRefusedBeforeAllocating) {
+    for (DWORD size : {DWORD(0x10000000), DWORD(5000)}) {
+        SCOPED_TRACE(size);
+        winlayer::ResetAllocationCount();
+        EXPECT_EQ(LoadAsFile(WithHeaderSize(size)), nullptr);
+        EXPECT_EQ(winlayer::AllocationCount(), 0u);
     }
 }
 

@@ -288,6 +288,33 @@ TEST(DdbFromDib, RefusesABlockShorterThanItsRows) {
     EXPECT_EQ(DdbFromDib(grown, NULL, DIB_RGB_COLORS), nullptr);
 }
 
+// The platform reads the colour table its own way: 2^bits entries when biClrUsed is 0,
+// and three masks right after a 40-byte BI_BITFIELDS header. A block that ends before
+// them is refused by every call that hands it to the platform.
+TEST(DdbFromDib, RefusesABlockShorterThanTheTableThePlatformReads) {
+    const struct {
+        const char *name;
+        BITMAPINFOHEADER header;
+        size_t following;  // bytes of the block after the 40-byte header
+    } cases[] = {
+        {"8 bits, biClrUsed 0, one row of 4 bytes", {40, 4, 1, 1, 8, BI_RGB, 4, 0, 0, 0, 0}, 4},
+        {"4 bits, biClrUsed 0, room for 15 entries", {40, 1, 1, 1, 4, BI_RGB, 4, 0, 0, 0, 0}, 60},
+        {"40-byte BI_BITFIELDS header without its masks", {40, 1, 1, 1, 32, BI_BITFIELDS, 4, 0, 0, 0, 0}, 4},
+    };
+    HDC dc = CreateCompatibleDC(NULL);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PackedDib dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + c.following);
+        ASSERT_NE(dib, nullptr);
+        std::memcpy(GlobalLock(dib), &c.header, 40);
+        GlobalUnlock(dib);
+        EXPECT_EQ(DdbFromDib(dib, NULL, DIB_RGB_COLORS), nullptr);
+        EXPECT_FALSE(DrawDibStretched(dc, 0, 0, -1, -1, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+        GlobalFree(dib);
+    }
+    DeleteDC(dc);
+}
+
 TEST(CopyBytes, CopiesExactlyTheCountAndReturnsTheDestination) {
     const std::vector<uint8_t> source = bmp::Pattern(16, 7);
     for (DWORD count = 0; count <= 9; ++count) {

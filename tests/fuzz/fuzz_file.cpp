@@ -1,5 +1,6 @@
 // LoadDibFile on a file made of the input; what loads must save and load back byte for
-// byte, and every file must be closed and every block freed afterwards.
+// byte, and every file must be closed and every block freed afterwards. A file costs
+// what it holds: only the rows an uncompressed header describes may take more.
 #include "fuzz_support.h"
 
 #include <unistd.h>
@@ -24,15 +25,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::fclose(f);
 
     PackedDib dib = LoadDibFile(input.c_str());
-    if (dib != NULL) {
+    size_t owed = 0;
+    if (dib != NULL && GlobalSize(dib) > kAllocationLimit) {
+        // Zero rows of a truncated file: exactly what the header's rows need, no more.
+        const auto *info = static_cast<const BITMAPINFOHEADER *>(GlobalLock(dib));
+        const uint64_t stride = (uint64_t(info->biWidth) * info->biBitCount + 31) / 32 * 4;
+        const uint64_t rows = info->biHeight < 0 ? 0 - int64_t(info->biHeight) : info->biHeight;
+        Check(info->biCompression == BI_RGB || info->biCompression == BI_BITFIELDS);
+        Check(GlobalSize(dib) == info->biSize + 4ull * info->biClrUsed + stride * rows);
+        GlobalUnlock(dib);
+        owed = GlobalSize(dib);
+    }
+    // Gigabytes of zero rows are not written back: the round trip is the same code.
+    if (dib != NULL && owed == 0) {
         if (SaveDibFile(output.c_str(), dib)) {
             PackedDib again = LoadDibFile(output.c_str());
             Check(again != NULL && GlobalSize(again) == GlobalSize(dib));
             Check(std::memcmp(GlobalLock(again), GlobalLock(dib), GlobalSize(dib)) == 0);
             GlobalFree(again);
         }
-        GlobalFree(dib);
     }
-    CheckNothingLeft();
+    if (dib != NULL) GlobalFree(dib);
+    CheckNothingLeft(owed);
     return 0;
 }

@@ -14,11 +14,14 @@ inline void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-// A fresh layer whose blocks stay small: larger claims fail as out of memory.
-inline void FreshLayer() {
-    winlayer::Reset();
-    winlayer::LimitBlockSize(64 << 20);
-}
+// What one allocation may take for any input, as libFuzzer's -malloc_limit_mb=256 judges
+// heap allocations: the layer's large blocks and pixel stores are mappings that libFuzzer
+// does not see, so LargestAllocation() is held to the same bound.
+constexpr size_t kAllocationLimit = size_t{256} << 20;
+
+// A fresh layer with the platform's own block limit: inputs meet the sizes a real
+// process allows, not a smaller one.
+inline void FreshLayer() { winlayer::Reset(); }
 
 // LoadDibResource on a resource holding exactly the input.
 inline PackedDib LoadInputAsResource(const uint8_t *data, size_t size) {
@@ -28,8 +31,10 @@ inline PackedDib LoadInputAsResource(const uint8_t *data, size_t size) {
     return LoadDibResource(GetModuleHandleA(NULL), MAKEINTRESOURCEA(101), MAKEINTRESOURCEA(500));
 }
 
-// Nothing the input's run allocated may be left.
-inline void CheckNothingLeft() {
+// Nothing the input's run allocated may be left, and no allocation exceeded the limit
+// (or what the caller shows the input was owed).
+inline void CheckNothingLeft(size_t allowed = kAllocationLimit) {
+    Check(winlayer::LargestAllocation() <= (allowed > kAllocationLimit ? allowed : kAllocationLimit));
     Check(winlayer::LiveHandles(winlayer::HandleKind::GlobalBlock) == 0);
     Check(winlayer::LiveHandles(winlayer::HandleKind::LocalBlock) == 0);
     Check(winlayer::LiveHandles(winlayer::HandleKind::File) == 0);

@@ -3,6 +3,7 @@
 // message.
 #include "shell_fixture.h"
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -131,6 +132,42 @@ TEST_F(Greeting, PaintsBeforeTheSoundAndTearsDownInOrder) {
     ASSERT_GE(stretch, 0);
     ASSERT_GE(sound, 0);
     EXPECT_LT(stretch, sound);
+
+    // The screen is measured before the picture is loaded, and the backdrop carries its text.
+    auto handle = [](const void *p) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+        return std::string(text);
+    };
+    long find = -1;  // the picture's resource (name 101, type 500), not the icon's
+    for (size_t i = 0; i < winlayer::CallLog().size() && find < 0; ++i)
+        if (winlayer::CallLog()[i].rfind("FindResourceA(", 0) == 0 &&
+            winlayer::CallLog()[i].find(", 101, 500)") != std::string::npos)
+            find = static_cast<long>(i);
+    ASSERT_GE(find, 0);
+    EXPECT_LT(FirstCall("GetSystemMetrics(0)"), find);
+    EXPECT_LT(FirstCall("GetSystemMetrics(1)"), find);
+    EXPECT_GE(FirstCall("GetSystemMetrics(0)"), 0);
+    EXPECT_GE(FirstCall("GetSystemMetrics(1)"), 0);
+    EXPECT_EQ(Calls("CreateWindowExA(0, \"ZORBack\", \"ZOR 5100 32-Bit Runtime-Modul V 1.0\"").size(), 1u);
+
+    // Topmost before it is shown with the caller's nCmdShow, then the picture shown and
+    // invalidated with its background erased, all before the sound.
+    long topmost = FirstCall("SetWindowPos(" + handle(backdrop) + ", " + handle(HWND_TOPMOST) + ", ");
+    long shown = FirstCall("ShowWindow(" + handle(backdrop) + ", " + std::to_string(SW_SHOWDEFAULT) + ")");
+    long picture_shown = FirstCall("ShowWindow(" + handle(picture) + ", " + std::to_string(SW_SHOW) + ")");
+    long invalidated = FirstCall("InvalidateRect(" + handle(picture) + ", null, 1)");
+    ASSERT_GE(topmost, 0);
+    EXPECT_LT(topmost, shown);
+    EXPECT_LT(shown, picture_shown);
+    EXPECT_LT(picture_shown, invalidated);
+    EXPECT_LT(invalidated, sound);
+
+    // The teardown hides the picture before the backdrop, after the sound.
+    long picture_hidden = FirstCall("ShowWindow(" + handle(picture) + ", " + std::to_string(SW_HIDE) + ")", sound);
+    long backdrop_hidden = FirstCall("ShowWindow(" + handle(backdrop) + ", " + std::to_string(SW_HIDE) + ")", sound);
+    ASSERT_GT(picture_hidden, sound);
+    EXPECT_LT(picture_hidden, backdrop_hidden);
     auto paints = Messages(picture, WM_PAINT);
     ASSERT_FALSE(paints.empty());
     EXPECT_LE(paints.front().call_index, static_cast<uint64_t>(sound));

@@ -345,7 +345,7 @@ std::vector<std::vector<int>> DecodeRleRows(const Bytes &stream, int bits, int w
     const std::vector<uint32_t> table = ProbeTable();
     Surface out;
     out.Resize(w, h, kUntouched);
-    std::vector<uint8_t> written;
+    winlayer::PixelMask written;
     DecodeRle(stream.data(), size, bits, table, &out, &written);
     std::vector<std::vector<int>> rows;
     for (int y = h - 1; y >= 0; --y) {
@@ -479,7 +479,7 @@ TEST(RleDecode, ArbitraryStreamsStayInBounds) {
         for (uint8_t &b : stream) b = next() % 4 == 0 ? next() % 3 : next();
         Surface out;
         out.Resize(1 + next() % 9, 1 + next() % 5, kUntouched);
-        std::vector<uint8_t> written;
+        winlayer::PixelMask written;
         DecodeRle(stream.data(), stream.size(), trial % 2 ? 4 : 8, table, &out, &written);
         ASSERT_EQ(written.size(), out.pixels.size());
     }
@@ -508,7 +508,7 @@ TEST(RleEncode, CompactAndDecodesBackToTheSamePixels) {
             for (uint32_t i = 0; i < 256; ++i) identity[i] = i;
             Surface out;
             out.Resize(w, h, 0xFFFFFF);
-            std::vector<uint8_t> written;
+            winlayer::PixelMask written;
             DecodeRle(stream.data(), stream.size(), bits, identity, &out, &written);
             for (size_t i = 0; i < indices.size(); ++i) ASSERT_EQ(out.pixels[i], indices[i]) << bits << " " << i;
             EXPECT_LE(stream.size(), static_cast<size_t>(h) * (2 + w + (w + 253) / 254 * 3) + 2);

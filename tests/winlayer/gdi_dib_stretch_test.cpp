@@ -1,6 +1,6 @@
 // StretchDIBits as Wine 8 draws it (probes 7 and 7b): the return value, source rows
 // counted from the bottom of a bottom-up DIB, negative extents that mirror, source
-// rectangles reaching outside the image, and RLE streams leaving skipped pixels alone.
+// rectangles reaching outside the image, and the pixels RLE streams skip.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -236,6 +236,7 @@ TEST_F(GdiDibStretch, RleSkippedPixelsTakeEntryZeroUnlessDrawnWholeAtItsOwnSize)
            {{0, 0, 0, 0}, {0x10, 0x01, 0x10, 0}, {0x10, 0x02, 0x10, 0}}};
     const uint8_t stream[] = {2, 1, 0, 2, 1, 1, 1, 2};  // two of 1, delta to (3, 1), one of 2; no end
     const uint8_t complete[] = {2, 1, 0, 2, 1, 1, 1, 2, 0, 1};
+    const auto *bmi = reinterpret_cast<BITMAPINFO *>(&info);
     Clear();
     EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, stream, reinterpret_cast<BITMAPINFO *>(&info),
                             DIB_RGB_COLORS, SRCCOPY),
@@ -257,6 +258,9 @@ TEST_F(GdiDibStretch, RleSkippedPixelsTakeEntryZeroUnlessDrawnWholeAtItsOwnSize)
                             DIB_RGB_COLORS, SRCCOPY),
               2);
     EXPECT_EQ(Show(4, 2, 1), (Grid{"2 0 0 0", "0 0 1 1"})) << "mirrored";
+    Clear();
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 3, 2, 1, 0, 3, 2, complete, bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(Show(3, 2, 1), (Grid{"0 0 2", "1 0 0"})) << "from the second column";
 }
 
 // Wine shrinks a DIB's rows in groups counted from its bottom row, of a top-down DIB

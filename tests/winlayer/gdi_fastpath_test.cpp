@@ -197,7 +197,7 @@ TEST(GdiFastPath, RleOntoABitmapMatchesDecodingWithAMask) {
 
         Surface image;
         image.Resize(w, h, 0);
-        std::vector<uint8_t> written;
+        winlayer::PixelMask written;
         DecodeRle(stream.data(), stream.size(), bits, colors, &image, &written);
         Surface expected = before;
         for (int y = 0; y < std::min(h, before.height); ++y)

@@ -17,6 +17,9 @@ struct HookState {
     std::map<std::string, CallRule> call_rules;
     unsigned allocation_fail_at = 0;  // 0: off; otherwise the allocation number that fails
     unsigned allocations = 0;
+    size_t largest_allocation = 0;
+    unsigned dibits_edit_at = 0;  // 0: off; otherwise GetDIBits calls left until the edit
+    std::function<void(BITMAPINFOHEADER *)> dibits_edit;
     std::vector<std::string> call_log;
     std::vector<MessageRecord> message_log;
 };
@@ -57,6 +60,13 @@ void FailAllocation(unsigned nth) {
     hooks.allocation_fail_at = nth == 0 ? 0 : hooks.allocations + nth;
 }
 
+void NoteAllocation(size_t bytes) {
+    HookState &hooks = Hooks();
+    if (bytes > hooks.largest_allocation) hooks.largest_allocation = bytes;
+}
+
+size_t LargestAllocation() { return Hooks().largest_allocation; }
+
 unsigned AllocationCount() { return Hooks().allocations; }
 
 void ResetAllocationCount() {
@@ -71,6 +81,17 @@ void FailCall(const std::string &function, unsigned nth, bool every_call) {
         return;
     }
     Hooks().call_rules[function] = CallRule{nth, every_call};
+}
+
+void EditDIBitsAnswer(unsigned nth, std::function<void(BITMAPINFOHEADER *)> edit) {
+    Hooks().dibits_edit_at = nth;
+    Hooks().dibits_edit = std::move(edit);
+}
+
+void EditDIBitsHeader(BITMAPINFOHEADER *header) {
+    HookState &hooks = Hooks();
+    if (hooks.dibits_edit_at == 0 || --hooks.dibits_edit_at != 0) return;
+    hooks.dibits_edit(header);
 }
 
 void ClearCallFailures() { Hooks().call_rules.clear(); }

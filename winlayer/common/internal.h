@@ -14,9 +14,16 @@
 
 namespace winlayer {
 
+// The largest surface the layer makes, bitmap, decoded DIB or scratch, in pixels (4 bytes
+// each): beyond it a request fails as out of memory, and no size arithmetic can overflow.
+constexpr int64_t kMaxSurfacePixels = int64_t{1} << 26;
+constexpr size_t kMaxPixelBytes = static_cast<size_t>(kMaxSurfacePixels) * 4;
+
 // Storage for pixels, always zero when fresh: large surfaces come straight from the
 // kernel, with huge pages where it offers them (as large global blocks do), so that a big
-// bitmap does not cost a page fault for every 4 KiB. Defined in common/pixels.cpp.
+// bitmap does not cost a page fault for every 4 KiB. Every request counts against the
+// surface limit and the allocation fault rule; a refusal throws std::bad_alloc, which the
+// entry points turn into their failure result. Defined in common/pixels.cpp.
 void *AllocatePixels(size_t bytes);
 void FreePixels(void *pixels, size_t bytes);
 
@@ -49,6 +56,10 @@ struct PixelAllocator {
     bool operator==(const PixelAllocator<U> &) const { return true; }
 };
 
+// One byte for each pixel of a surface (which pixels an RLE stream drew), stored and
+// limited as pixels are.
+using PixelMask = std::vector<uint8_t, PixelAllocator<uint8_t>>;
+
 // A 32-bit pixel surface, pixels as 0x00RRGGBB, top row first.
 struct Surface {
     int width = 0;
@@ -77,6 +88,18 @@ struct Surface {
 bool ShouldFailCall(const char *function);
 // True when the FailAllocation rule says this allocation must fail; counts it.
 bool ShouldFailAllocation();
+// Applies an EditDIBitsAnswer rule to the header a successful GetDIBits call answers with.
+void EditDIBitsHeader(BITMAPINFOHEADER *header);
+// Records the length of a block or pixel store just allocated (LargestAllocation).
+void NoteAllocation(size_t bytes);
+
+// The failure result of an entry point that could not allocate: no exception may reach
+// the caller, so each entry point's catch clause returns this.
+template <typename R>
+R OutOfMemory(R failure = R{}) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return failure;
+}
 void LogCall(std::string line);
 void LogMessage(const MessageRecord &record);
 

@@ -64,6 +64,8 @@ void *RemapLarge(void *mapping, size_t old_length, size_t new_length) {
 }
 
 void *AllocatePixels(size_t bytes) {
+    if (bytes > kMaxPixelBytes || ShouldFailAllocation()) throw std::bad_alloc();
+    NoteAllocation(bytes);
     if (bytes < kMappedThreshold) {
         void *p = std::calloc(bytes == 0 ? 1 : bytes, 1);
         if (p == nullptr) throw std::bad_alloc();

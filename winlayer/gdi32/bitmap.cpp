@@ -40,10 +40,6 @@ HBITMAP MakeBitmap(int width, int height, WORD bits_pixel) {
 }  // namespace
 
 HBITMAP NewBitmap(int width, int height, WORD bits_pixel) {
-    if (ShouldFailAllocation()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
     if (bits_pixel != 1 && bits_pixel != 32) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -67,7 +63,7 @@ using namespace winlayer::gdi;
 
 extern "C" {
 
-HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bits_pixel, const void *bits) {
+HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bits_pixel, const void *bits) try {
     LogCall("CreateBitmap(" + std::to_string(width) + ", " + std::to_string(height) + ", " + std::to_string(planes) +
             ", " + std::to_string(bits_pixel) + ", " + HandleText(bits) + ")");
     if (ShouldFailAllocation()) {
@@ -83,9 +79,11 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bits_pixel,
     HBITMAP handle = MakeBitmap(width, height, static_cast<WORD>(bits_pixel));
     if (handle && bits) LoadDeviceBits(LookupBitmap(handle), static_cast<const uint8_t *>(bits));
     return handle;
+} catch (...) {
+    return OutOfMemory<HBITMAP>();
 }
 
-HBITMAP WINAPI CreateCompatibleBitmap(HDC dc_handle, int width, int height) {
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dc_handle, int width, int height) try {
     LogCall("CreateCompatibleBitmap(" + HandleText(dc_handle) + ", " + std::to_string(width) + ", " +
             std::to_string(height) + ")");
     if (ShouldFailAllocation()) {
@@ -104,6 +102,8 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC dc_handle, int width, int height) {
     if (width == 0 || height == 0) return StockBitmap();
     // A memory DC still holding its monochrome bitmap makes monochrome bitmaps.
     return MakeBitmap(width, height, CompatibleBitsPixel(dc));
+} catch (...) {
+    return OutOfMemory<HBITMAP>();
 }
 
 }  // extern "C"

@@ -395,19 +395,23 @@ using namespace winlayer::gdi;
 
 extern "C" {
 
-BOOL WINAPI StretchBlt(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, int sw, int sh, DWORD rop) {
+BOOL WINAPI StretchBlt(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, int sw, int sh, DWORD rop) try {
     LogCall("StretchBlt(" + HandleText(dst) + BlitArgs({dx, dy, dw, dh}) + ", " + HandleText(src) +
             BlitArgs({sx, sy, sw, sh, static_cast<int>(rop)}) + ")");
     return Blit(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, rop);
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-BOOL WINAPI BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
+BOOL WINAPI BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) try {
     LogCall("BitBlt(" + HandleText(dst) + BlitArgs({x, y, cx, cy}) + ", " + HandleText(src) +
             BlitArgs({x1, y1, static_cast<int>(rop)}) + ")");
     return Blit(dst, x, y, cx, cy, src, x1, y1, cx, cy, rop);
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-BOOL WINAPI PatBlt(HDC handle, int x, int y, int w, int h, DWORD rop) {
+BOOL WINAPI PatBlt(HDC handle, int x, int y, int w, int h, DWORD rop) try {
     LogCall("PatBlt(" + HandleText(handle) + BlitArgs({x, y, w, h, static_cast<int>(rop)}) + ")");
     DcPair dst;
     if (!Resolve(handle, &dst)) {
@@ -419,9 +423,11 @@ BOOL WINAPI PatBlt(HDC handle, int x, int y, int w, int h, DWORD rop) {
         return FALSE;
     }
     return FillRect(dst.target, x, y, w, h, RopCode(rop));
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-int WINAPI SetStretchBltMode(HDC handle, int mode) {
+int WINAPI SetStretchBltMode(HDC handle, int mode) try {
     LogCall("SetStretchBltMode(" + HandleText(handle) + ", " + std::to_string(mode) + ")");
     DeviceContext *dc = LookupDC(handle);
     if (!dc || mode < BLACKONWHITE || mode > HALFTONE) {
@@ -431,9 +437,11 @@ int WINAPI SetStretchBltMode(HDC handle, int mode) {
     int previous = dc->stretch_mode;
     dc->stretch_mode = mode;
     return previous;
+} catch (...) {
+    return OutOfMemory<int>();
 }
 
-int WINAPI GetStretchBltMode(HDC handle) {
+int WINAPI GetStretchBltMode(HDC handle) try {
     LogCall("GetStretchBltMode(" + HandleText(handle) + ")");
     DeviceContext *dc = LookupDC(handle);
     if (!dc) {
@@ -441,6 +449,8 @@ int WINAPI GetStretchBltMode(HDC handle) {
         return 0;
     }
     return dc->stretch_mode;
+} catch (...) {
+    return OutOfMemory<int>();
 }
 
 }  // extern "C"

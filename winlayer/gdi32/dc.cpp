@@ -94,7 +94,7 @@ using namespace winlayer::gdi;
 
 extern "C" {
 
-HDC WINAPI CreateCompatibleDC(HDC handle) {
+HDC WINAPI CreateCompatibleDC(HDC handle) try {
     LogCall("CreateCompatibleDC(" + HandleText(handle) + ")");
     if (ShouldFailCall("CreateCompatibleDC")) return nullptr;
     if (handle && !LookupDC(handle)) {
@@ -110,9 +110,11 @@ HDC WINAPI CreateCompatibleDC(HDC handle) {
     InitDefaults(dc.get());
     dc->bitmap = StockBitmap();
     return static_cast<HDC>(Insert(std::move(dc)));
+} catch (...) {
+    return OutOfMemory<HDC>();
 }
 
-BOOL WINAPI DeleteDC(HDC handle) {
+BOOL WINAPI DeleteDC(HDC handle) try {
     LogCall("DeleteDC(" + HandleText(handle) + ")");
     DeviceContext *dc = LookupDC(handle);
     // Window and screen DCs are given back with ReleaseDC or EndPaint, not deleted.
@@ -123,9 +125,11 @@ BOOL WINAPI DeleteDC(HDC handle) {
     if (Bitmap *bitmap = LookupBitmap(dc->bitmap); bitmap && !bitmap->stock) bitmap->selected_into = nullptr;
     Erase(handle);
     return TRUE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-int WINAPI GetDeviceCaps(HDC handle, int index) {
+int WINAPI GetDeviceCaps(HDC handle, int index) try {
     LogCall("GetDeviceCaps(" + HandleText(handle) + ", " + std::to_string(index) + ")");
     if (!LookupDC(handle)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -143,23 +147,29 @@ int WINAPI GetDeviceCaps(HDC handle, int index) {
         case COLORRES: return 24;
         default: return 0;
     }
+} catch (...) {
+    return OutOfMemory<int>();
 }
 
-COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF color) {
+COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF color) try {
     Target target;
     if (!ResolveTarget(LookupDC(handle), &target) || !Visible(target, x, y)) return CLR_INVALID;
     PutPixel(target, x, y, RgbFromColorref(color));
     uint32_t stored = 0;
     GetTargetPixel(target, x, y, &stored);
     return ColorrefFromRgb(stored);
+} catch (...) {
+    return OutOfMemory<COLORREF>(CLR_INVALID);
 }
 
-COLORREF WINAPI GetPixel(HDC handle, int x, int y) {
+COLORREF WINAPI GetPixel(HDC handle, int x, int y) try {
     Target target;
     uint32_t rgb = 0;
     if (!ResolveTarget(LookupDC(handle), &target) || !Visible(target, x, y)) return CLR_INVALID;
     GetTargetPixel(target, x, y, &rgb);
     return ColorrefFromRgb(rgb);
+} catch (...) {
+    return OutOfMemory<COLORREF>(CLR_INVALID);
 }
 
 }  // extern "C"

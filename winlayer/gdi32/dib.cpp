@@ -27,7 +27,7 @@ size_t BitsLength(const DibFormat &format) { return IsRle(format) ? format.size_
 // stream drew (the others must keep what lies under them).
 struct DecodedDib {
     Surface pixels;
-    std::vector<uint8_t> written;  // empty: every pixel was drawn
+    PixelMask written;  // empty: every pixel was drawn
 };
 
 // With fill_skipped, the pixels an RLE stream skips take the colour of entry 0, as the
@@ -299,7 +299,8 @@ Span VisibleDestination(Span src, Span visible, Span dst, bool mirrored) {
 Span Intersect(Span a, Span b) { return Span{std::max(a.lo, b.lo), std::min(a.hi, b.hi)}; }
 
 // Draws `src` (the visible source rectangle of `image`) onto `dst` of the target, with
-// the rop and stretch mode; pixels an RLE stream skipped leave the destination as it was.
+// the rop and stretch mode. Pixels an RLE stream skipped (those `written` leaves unmarked)
+// leave the destination as it was.
 bool DrawDecoded(const Target &target, Span dx, Span dy, bool mirror_x, bool mirror_y, const DecodedDib &image,
                  Span sx, Span sy, DWORD rop, int mode) {
     const int x0 = static_cast<int>(mirror_x ? dx.hi - 1 : dx.lo), w = static_cast<int>(dx.size());
@@ -309,17 +310,33 @@ bool DrawDecoded(const Target &target, Span dx, Span dy, bool mirror_x, bool mir
     const int sw = static_cast<int>(sx.size()), sh = static_cast<int>(sy.size());
     const bool complete = std::all_of(image.written.begin(), image.written.end(), [](uint8_t m) { return m != 0; });
     if (complete) return StretchSurface(target, x0, y0, wx, hy, image.pixels, sx0, sy0, sw, sh, rop, mode);
-    // Draw onto a copy of the destination rectangle, and the coverage of drawn source
-    // pixels alongside; then copy back only what drawn pixels reached.
+    // Draw onto a copy of the part of the destination rectangle that reaches the target's
+    // surface and clip, and the coverage of drawn source pixels alongside; then copy back
+    // only what drawn pixels reached. The scratch is never larger than the surface.
+    Span reach_x{-int64_t{target.origin.x}, int64_t{target.surface->width} - target.origin.x};
+    Span reach_y{-int64_t{target.origin.y}, int64_t{target.surface->height} - target.origin.y};
+    if (!target.clip.empty()) {
+        Span clip_x{INT64_MAX, INT64_MIN}, clip_y{INT64_MAX, INT64_MIN};
+        for (const RECT &r : target.clip) {
+            clip_x = Span{std::min<int64_t>(clip_x.lo, r.left), std::max<int64_t>(clip_x.hi, r.right)};
+            clip_y = Span{std::min<int64_t>(clip_y.lo, r.top), std::max<int64_t>(clip_y.hi, r.bottom)};
+        }
+        reach_x = Intersect(reach_x, Span{clip_x.lo - target.origin.x, clip_x.hi - target.origin.x});
+        reach_y = Intersect(reach_y, Span{clip_y.lo - target.origin.y, clip_y.hi - target.origin.y});
+    }
+    const Span cx = Intersect(dx, reach_x), cy = Intersect(dy, reach_y);
+    // Nothing reaches the surface: only the raster operation's verdict is left.
+    if (cx.size() <= 0 || cy.size() <= 0) return StretchSurface(target, x0, y0, wx, hy, image.pixels, sx0, sy0, sw, sh, rop, mode);
+    const int cw = static_cast<int>(cx.size()), ch = static_cast<int>(cy.size());
     Target scratch;
     Surface drawn;
-    drawn.Resize(w, h, 0);
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i)
-            GetTargetPixel(target, static_cast<int>(dx.lo) + i, static_cast<int>(dy.lo) + j, &drawn.Row(j)[i]);
+    drawn.Resize(cw, ch, 0);
+    for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i)
+            GetTargetPixel(target, static_cast<int>(cx.lo) + i, static_cast<int>(cy.lo) + j, &drawn.Row(j)[i]);
     scratch.surface = &drawn;
-    scratch.origin = POINT{static_cast<LONG>(-dx.lo), static_cast<LONG>(-dy.lo)};
-    scratch.clip = {RECT{0, 0, w, h}};
+    scratch.origin = POINT{static_cast<LONG>(-cx.lo), static_cast<LONG>(-cy.lo)};
+    scratch.clip = {RECT{0, 0, cw, ch}};
     scratch.background = target.background;
     scratch.pattern = target.pattern;
     scratch.has_pattern = target.has_pattern;
@@ -328,14 +345,14 @@ bool DrawDecoded(const Target &target, Span dx, Span dy, bool mirror_x, bool mir
     Surface mask, covered;
     mask.Resize(image.pixels.width, image.pixels.height, 0);
     for (size_t i = 0; i < mask.pixels.size(); ++i) mask.pixels[i] = image.written[i] ? 0xFFFFFF : 0;
-    covered.Resize(w, h, 0);
+    covered.Resize(cw, ch, 0);
     Target coverage = scratch;
     coverage.surface = &covered;
     StretchSurface(coverage, x0, y0, wx, hy, mask, sx0, sy0, sw, sh, SRCCOPY, mode);
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i)
+    for (int j = 0; j < ch; ++j)
+        for (int i = 0; i < cw; ++i)
             if (covered.Row(j)[i])
-                PutPixel(target, static_cast<int>(dx.lo) + i, static_cast<int>(dy.lo) + j, drawn.Row(j)[i]);
+                PutPixel(target, static_cast<int>(cx.lo) + i, static_cast<int>(cy.lo) + j, drawn.Row(j)[i]);
     return true;
 }
 
@@ -490,7 +507,7 @@ using namespace winlayer::gdi;
 extern "C" {
 
 HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD init, const void *bits,
-                              const BITMAPINFO *info, UINT usage) {
+                              const BITMAPINFO *info, UINT usage) try {
     LogCall("CreateDIBitmap(" + HandleText(hdc) + ", " + HandleText(header) + ", " + std::to_string(init) + ", " +
             HandleText(bits) + ", " + HandleText(info) + ", " + std::to_string(usage) + ")");
     DeviceContext *dc = hdc ? LookupDC(hdc) : nullptr;
@@ -517,10 +534,12 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD ini
         return nullptr;
     }
     return handle;
+} catch (...) {
+    return OutOfMemory<HBITMAP>();
 }
 
 int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void *bits, const BITMAPINFO *info,
-                     UINT usage) {
+                     UINT usage) try {
     LogCall("SetDIBits(" + HandleText(hdc) + ", " + HandleText(hbm) + IntArgs({start, lines}) + ", " +
             HandleText(bits) + ", " + HandleText(info) + ", " + std::to_string(usage) + ")");
     Bitmap *bitmap = LookupBitmap(hbm);
@@ -540,9 +559,11 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void *b
         return 0;
     }
     return static_cast<int>(available);
+} catch (...) {
+    return OutOfMemory<int>();
 }
 
-int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT usage) {
+int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT usage) try {
     LogCall("GetDIBits(" + HandleText(hdc) + ", " + HandleText(hbm) + IntArgs({start, lines}) + ", " +
             HandleText(bits) + ", " + HandleText(info) + ", " + std::to_string(usage) + ")");
     if (ShouldFailCall("GetDIBits")) return 0;
@@ -556,15 +577,21 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return QueryDIBits(dc, *bitmap, start, lines, bits, info, usage);
+    const int result = QueryDIBits(dc, *bitmap, start, lines, bits, info, usage);
+    if (result != 0) EditDIBitsHeader(&info->bmiHeader);
+    return result;
+} catch (...) {
+    return OutOfMemory<int>();
 }
 
 int WINAPI StretchDIBits(HDC hdc, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, const void *bits,
-                         const BITMAPINFO *info, UINT usage, DWORD rop) {
+                         const BITMAPINFO *info, UINT usage, DWORD rop) try {
     LogCall("StretchDIBits(" + HandleText(hdc) + IntArgs({dx, dy, dw, dh, sx, sy, sw, sh}) + ", " + HandleText(bits) +
             ", " + HandleText(info) + IntArgs({usage, static_cast<long long>(rop)}) + ")");
     if (ShouldFailCall("StretchDIBits")) return 0;
     return StretchDib(hdc, dx, dy, dw, dh, sx, sy, sw, sh, bits, info, usage, rop);
+} catch (...) {
+    return OutOfMemory<int>();
 }
 
 }  // extern "C"

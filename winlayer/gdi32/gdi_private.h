@@ -11,10 +11,6 @@
 
 namespace winlayer::gdi {
 
-// The largest surface the layer makes, bitmap or decoded DIB, in pixels (4 bytes each):
-// beyond it a request fails as out of memory, and no size arithmetic can overflow.
-constexpr int64_t kMaxSurfacePixels = int64_t{1} << 26;
-
 // Every GDI object lives in one handle table; the handle is an opaque small value.
 struct Object {
     explicit Object(DWORD type) : type(type) {}
@@ -121,9 +117,10 @@ const RGBQUAD *SystemColorTable256();
 // The palette selected into a DC (the default palette when none was).
 const std::vector<PALETTEENTRY> &SelectedPaletteEntries(DeviceContext *dc);
 
-// Creates a zero-filled (black) bitmap of 1 or 32 bits per pixel after the allocation
-// fault check; null with ERROR_NOT_ENOUGH_MEMORY when that fails or the size is too
-// large, ERROR_INVALID_PARAMETER for a size or depth that is not positive or supported.
+// Creates a zero-filled (black) bitmap of 1 or 32 bits per pixel: null with
+// ERROR_NOT_ENOUGH_MEMORY when the size is too large, ERROR_INVALID_PARAMETER for a size
+// or depth that is not positive or supported; std::bad_alloc when its pixels cannot be
+// allocated (the allocation fault rule included), for the entry point to turn into null.
 HBITMAP NewBitmap(int width, int height, WORD bits_pixel);
 // The depth of a bitmap compatible with a DC: 1 when it is a memory DC holding a
 // monochrome bitmap or when dc is null, else the screen's 32.

@@ -166,7 +166,7 @@ using namespace winlayer::gdi;
 
 extern "C" {
 
-HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+HBRUSH WINAPI CreateSolidBrush(COLORREF color) try {
     char args[32];
     std::snprintf(args, sizeof args, "%u", static_cast<unsigned>(color));
     LogCall(std::string("CreateSolidBrush(") + args + ")");
@@ -177,14 +177,18 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
     auto brush = std::make_unique<Brush>();
     brush->color = color & 0x00FFFFFF;
     return static_cast<HBRUSH>(Insert(std::move(brush)));
+} catch (...) {
+    return OutOfMemory<HBRUSH>();
 }
 
-HGDIOBJ WINAPI GetStockObject(int index) {
+HGDIOBJ WINAPI GetStockObject(int index) try {
     LogCall("GetStockObject(" + std::to_string(index) + ")");
     return StockObject(index);
+} catch (...) {
+    return OutOfMemory<HGDIOBJ>();
 }
 
-HGDIOBJ WINAPI SelectObject(HDC dc_handle, HGDIOBJ handle) {
+HGDIOBJ WINAPI SelectObject(HDC dc_handle, HGDIOBJ handle) try {
     LogCall("SelectObject(" + HandleText(dc_handle) + ", " + HandleText(handle) + ")");
     DeviceContext *dc = LookupDC(dc_handle);
     Object *object = Lookup(handle);
@@ -209,9 +213,11 @@ HGDIOBJ WINAPI SelectObject(HDC dc_handle, HGDIOBJ handle) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
     }
+} catch (...) {
+    return OutOfMemory<HGDIOBJ>();
 }
 
-BOOL WINAPI DeleteObject(HGDIOBJ handle) {
+BOOL WINAPI DeleteObject(HGDIOBJ handle) try {
     LogCall("DeleteObject(" + HandleText(handle) + ")");
     Object *object = Lookup(handle);
     if (!object || object->type == OBJ_DC || object->type == OBJ_MEMDC) {
@@ -223,9 +229,11 @@ BOOL WINAPI DeleteObject(HGDIOBJ handle) {
     if (SelectedAnywhere(handle)) return FALSE;
     Erase(handle);
     return TRUE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-int WINAPI GetObjectA(HANDLE handle, int size, LPVOID out) {
+int WINAPI GetObjectA(HANDLE handle, int size, LPVOID out) try {
     LogCall("GetObjectA(" + HandleText(handle) + ", " + std::to_string(size) + ", " + HandleText(out) + ")");
     if (ShouldFailCall("GetObjectA")) return 0;
     Object *object = Lookup(handle);
@@ -268,9 +276,11 @@ int WINAPI GetObjectA(HANDLE handle, int size, LPVOID out) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
     }
+} catch (...) {
+    return OutOfMemory<int>();
 }
 
-DWORD WINAPI GetObjectType(HGDIOBJ handle) {
+DWORD WINAPI GetObjectType(HGDIOBJ handle) try {
     LogCall("GetObjectType(" + HandleText(handle) + ")");
     Object *object = Lookup(handle);
     if (!object) {
@@ -278,9 +288,11 @@ DWORD WINAPI GetObjectType(HGDIOBJ handle) {
         return 0;
     }
     return object->type;
+} catch (...) {
+    return OutOfMemory<DWORD>();
 }
 
-HGDIOBJ WINAPI GetCurrentObject(HDC dc_handle, UINT type) {
+HGDIOBJ WINAPI GetCurrentObject(HDC dc_handle, UINT type) try {
     LogCall("GetCurrentObject(" + HandleText(dc_handle) + ", " + std::to_string(type) + ")");
     DeviceContext *dc = LookupDC(dc_handle);
     if (!dc) {
@@ -296,6 +308,8 @@ HGDIOBJ WINAPI GetCurrentObject(HDC dc_handle, UINT type) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
     }
+} catch (...) {
+    return OutOfMemory<HGDIOBJ>();
 }
 
 }  // extern "C"

@@ -37,7 +37,7 @@ using namespace winlayer::gdi;
 
 extern "C" {
 
-HPALETTE WINAPI CreatePalette(const LOGPALETTE *description) {
+HPALETTE WINAPI CreatePalette(const LOGPALETTE *description) try {
     LogCall("CreatePalette(" + HandleText(description) + ")");
     if (!description || description->palVersion != 0x300 || description->palNumEntries == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -51,9 +51,11 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE *description) {
     const PALETTEENTRY *first = description->palPalEntry;
     palette->entries.assign(first, first + description->palNumEntries);
     return static_cast<HPALETTE>(Insert(std::move(palette)));
+} catch (...) {
+    return OutOfMemory<HPALETTE>();
 }
 
-UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTEENTRY out) {
+UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTEENTRY out) try {
     LogCall("GetPaletteEntries(" + HandleText(handle) + ", " + std::to_string(start) + ", " + std::to_string(count) +
             ", " + HandleText(out) + ")");
     Palette *palette = LookupPalette(handle);
@@ -67,9 +69,11 @@ UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTE
     size_t n = std::min<size_t>(count, size - start);
     std::copy_n(palette->entries.begin() + start, n, out);
     return static_cast<UINT>(n);
+} catch (...) {
+    return OutOfMemory<UINT>();
 }
 
-HPALETTE WINAPI SelectPalette(HDC dc_handle, HPALETTE handle, BOOL force_background) {
+HPALETTE WINAPI SelectPalette(HDC dc_handle, HPALETTE handle, BOOL force_background) try {
     LogCall("SelectPalette(" + HandleText(dc_handle) + ", " + HandleText(handle) + ", " +
             std::to_string(force_background) + ")");
     DeviceContext *dc = LookupDC(dc_handle);
@@ -80,9 +84,11 @@ HPALETTE WINAPI SelectPalette(HDC dc_handle, HPALETTE handle, BOOL force_backgro
     HPALETTE previous = dc->palette;
     dc->palette = handle;
     return previous;
+} catch (...) {
+    return OutOfMemory<HPALETTE>();
 }
 
-UINT WINAPI RealizePalette(HDC dc_handle) {
+UINT WINAPI RealizePalette(HDC dc_handle) try {
     LogCall("RealizePalette(" + HandleText(dc_handle) + ")");
     if (!LookupDC(dc_handle)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -90,6 +96,8 @@ UINT WINAPI RealizePalette(HDC dc_handle) {
     }
     // A true-colour device has no system palette to map entries into.
     return 0;
+} catch (...) {
+    return OutOfMemory<UINT>();
 }
 
 }  // extern "C"

@@ -16,7 +16,7 @@ constexpr size_t kMaxRun = 255;
 // The pixels of the row being decoded, held until the stream leaves the row.
 class RowBuffer {
 public:
-    RowBuffer(const std::vector<uint32_t> &colors, Surface *out, std::vector<uint8_t> *written)
+    RowBuffer(const std::vector<uint32_t> &colors, Surface *out, PixelMask *written)
         : colors_(colors), out_(out), written_(written), pending_(static_cast<size_t>(out->width), -1) {}
 
     void Put(int64_t x, int index) {
@@ -41,7 +41,7 @@ public:
 private:
     const std::vector<uint32_t> &colors_;
     Surface *out_;
-    std::vector<uint8_t> *written_;
+    PixelMask *written_;
     std::vector<int> pending_;
 };
 
@@ -185,7 +185,7 @@ private:
 }  // namespace
 
 void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std::vector<uint32_t> &colors, Surface *out,
-               std::vector<uint8_t> *written, bool as_filled) {
+               PixelMask *written, bool as_filled) {
     if (!out) return;
     if (written) written->assign(out->pixels.size(), 0);
     if (!data || (bit_count != 4 && bit_count != 8)) return;

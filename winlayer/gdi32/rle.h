@@ -23,7 +23,7 @@ namespace winlayer::gdi {
 // column paints the next column too, in the next colour of its pair, and the pixels of
 // the row the stream breaks off in are kept.
 void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std::vector<uint32_t> &colors, Surface *out,
-               std::vector<uint8_t> *written, bool as_filled = false);
+               PixelMask *written, bool as_filled = false);
 
 // Decodes the same stream as DecodeRle, for an image `columns` x `rows`, straight onto
 // `out`, whose top row is the image's top row (what lies outside `out` is dropped).

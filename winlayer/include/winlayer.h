@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,18 @@ size_t LiveHandles(HandleKind kind);
 // ---- Fault injection ------------------------------------------------------------
 
 // Makes the nth memory allocation from now fail (GlobalAlloc, a growing GlobalReAlloc,
-// LocalAlloc), as the platform fails: null and ERROR_NOT_ENOUGH_MEMORY. 1 is the next
+// LocalAlloc, and the layer's own pixel storage: bitmaps, decoded DIBs, scratch), as the
+// platform fails: the call's failure result and ERROR_NOT_ENOUGH_MEMORY. 1 is the next
 // one; 0 switches the rule off. The rule fires once.
 void FailAllocation(unsigned nth);
 
 // Refuses memory blocks larger than bytes (as a smaller address space would), until
 // Reset(); the default is what a 32-bit process could ever get.
 void LimitBlockSize(size_t bytes);
+
+// The largest single memory block or pixel store allocated since the last Reset(): what
+// a limit on one allocation would have had to allow.
+size_t LargestAllocation();
 
 // Memory allocations made since the last Reset() or ResetAllocationCount().
 unsigned AllocationCount();
@@ -48,6 +54,10 @@ void ResetAllocationCount();
 // ClearCallFailures() or Reset().
 void FailCall(const std::string &function, unsigned nth, bool every_call = false);
 void ClearCallFailures();
+
+// Lets the nth GetDIBits call from now answer with its header changed by edit, as a
+// platform that counts otherwise would, for the callers' checks. Until Reset().
+void EditDIBitsAnswer(unsigned nth, std::function<void(BITMAPINFOHEADER *)> edit);
 
 // ---- Clock ----------------------------------------------------------------------
 

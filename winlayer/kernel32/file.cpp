@@ -268,11 +268,13 @@ void ResetFiles() {
 using namespace winlayer;
 using namespace winlayer::kernel32;
 
-HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle) {
+HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle) try {
     HFILE result = Open(lpFileName, lpReOpenBuff, uStyle);
     LogCall("OpenFile(" + (lpFileName ? "\"" + std::string(lpFileName) + "\"" : std::string("null")) + ", " +
             FormatPointer(lpReOpenBuff) + ", " + std::to_string(uStyle) + ") = " + std::to_string(result));
     return result;
+} catch (...) {
+    return OutOfMemory<HFILE>(HFILE_ERROR);
 }
 
 // The four transfer calls differ only in direction and in the width of their count: one
@@ -292,27 +294,35 @@ static long long Transfer(const char *name, HFILE hFile, void *buffer, long long
     return moved;
 }
 
-UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes) {
+UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes) try {
     long long got = Transfer("_lread", hFile, lpBuffer, uBytes, false);
     return got < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(got);
+} catch (...) {
+    return OutOfMemory<UINT>(static_cast<UINT>(HFILE_ERROR));
 }
 
-LONG WINAPI _hread(HFILE hFile, LPVOID lpBuffer, LONG lBytes) {
+LONG WINAPI _hread(HFILE hFile, LPVOID lpBuffer, LONG lBytes) try {
     long long got = Transfer("_hread", hFile, lpBuffer, lBytes, false);
     return got < 0 ? HFILE_ERROR : static_cast<LONG>(got);
+} catch (...) {
+    return OutOfMemory<LONG>(HFILE_ERROR);
 }
 
-UINT WINAPI _lwrite(HFILE hFile, LPCCH lpBuffer, UINT uBytes) {
+UINT WINAPI _lwrite(HFILE hFile, LPCCH lpBuffer, UINT uBytes) try {
     long long put = Transfer("_lwrite", hFile, const_cast<CHAR *>(lpBuffer), uBytes, true);
     return put < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(put);
+} catch (...) {
+    return OutOfMemory<UINT>(static_cast<UINT>(HFILE_ERROR));
 }
 
-LONG WINAPI _hwrite(HFILE hFile, LPCCH lpBuffer, LONG lBytes) {
+LONG WINAPI _hwrite(HFILE hFile, LPCCH lpBuffer, LONG lBytes) try {
     long long put = Transfer("_hwrite", hFile, const_cast<CHAR *>(lpBuffer), lBytes, true);
     return put < 0 ? HFILE_ERROR : static_cast<LONG>(put);
+} catch (...) {
+    return OutOfMemory<LONG>(HFILE_ERROR);
 }
 
-LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin) {
+LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin) try {
     LONG result = HFILE_ERROR;
     int fd = Descriptor(hFile);
     if (ShouldFailCall("_llseek")) {
@@ -350,9 +360,11 @@ LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin) {
     LogCall("_llseek(" + std::to_string(hFile) + ", " + std::to_string(lOffset) + ", " + std::to_string(iOrigin) +
             ") = " + std::to_string(result));
     return result;
+} catch (...) {
+    return OutOfMemory<LONG>(HFILE_ERROR);
 }
 
-HFILE WINAPI _lclose(HFILE hFile) {
+HFILE WINAPI _lclose(HFILE hFile) try {
     HFILE result = HFILE_ERROR;
     int fd = Descriptor(hFile);
     if (ShouldFailCall("_lclose") || fd < 0) {
@@ -367,4 +379,6 @@ HFILE WINAPI _lclose(HFILE hFile) {
     }
     LogCall("_lclose(" + std::to_string(hFile) + ") = " + std::to_string(result));
     return result;
+} catch (...) {
+    return OutOfMemory<HFILE>(HFILE_ERROR);
 }

@@ -3,6 +3,7 @@
 // locked block moves only when the caller allows it).
 #include "kernel32/kernel32_private.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -37,6 +38,7 @@ struct Storage {
     uint8_t *data = nullptr;
     size_t capacity = 0;
     bool mapped = false;  // data is kMappedOffset bytes into a mapping of MappingLength(capacity)
+    size_t zero_from = 0; // bytes from here to capacity are still as the kernel gave them: zero
 };
 
 size_t MappingLength(size_t size) { return LargeMappingLength(size + kMappedOffset); }
@@ -48,6 +50,7 @@ void UseMapping(Storage *s, void *mapping, size_t length) {
 }
 
 bool AllocateStorage(size_t size, Storage *out) {
+    NoteAllocation(size);
     Storage s;
     if (size >= kMappedThreshold) {
         size_t length = MappingLength(size);
@@ -59,6 +62,7 @@ bool AllocateStorage(size_t size, Storage *out) {
         s.data = static_cast<uint8_t *>(std::malloc(size == 0 ? 1 : size));
         if (s.data == nullptr) return false;
         s.capacity = size;
+        s.zero_from = size;
     }
     *out = s;
     return true;
@@ -76,6 +80,7 @@ void ReleaseStorage(Storage &s) {
 // Moves the bytes to storage of at least new_size, keeping the first keep bytes.
 bool MoveStorage(Storage &s, size_t keep, size_t new_size) {
     if (s.mapped && new_size >= kMappedThreshold) {
+        NoteAllocation(new_size);
         size_t length = MappingLength(new_size);
         void *p = RemapLarge(s.data - kMappedOffset, s.capacity + kMappedOffset, length);
         if (p == nullptr) return false;
@@ -85,20 +90,24 @@ bool MoveStorage(Storage &s, size_t keep, size_t new_size) {
     Storage fresh;
     if (!AllocateStorage(new_size, &fresh)) return false;
     if (keep > 0) std::memcpy(fresh.data, s.data, keep);
+    if (fresh.mapped) fresh.zero_from = keep;
     ReleaseStorage(s);
     s = fresh;
     return true;
 }
 
 // Fills bytes [from, to) of a block that has just been allocated or grown.
-void FillFresh(const Storage &s, size_t from, size_t to, bool zero, size_t block_size) {
+void FillFresh(Storage &s, size_t from, size_t to, bool zero, size_t block_size) {
     if (to <= from) return;
     if (zero) {
-        // Mapped storage arrives zeroed from the kernel, but a reused tail may not be.
-        std::memset(s.data + from, 0, to - from);
+        // Mapped storage arrives zeroed from the kernel, but a reused tail may not be: only
+        // that is cleared, so that a large zeroed block costs no memory until it is written.
+        const size_t dirty_end = std::min(to, std::max(from, s.zero_from));
+        std::memset(s.data + from, 0, dirty_end - from);
     } else if (block_size <= kPatternLimit) {
         std::memset(s.data + from, kFreshPattern, to - from);
     }
+    s.zero_from = std::max(s.zero_from, to);
 }
 
 struct Block {
@@ -162,8 +171,7 @@ std::unique_ptr<Block> NewBlock(size_t bytes, bool moveable, bool zero) {
         return nullptr;
     }
     block->size = bytes;
-    // A fresh mapping is zero already: clearing it again would touch every page for nothing.
-    FillFresh(block->storage, 0, bytes, zero && !block->storage.mapped, bytes);
+    FillFresh(block->storage, 0, bytes, zero, bytes);
     return block;
 }
 
@@ -190,7 +198,7 @@ using namespace winlayer::kernel32;
 
 void winlayer::LimitBlockSize(size_t bytes) { g_blockLimit = bytes < kMaxBlock ? bytes : kMaxBlock; }
 
-HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
+HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) try {
     std::string call = "GlobalAlloc(" + Hex(uFlags) + ", " + std::to_string(dwBytes) + ")";
     HGLOBAL result = nullptr;
     if (ShouldFailAllocation()) {
@@ -217,9 +225,11 @@ HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
     }
     LogCall(call + " = " + FormatPointer(result));
     return result;
+} catch (...) {
+    return OutOfMemory<HGLOBAL>();
 }
 
-LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
+LPVOID WINAPI GlobalLock(HGLOBAL hMem) try {
     LPVOID result = nullptr;
     Block *b = FindGlobal(hMem);
     if (ShouldFailCall("GlobalLock")) {
@@ -234,9 +244,11 @@ LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
     }
     LogCall("GlobalLock(" + FormatPointer(hMem) + ") = " + FormatPointer(result));
     return result;
+} catch (...) {
+    return OutOfMemory<LPVOID>();
 }
 
-BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
+BOOL WINAPI GlobalUnlock(HGLOBAL hMem) try {
     BOOL result = FALSE;
     Block *b = FindGlobal(hMem);
     if (b == nullptr) {
@@ -252,9 +264,11 @@ BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
     }
     LogCall("GlobalUnlock(" + FormatPointer(hMem) + ") = " + std::to_string(result));
     return result;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
+HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) try {
     std::string call = "GlobalReAlloc(" + FormatPointer(hMem) + ", " + std::to_string(dwBytes) + ", " + Hex(uFlags) + ")";
     auto finish = [&](HGLOBAL result) {
         LogCall(call + " = " + FormatPointer(result));
@@ -332,9 +346,11 @@ HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
         table[handle] = std::move(owned);
     }
     return finish(AsHandle(handle));
+} catch (...) {
+    return OutOfMemory<HGLOBAL>();
 }
 
-HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
+HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) try {
     HGLOBAL result = nullptr;
     if (hMem != nullptr) {
         auto &table = Memory().global;
@@ -351,18 +367,22 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
     }
     LogCall("GlobalFree(" + FormatPointer(hMem) + ") = " + FormatPointer(result));
     return result;
+} catch (...) {
+    return OutOfMemory<HGLOBAL>(hMem);
 }
 
-SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {
+SIZE_T WINAPI GlobalSize(HGLOBAL hMem) try {
     Block *b = FindGlobal(hMem);
     if (b == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
     return b->size;
+} catch (...) {
+    return OutOfMemory<SIZE_T>();
 }
 
-UINT WINAPI GlobalFlags(HGLOBAL hMem) {
+UINT WINAPI GlobalFlags(HGLOBAL hMem) try {
     Block *b = FindGlobal(hMem);
     if (b == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -372,9 +392,11 @@ UINT WINAPI GlobalFlags(HGLOBAL hMem) {
     if (b->discarded) flags |= GMEM_DISCARDED;
     if (b->discardable) flags |= GMEM_DISCARDABLE;
     return flags;
+} catch (...) {
+    return OutOfMemory<UINT>();
 }
 
-HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) {
+HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) try {
     MemoryState &m = Memory();
     auto moved = m.moveable_by_pointer.find(Key(pMem));
     if (moved != m.moveable_by_pointer.end()) return AsHandle(moved->second);
@@ -382,9 +404,11 @@ HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) {
     if (b != nullptr && !b->moveable) return const_cast<void *>(pMem);
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
+} catch (...) {
+    return OutOfMemory<HGLOBAL>();
 }
 
-HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) {
+HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) try {
     std::string call = "LocalAlloc(" + Hex(uFlags) + ", " + std::to_string(uBytes) + ")";
     HLOCAL result = nullptr;
     if (ShouldFailAllocation()) {
@@ -399,9 +423,11 @@ HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) {
     }
     LogCall(call + " = " + FormatPointer(result));
     return result;
+} catch (...) {
+    return OutOfMemory<HLOCAL>();
 }
 
-HLOCAL WINAPI LocalFree(HLOCAL hMem) {
+HLOCAL WINAPI LocalFree(HLOCAL hMem) try {
     HLOCAL result = nullptr;
     if (hMem != nullptr) {
         auto &table = Memory().local;
@@ -416,5 +442,7 @@ HLOCAL WINAPI LocalFree(HLOCAL hMem) {
     }
     LogCall("LocalFree(" + FormatPointer(hMem) + ") = " + FormatPointer(result));
     return result;
+} catch (...) {
+    return OutOfMemory<HLOCAL>(hMem);
 }
 

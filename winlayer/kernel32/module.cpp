@@ -36,7 +36,7 @@ using namespace winlayer;
 DWORD WINAPI GetLastError(void) { return kernel32::t_lastError; }
 void WINAPI SetLastError(DWORD dwErrCode) { kernel32::t_lastError = dwErrCode; }
 
-HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) try {
     HMODULE result = nullptr;
     if (lpModuleName == nullptr)
         result = kernel32::ModuleHandle();
@@ -45,6 +45,8 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
     LogCall("GetModuleHandleA(" + (lpModuleName ? std::string("\"") + lpModuleName + "\"" : std::string("null")) +
             ") = " + kernel32::FormatPointer(result));
     return result;
+} catch (...) {
+    return OutOfMemory<HMODULE>();
 }
 
 LPSTR WINAPI GetCommandLineA(void) { return kernel32::CommandLine().data(); }

@@ -291,7 +291,7 @@ std::vector<ResourceEntry> ResourceEntries() {
 using namespace winlayer;
 using namespace winlayer::kernel32;
 
-HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
+HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) try {
     HRSRC result = nullptr;
     const std::vector<Resource> &all = CurrentSet().resources;
     if (!IsOwnModule(hModule)) {
@@ -322,9 +322,11 @@ HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
     LogCall("FindResourceA(" + FormatPointer(hModule) + ", " + FormatResourceId(lpName) + ", " +
             FormatResourceId(lpType) + ") = " + FormatPointer(result));
     return result;
+} catch (...) {
+    return OutOfMemory<HRSRC>();
 }
 
-HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
+HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) try {
     HGLOBAL result = nullptr;
     const Resource *r = FromHandle(hResInfo);
     if (!IsOwnModule(hModule) || r == nullptr)
@@ -333,14 +335,18 @@ HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
         result = const_cast<uint8_t *>(r->data);  // resources are never moved: the handle is the data
     LogCall("LoadResource(" + FormatPointer(hModule) + ", " + FormatPointer(hResInfo) + ") = " + FormatPointer(result));
     return result;
+} catch (...) {
+    return OutOfMemory<HGLOBAL>();
 }
 
-LPVOID WINAPI LockResource(HGLOBAL hResData) {
+LPVOID WINAPI LockResource(HGLOBAL hResData) try {
     LogCall("LockResource(" + FormatPointer(hResData) + ") = " + FormatPointer(hResData));
     return hResData;
+} catch (...) {
+    return OutOfMemory<LPVOID>();
 }
 
-DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
+DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) try {
     DWORD result = 0;
     const Resource *r = FromHandle(hResInfo);
     if (!IsOwnModule(hModule) || r == nullptr)
@@ -349,11 +355,15 @@ DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
         result = r->size;
     LogCall("SizeofResource(" + FormatPointer(hModule) + ", " + FormatPointer(hResInfo) + ") = " + std::to_string(result));
     return result;
+} catch (...) {
+    return OutOfMemory<DWORD>();
 }
 
 // Resources live as long as the module; releasing one is a no-op that reports FALSE,
 // as on every 32-bit version of the platform.
-BOOL WINAPI FreeResource(HGLOBAL hResData) {
+BOOL WINAPI FreeResource(HGLOBAL hResData) try {
     LogCall("FreeResource(" + FormatPointer(hResData) + ") = 0");
     return FALSE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }

@@ -64,19 +64,25 @@ using namespace winlayer::user32;
 
 extern "C" {
 
-HWND WINAPI GetActiveWindow(void) {
+HWND WINAPI GetActiveWindow(void) try {
     LogCall("GetActiveWindow()");
     return State().active;
+} catch (...) {
+    return OutOfMemory<HWND>();
 }
 
-HWND WINAPI GetForegroundWindow(void) {
+HWND WINAPI GetForegroundWindow(void) try {
     LogCall("GetForegroundWindow()");
     return State().active;
+} catch (...) {
+    return OutOfMemory<HWND>();
 }
 
-HWND WINAPI GetFocus(void) {
+HWND WINAPI GetFocus(void) try {
     LogCall("GetFocus()");
     return State().focus;
+} catch (...) {
+    return OutOfMemory<HWND>();
 }
 
 }  // extern "C"

@@ -38,7 +38,7 @@ using namespace winlayer::user32;
 
 extern "C" {
 
-ATOM WINAPI RegisterClassA(const WNDCLASSA *lpWndClass) {
+ATOM WINAPI RegisterClassA(const WNDCLASSA *lpWndClass) try {
     LogCall("RegisterClassA(" + Str(lpWndClass ? lpWndClass->lpszClassName : nullptr) + ")");
     if (ShouldFailCall("RegisterClassA")) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -65,9 +65,11 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA *lpWndClass) {
     window_class->record.lpszMenuName = nullptr;  // menus are not modelled
     state.classes[key] = std::move(window_class);
     return atom;
+} catch (...) {
+    return OutOfMemory<ATOM>();
 }
 
-BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance) {
+BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance) try {
     LogCall("UnregisterClassA(" + Str(lpClassName) + ", " + Ptr(hInstance) + ")");
     WindowClass *window_class = FindClass(lpClassName);
     if (!window_class) {
@@ -80,10 +82,12 @@ BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance) {
     }
     State().classes.erase(Key(window_class->name.c_str()));
     return TRUE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
 // Returns the class atom, as the platform does, so the result is non-zero on success.
-BOOL WINAPI GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, LPWNDCLASSA lpWndClass) {
+BOOL WINAPI GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, LPWNDCLASSA lpWndClass) try {
     LogCall("GetClassInfoA(" + Ptr(hInstance) + ", " + Str(lpClassName) + ", " + Ptr(lpWndClass) + ")");
     WindowClass *window_class = FindClass(lpClassName);
     if (!window_class || !lpWndClass) {
@@ -93,6 +97,8 @@ BOOL WINAPI GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, LPWNDCLASSA l
     *lpWndClass = window_class->record;
     lpWndClass->lpszClassName = window_class->name.c_str();
     return window_class->atom;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
 }  // extern "C"

@@ -55,7 +55,7 @@ LRESULT HitTest(const Window *w, LPARAM lParam) {
 using namespace winlayer;
 using namespace winlayer::user32;
 
-extern "C" LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+extern "C" LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) try {
     LogCall("DefWindowProcA(" + Ptr(hWnd) + ", " + std::to_string(Msg) + ", " + std::to_string(wParam) + ", " +
             std::to_string(lParam) + ")");
     Window *w = Find(hWnd);
@@ -88,4 +88,6 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPA
         case WM_CLOSE: DestroyWindow(hWnd); return 0;
         default: return 0;
     }
+} catch (...) {
+    return OutOfMemory<LRESULT>();
 }

@@ -88,7 +88,7 @@ using namespace winlayer::user32;
 
 extern "C" {
 
-LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) try {
     LogCall("SendMessageA(" + Ptr(hWnd) + ", " + std::to_string(Msg) + ", " + std::to_string(wParam) + ", " +
             std::to_string(lParam) + ")");
     Window *w = Find(hWnd);
@@ -97,9 +97,11 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return Deliver(w, Msg, wParam, lParam, false);
+} catch (...) {
+    return OutOfMemory<LRESULT>();
 }
 
-BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) try {
     LogCall("PostMessageA(" + Ptr(hWnd) + ", " + std::to_string(Msg) + ", " + std::to_string(wParam) + ", " +
             std::to_string(lParam) + ")");
     if (hWnd && !Find(hWnd)) {
@@ -108,15 +110,21 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     }
     State().queue.push_back(MSG{hWnd, Msg, wParam, lParam, static_cast<DWORD>(NowMs()), {0, 0}});
     return TRUE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
+// No failure result: the quit is posted even when the call cannot be recorded.
 void WINAPI PostQuitMessage(int nExitCode) {
-    LogCall("PostQuitMessage(" + std::to_string(nExitCode) + ")");
+    try {
+        LogCall("PostQuitMessage(" + std::to_string(nExitCode) + ")");
+    } catch (...) {
+    }
     State().quit_posted = true;
     State().quit_code = nExitCode;
 }
 
-BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) try {
     LogCall("GetMessageA(" + Ptr(lpMsg) + ", " + Ptr(hWnd) + ", " + std::to_string(wMsgFilterMin) + ", " +
             std::to_string(wMsgFilterMax) + ")");
     if (!lpMsg) {
@@ -134,9 +142,11 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
         kernel32::Wait(10);
     }
     return lpMsg->message == WM_QUIT ? FALSE : TRUE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) try {
     LogCall("PeekMessageA(" + Ptr(lpMsg) + ", " + Ptr(hWnd) + ", " + std::to_string(wMsgFilterMin) + ", " +
             std::to_string(wMsgFilterMax) + ", " + std::to_string(wRemoveMsg) + ")");
     if (!lpMsg || (wRemoveMsg & ~static_cast<UINT>(PM_REMOVE)) != 0) {
@@ -145,15 +155,19 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
     }
     host::PumpEvents();
     return Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
 // No keyboard layout is modelled, so no key message is ever translated into WM_CHAR.
-BOOL WINAPI TranslateMessage(const MSG *lpMsg) {
+BOOL WINAPI TranslateMessage(const MSG *lpMsg) try {
     LogCall("TranslateMessage(" + Ptr(lpMsg) + ")");
     return FALSE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-LRESULT WINAPI DispatchMessageA(const MSG *lpMsg) {
+LRESULT WINAPI DispatchMessageA(const MSG *lpMsg) try {
     LogCall("DispatchMessageA(" + Ptr(lpMsg) + ")");
     if (!lpMsg) return 0;
     if (!lpMsg->hwnd) return 0;
@@ -163,6 +177,8 @@ LRESULT WINAPI DispatchMessageA(const MSG *lpMsg) {
         return 0;
     }
     return Deliver(w, lpMsg->message, lpMsg->wParam, lpMsg->lParam, true);
+} catch (...) {
+    return OutOfMemory<LRESULT>();
 }
 
 }  // extern "C"

@@ -72,7 +72,7 @@ using namespace winlayer::user32;
 
 extern "C" {
 
-int WINAPI GetSystemMetrics(int nIndex) {
+int WINAPI GetSystemMetrics(int nIndex) try {
     LogCall("GetSystemMetrics(" + std::to_string(nIndex) + ")");
     switch (nIndex) {
         case SM_CXSCREEN: return ScreenWidth();
@@ -85,29 +85,39 @@ int WINAPI GetSystemMetrics(int nIndex) {
         case SM_CYCURSOR: return 32;
         default: return 0;  // the platform's answer for an index it does not know
     }
+} catch (...) {
+    return OutOfMemory<int>();
 }
 
-DWORD WINAPI GetSysColor(int nIndex) {
+DWORD WINAPI GetSysColor(int nIndex) try {
     for (const SysColor &entry : kSysColors) {
         if (entry.index == nIndex) return entry.color;
     }
     return 0;
+} catch (...) {
+    return OutOfMemory<DWORD>();
 }
 
-HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
+HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) try {
     LogCall("LoadIconA(" + Ptr(hInstance) + ", " + Str(lpIconName) + ")");
     return LoadShared(hInstance, lpIconName, RT_GROUP_ICON, "icon");
+} catch (...) {
+    return OutOfMemory<HICON>();
 }
 
-HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
+HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) try {
     LogCall("LoadCursorA(" + Ptr(hInstance) + ", " + Str(lpCursorName) + ")");
     return LoadShared(hInstance, lpCursorName, RT_GROUP_CURSOR, "cursor");
+} catch (...) {
+    return OutOfMemory<HCURSOR>();
 }
 
 // No sound is made: the beep is recorded in the call log only.
-BOOL WINAPI MessageBeep(UINT uType) {
+BOOL WINAPI MessageBeep(UINT uType) try {
     LogCall("MessageBeep(" + std::to_string(uType) + ")");
     return TRUE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
 }  // extern "C"

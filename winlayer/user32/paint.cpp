@@ -249,7 +249,7 @@ using namespace winlayer::user32;
 
 extern "C" {
 
-BOOL WINAPI InvalidateRect(HWND hWnd, const RECT *lpRect, BOOL bErase) {
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT *lpRect, BOOL bErase) try {
     LogCall("InvalidateRect(" + Ptr(hWnd) + ", " + Ptr(lpRect) + ", " + std::to_string(bErase) + ")");
     if (!hWnd) {
         // The whole screen: every window is repainted.
@@ -267,9 +267,11 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT *lpRect, BOOL bErase) {
     RECT r = lpRect ? Offset(*lpRect, origin.x, origin.y) : ClientScreenRect(w);
     InvalidateTree(w, r, bErase != 0);
     return TRUE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-BOOL WINAPI UpdateWindow(HWND hWnd) {
+BOOL WINAPI UpdateWindow(HWND hWnd) try {
     LogCall("UpdateWindow(" + Ptr(hWnd) + ")");
     if (!Find(hWnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -277,9 +279,11 @@ BOOL WINAPI UpdateWindow(HWND hWnd) {
     }
     UpdateTree(hWnd);
     return TRUE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
+HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) try {
     LogCall("BeginPaint(" + Ptr(hWnd) + ", " + Ptr(lpPaint) + ")");
     Window *w = Find(hWnd);
     if (!w) {
@@ -291,16 +295,20 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
         return nullptr;
     }
     return BeginPaintImpl(w, lpPaint);
+} catch (...) {
+    return OutOfMemory<HDC>();
 }
 
-BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT *lpPaint) {
+BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT *lpPaint) try {
     LogCall("EndPaint(" + Ptr(hWnd) + ", " + Ptr(lpPaint) + ")");
     if (!lpPaint) return FALSE;
     EndPaintImpl(Find(hWnd), lpPaint);
     return TRUE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-HDC WINAPI GetDC(HWND hWnd) {
+HDC WINAPI GetDC(HWND hWnd) try {
     LogCall("GetDC(" + Ptr(hWnd) + ")");
     UserState &state = State();
     if (!hWnd) {
@@ -316,9 +324,11 @@ HDC WINAPI GetDC(HWND hWnd) {
     HDC dc = AcquireDC(w, true, VisibleRegion(w, true));
     if (dc && dc != w->own_dc) state.common_dcs[dc] = hWnd;
     return dc;
+} catch (...) {
+    return OutOfMemory<HDC>();
 }
 
-int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
+int WINAPI ReleaseDC(HWND hWnd, HDC hDC) try {
     LogCall("ReleaseDC(" + Ptr(hWnd) + ", " + Ptr(hDC) + ")");
     UserState &state = State();
     if (Window *w = Find(hWnd); w && hDC && w->own_dc == hDC) return 1;
@@ -327,9 +337,11 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
     state.common_dcs.erase(it);
     gdi::DeleteScreenDC(hDC);
     return 1;
+} catch (...) {
+    return OutOfMemory<int>();
 }
 
-int WINAPI FillRect(HDC hDC, const RECT *lprc, HBRUSH hbr) {
+int WINAPI FillRect(HDC hDC, const RECT *lprc, HBRUSH hbr) try {
     LogCall("FillRect(" + Ptr(hDC) + ", " + Ptr(lprc) + ", " + Ptr(hbr) + ")");
     COLORREF color;
     if (!lprc || !gdi::LookupDC(hDC) || !BrushOrSysColor(hbr, &color)) {
@@ -338,6 +350,8 @@ int WINAPI FillRect(HDC hDC, const RECT *lprc, HBRUSH hbr) {
     }
     FillWithColor(hDC, *lprc, color);
     return 1;
+} catch (...) {
+    return OutOfMemory<int>();
 }
 
 }  // extern "C"

@@ -131,7 +131,7 @@ constexpr UINT kSupportedSwp = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NORE
 
 extern "C" {
 
-BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) try {
     LogCall("ShowWindow(" + Ptr(hWnd) + ", " + std::to_string(nCmdShow) + ")");
     Window *w = CheckWindow(hWnd);
     if (!w) return FALSE;
@@ -162,9 +162,11 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     if (!(w = Find(hWnd))) return was_visible;
     SetWindowPosInternal(w, nullptr, 0, 0, 0, 0, flags);
     return was_visible;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
+BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) try {
     LogCall("SetWindowPos(" + Ptr(hWnd) + ", " + Ptr(hWndInsertAfter) + ", " + std::to_string(X) + ", " +
             std::to_string(Y) + ", " + std::to_string(cx) + ", " + std::to_string(cy) + ", " + std::to_string(uFlags) +
             ")");
@@ -181,6 +183,8 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
     if ((uFlags & SWP_SHOWWINDOW) && was_visible) uFlags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
     if ((uFlags & SWP_HIDEWINDOW) && !was_visible) uFlags &= ~static_cast<UINT>(SWP_HIDEWINDOW);
     return SetWindowPosInternal(w, hWndInsertAfter, X, Y, cx, cy, uFlags);
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
 }  // extern "C"

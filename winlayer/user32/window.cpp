@@ -78,7 +78,7 @@ extern "C" {
 
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
                             int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
-                            LPVOID lpParam) {
+                            LPVOID lpParam) try {
     LogCall("CreateWindowExA(" + std::to_string(dwExStyle) + ", " + Str(lpClassName) + ", " + Str(lpWindowName) + ", " +
             std::to_string(dwStyle) + ", " + std::to_string(X) + ", " + std::to_string(Y) + ", " +
             std::to_string(nWidth) + ", " + std::to_string(nHeight) + ", " + Ptr(hWndParent) + ", " + Ptr(hMenu) +
@@ -155,9 +155,11 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
                     reinterpret_cast<LPARAM>(hwnd));
     if ((dwStyle & WS_VISIBLE) && Find(hwnd)) ShowWindow(hwnd, SW_SHOW);
     return Find(hwnd) ? hwnd : nullptr;
+} catch (...) {
+    return OutOfMemory<HWND>();
 }
 
-BOOL WINAPI DestroyWindow(HWND hWnd) {
+BOOL WINAPI DestroyWindow(HWND hWnd) try {
     LogCall("DestroyWindow(" + Ptr(hWnd) + ")");
     Window *w = CheckWindow(hWnd);
     if (!w) return FALSE;
@@ -176,27 +178,35 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     }
     DestroyTree(w);
     return TRUE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-BOOL WINAPI IsWindow(HWND hWnd) {
+BOOL WINAPI IsWindow(HWND hWnd) try {
     LogCall("IsWindow(" + Ptr(hWnd) + ")");
     return Find(hWnd) ? TRUE : FALSE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-BOOL WINAPI IsWindowVisible(HWND hWnd) {
+BOOL WINAPI IsWindowVisible(HWND hWnd) try {
     LogCall("IsWindowVisible(" + Ptr(hWnd) + ")");
     Window *w = Find(hWnd);
     return w && VisibleChain(w) ? TRUE : FALSE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-HWND WINAPI GetParent(HWND hWnd) {
+HWND WINAPI GetParent(HWND hWnd) try {
     LogCall("GetParent(" + Ptr(hWnd) + ")");
     Window *w = CheckWindow(hWnd);
     if (!w) return nullptr;
     return w->parent ? w->parent : w->owner;
+} catch (...) {
+    return OutOfMemory<HWND>();
 }
 
-LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) {
+LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) try {
     LogCall("GetWindowLongA(" + Ptr(hWnd) + ", " + std::to_string(nIndex) + ")");
     Window *w = CheckWindow(hWnd);
     if (!w) return 0;
@@ -209,22 +219,28 @@ LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) {
             SetLastError(ERROR_INVALID_INDEX);
             return 0;
     }
+} catch (...) {
+    return OutOfMemory<LONG>();
 }
 
-BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
+BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) try {
     LogCall("GetClientRect(" + Ptr(hWnd) + ", " + Ptr(lpRect) + ")");
     Window *w = CheckWindow(hWnd);
     if (!w || !lpRect) return FALSE;
     *lpRect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
     return TRUE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
-BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
+BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) try {
     LogCall("GetWindowRect(" + Ptr(hWnd) + ", " + Ptr(lpRect) + ")");
     Window *w = CheckWindow(hWnd);
     if (!w || !lpRect) return FALSE;
     *lpRect = WindowScreenRect(w);
     return TRUE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
 }
 
 }  // extern "C"

@@ -38,7 +38,7 @@ BOOL Play(LPCSTR sound, DWORD flags) {
 }  // namespace
 }  // namespace winlayer
 
-BOOL WINAPI PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound) {
+BOOL WINAPI PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound) try {
     using namespace winlayer;
     // The capture shows the screen as it stood when the first sound call began.
     host::CaptureScreenOnce();
@@ -46,4 +46,6 @@ BOOL WINAPI PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound) {
     LogCall("PlaySoundA(" + FormatPointer(pszSound) + ", " + FormatPointer(hmod) + ", " +
             std::to_string(fdwSound) + ") = " + std::to_string(result));
     return result;
+} catch (...) {
+    return winlayer::OutOfMemory<BOOL>();
 }
