@@ -1,7 +1,8 @@
-// The fast routes of gdi32 against the plain ones they replace, on random inputs: the
-// row-at-a-time stretch against the pixel-by-pixel one, decoding straight into a bitmap
-// (CreateDIBitmap, SetDIBits) against decoding to an image and a mask first (what
-// StretchDIBits still does). Each pair must give the same pixels, bit for bit.
+// The fast routes of gdi32 against the plain definitions of gdi_reference.h, on random
+// inputs: the row-at-a-time stretch against the pixel-by-pixel one, RLE decoding and
+// uncompressed rows against their pixel-by-pixel forms, and through the API decoding
+// straight into a bitmap (CreateDIBitmap, SetDIBits) against decoding to an image and
+// a mask first (what StretchDIBits does). Each pair must give the same pixels, bit for bit.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/rle.h"
+#include "gdi_reference.h"
 #include "winlayer.h"
 
 namespace {
@@ -102,8 +104,7 @@ TEST(GdiFastPath, StretchRowsMatchThePixelByPixelDefinition) {
         fast_target.surface = &fast;
         plain_target.surface = &plain;
         const bool fast_ok = StretchSurface(fast_target, dx, dy, dw, dh, src, sx, sy, sw, sh, rop, mode);
-        const bool plain_ok =
-            StretchSurface(plain_target, dx, dy, dw, dh, src, sx, sy, sw, sh, rop, mode, StretchPath::General);
+        const bool plain_ok = reference::Stretch(plain_target, dx, dy, dw, dh, src, sx, sy, sw, sh, rop, mode);
         ASSERT_EQ(fast_ok, plain_ok);
         ASSERT_EQ(fast.pixels, plain.pixels) << "dst " << dx << "," << dy << " " << dw << "x" << dh << " src " << sx
                                              << "," << sy << " " << sw << "x" << sh << " rop " << std::hex << rop
@@ -126,7 +127,7 @@ TEST(GdiFastPath, PictureEnlargedAndShrunkInEveryModeMatches) {
             t.surface = &fast;
             ASSERT_TRUE(StretchSurface(t, 200, 10, w, h, src, 0, 0, 192, 560, SRCCOPY, mode));
             t.surface = &plain;
-            ASSERT_TRUE(StretchSurface(t, 200, 10, w, h, src, 0, 0, 192, 560, SRCCOPY, mode, StretchPath::General));
+            ASSERT_TRUE(reference::Stretch(t, 200, 10, w, h, src, 0, 0, 192, 560, SRCCOPY, mode));
             ASSERT_EQ(fast.pixels, plain.pixels) << "mode " << mode << " " << w << "x" << h;
         }
     }
@@ -180,7 +181,7 @@ Bytes RandomRle(std::mt19937 &rng, int bits, int width) {
     return s;
 }
 
-TEST(GdiFastPath, RleOntoABitmapMatchesDecodingWithAMask) {
+TEST(GdiFastPath, RleDecodingMatchesTheRowBufferDefinition) {
     std::mt19937 rng(4711);
     for (int round = 0; round < 6000; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -192,13 +193,26 @@ TEST(GdiFastPath, RleOntoABitmapMatchesDecodingWithAMask) {
         for (uint32_t &c : colors) c = rng();
         uint32_t table[256] = {};
         for (size_t i = 0; i < (size_t{1} << bits); ++i) table[i] = i < colors.size() ? colors[i] & 0xFFFFFF : 0;
-        // The bitmap may be larger or smaller than the image.
-        const Surface before = RandomSurface(rng, Between(rng, 1, 16), Between(rng, 1, 12), {0xABCDEF, 0x000000});
+        const Surface start = RandomSurface(rng, w, h, {0xABCDEF, 0x000000});
 
+        // Onto an image with a mask of the drawn pixels, as StretchDIBits decodes, with
+        // and without the platform's painting of skipped pixels.
+        for (const bool as_filled : {false, true}) {
+            Surface image = start, expected_image = start;
+            winlayer::PixelMask written, expected_written;
+            DecodeRle(stream.data(), stream.size(), bits, colors, &image, &written, as_filled);
+            reference::DecodeRle(stream.data(), stream.size(), bits, colors, &expected_image, &expected_written,
+                                 as_filled);
+            ASSERT_EQ(image.pixels, expected_image.pixels) << bits << "-bit " << w << "x" << h << " filled " << as_filled;
+            ASSERT_EQ(written, expected_written) << bits << "-bit " << w << "x" << h << " filled " << as_filled;
+        }
+
+        // Straight onto a bitmap, which may be larger or smaller than the image.
+        const Surface before = RandomSurface(rng, Between(rng, 1, 16), Between(rng, 1, 12), {0xABCDEF, 0x000000});
         Surface image;
         image.Resize(w, h, 0);
         winlayer::PixelMask written;
-        DecodeRle(stream.data(), stream.size(), bits, colors, &image, &written);
+        reference::DecodeRle(stream.data(), stream.size(), bits, colors, &image, &written, false);
         Surface expected = before;
         for (int y = 0; y < std::min(h, before.height); ++y)
             for (int x = 0; x < std::min(w, before.width); ++x)
@@ -207,6 +221,54 @@ TEST(GdiFastPath, RleOntoABitmapMatchesDecodingWithAMask) {
         Surface direct = before;
         DecodeRleOnto(stream.data(), stream.size(), bits, table, w, h, &direct);
         ASSERT_EQ(direct.pixels, expected.pixels) << bits << "-bit " << w << "x" << h << ", " << stream.size() << " bytes";
+    }
+}
+
+// ---- Uncompressed rows -----------------------------------------------------------------
+
+// A contiguous mask of 0 to 12 bits inside a pixel of `bits` bits.
+DWORD RandomMask(std::mt19937 &rng, int bits) {
+    const int width = Between(rng, 0, 12);
+    if (width == 0) return 0;
+    const int shift = Between(rng, 0, bits - width);
+    return static_cast<DWORD>(((uint64_t{1} << width) - 1) << shift);
+}
+
+// Every bit count and layout, widths that end anywhere inside a byte and a word, both
+// row orders, colour tables shorter than the indices.
+TEST(GdiFastPath, UncompressedRowsMatchThePixelByPixelDefinition) {
+    std::mt19937 rng(31337);
+    static const WORD kBits[] = {1, 4, 8, 16, 24, 32};
+    for (int round = 0; round < 4000; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const WORD bit_count = kBits[round % 6];
+        std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 12);
+        BITMAPINFOHEADER hdr{};
+        hdr.biSize = sizeof hdr;
+        hdr.biWidth = Between(rng, 1, OneIn(rng, 8) ? 300 : 40);
+        hdr.biHeight = Between(rng, 1, 6) * (OneIn(rng, 2) ? -1 : 1);
+        hdr.biPlanes = 1;
+        hdr.biBitCount = bit_count;
+        DWORD masks[3] = {};
+        if (bit_count != 24 && bit_count >= 16 && !OneIn(rng, 3)) {
+            hdr.biCompression = BI_BITFIELDS;
+            for (DWORD &m : masks) m = OneIn(rng, 3) ? (bit_count == 16 ? 0x7C00u >> Between(rng, 0, 1) : 0xFF0000u >> 8 * Between(rng, 0, 2)) : RandomMask(rng, bit_count);
+        }
+        std::memcpy(info.data(), &hdr, sizeof hdr);
+        std::memcpy(info.data() + sizeof hdr, masks, sizeof masks);
+        DibFormat format;
+        ASSERT_TRUE(ParseDibFormat(info.data(), &format));
+        Bytes bits(format.image_bytes);
+        for (uint8_t &b : bits) b = static_cast<uint8_t>(rng());
+        std::vector<uint32_t> colors(bit_count <= 8 ? static_cast<size_t>(Between(rng, 0, (1 << bit_count) + 1)) : 0);
+        for (uint32_t &c : colors) c = rng();
+
+        Surface out;
+        ASSERT_TRUE(DecodeDibRows(format, colors, bits.data(), bits.size(), &out));
+        const Surface expected = reference::DecodeDibRows(format, colors, bits.data());
+        ASSERT_EQ(out.width, expected.width);
+        ASSERT_EQ(out.pixels, expected.pixels) << bit_count << "-bit " << hdr.biWidth << "x" << hdr.biHeight
+                                               << std::hex << " masks " << masks[0] << " " << masks[1] << " " << masks[2];
     }
 }
 
@@ -269,8 +331,8 @@ HBITMAP RandomBitmap(std::mt19937 &rng, int w, int h, WORD bits_pixel) {
 const Surface &Pixels(HBITMAP handle) { return LookupBitmap(handle)->surface; }
 
 // StretchDIBits at 1:1 onto a bitmap keeps, like SetDIBits, what the stream skips, and
-// puts the DIB's top row on the bitmap's top row; it still decodes through an image and
-// a mask, so it is the reference for the direct route.
+// puts the DIB's top row on the bitmap's top row; it decodes through an image and a
+// mask, so it checks the direct route.
 TEST_F(GdiFastPathApi, SetDIBitsMatchesStretchDIBitsAtOneToOne) {
     std::mt19937 rng(99);
     HDC dc = CreateCompatibleDC(nullptr);

@@ -207,30 +207,14 @@ bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors,
     if (format.compression != BI_RGB && format.compression != BI_BITFIELDS) return false;
     if (!bits || size < format.image_bytes) return false;
     out->Resize(format.width, format.height);
-    const Channels ch = ChannelsOf(format);
-    auto color = [&](uint32_t index) { return index < colors.size() ? colors[index] & 0xFFFFFF : 0u; };
-    for (int y = 0; y < format.height; ++y) {
-        const uint8_t *row = bits + StoredRow(format, y) * format.stride;
-        uint32_t *dst = out->Row(y);
-        for (int x = 0; x < format.width; ++x) {
-            switch (format.bit_count) {
-            case 1: dst[x] = color((row[x / 8] >> (7 - x % 8)) & 1); break;
-            case 4: dst[x] = color((row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF); break;
-            case 8: dst[x] = color(row[x]); break;
-            case 16: dst[x] = DecodeBitfield(row[2 * x] | (uint32_t{row[2 * x + 1]} << 8), format, ch); break;
-            case 24: {
-                const uint8_t *p = row + 3 * x;
-                dst[x] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-                break;
-            }
-            case 32: {
-                const uint32_t pixel = ReadDword(row + 4 * x);
-                dst[x] = IsNativeLayout(format) ? pixel : DecodeBitfield(pixel, format, ch);
-                break;
-            }
-            }
-        }
+    // An index past the colour table is black.
+    uint32_t table[256] = {};
+    if (format.bit_count <= 8) {
+        for (size_t i = 0; i < (size_t{1} << format.bit_count); ++i)
+            table[i] = i < colors.size() ? colors[i] & 0xFFFFFF : 0;
     }
+    for (int y = 0; y < format.height; ++y)
+        DecodeDibRow(format, table, bits + StoredRow(format, y) * format.stride, format.width, out->Row(y));
     return true;
 }
 
