@@ -11,9 +11,11 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/bands.h"
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/rle.h"
@@ -55,60 +57,103 @@ void RandomAxis(std::mt19937 &rng, int size, int *pos, int *extent) {
     if (OneIn(rng, 40)) *pos = OneIn(rng, 2) ? INT_MAX - Between(rng, 0, 40) : INT_MIN + Between(rng, 0, 40);
 }
 
+// A random stretch: the screen before it, the source, the target's origin, clip and
+// colours, the rectangles, the rop and the mode.
+struct StretchCase {
+    Surface screen, src;
+    Target target;
+    int dx, dy, dw, dh, sx, sy, sw, sh;
+    DWORD rop;
+    int mode;
+
+    std::string Text() const {
+        std::ostringstream text;
+        text << "dst " << dx << "," << dy << " " << dw << "x" << dh << " src " << sx << "," << sy << " " << sw << "x"
+             << sh << " rop " << std::hex << rop << std::dec << " mode " << mode;
+        return text.str();
+    }
+};
+
+StretchCase RandomStretch(std::mt19937 &rng) {
+    const std::vector<uint32_t> palette = {0x000000, 0xFFFFFF, 0x123456, 0xFF00FF, 0x00FF00};
+    StretchCase c;
+    const int size = OneIn(rng, 10) ? 70 : 20;
+    c.screen = RandomSurface(rng, Between(rng, 1, size), Between(rng, 1, size), palette);
+    c.src = RandomSurface(rng, Between(rng, 1, size), Between(rng, 1, size), palette);
+    Target &target = c.target;
+    target.origin = POINT{Between(rng, -8, 8), Between(rng, -8, 8)};
+    // Clip rectangles that may overlap, touch, leave the surface or be empty.
+    if (OneIn(rng, 4)) {
+        target.clip = {RECT{0, 0, c.screen.width, c.screen.height}};
+    } else {
+        for (int n = OneIn(rng, 10) ? 0 : Between(rng, 1, 4); n > 0; --n) {
+            const LONG l = Between(rng, -3, c.screen.width), t = Between(rng, -3, c.screen.height);
+            target.clip.push_back(
+                RECT{l, t, l + Between(rng, -1, c.screen.width + 3), t + Between(rng, -1, c.screen.height + 3)});
+        }
+    }
+    target.monochrome = OneIn(rng, 4);
+    target.background = palette[Between(rng, 0, 4)];
+    target.pattern = palette[Between(rng, 0, 4)];
+    target.has_pattern = !OneIn(rng, 8);
+
+    RandomAxis(rng, c.screen.width, &c.dx, &c.dw);
+    RandomAxis(rng, c.screen.height, &c.dy, &c.dh);
+    RandomAxis(rng, c.src.width, &c.sx, &c.sw);
+    RandomAxis(rng, c.src.height, &c.sy, &c.sh);
+    // Logical positions, so that the rectangles are where they were meant to land.
+    auto logical = [](int v, LONG origin) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{v} - origin, INT_MIN, INT_MAX));
+    };
+    c.dx = logical(c.dx, target.origin.x);
+    c.dy = logical(c.dy, target.origin.y);
+    if (OneIn(rng, 40)) {
+        // An origin far off, so that the logical coordinates run past the end of int.
+        target.origin.x = INT_MIN + Between(rng, 0, 40);
+        c.dx = INT_MAX - Between(rng, 0, 40);
+    }
+    c.rop = OneIn(rng, 2) ? SRCCOPY : kSourceRops[Between(rng, 0, 8)];
+    c.mode = Between(rng, BLACKONWHITE, HALFTONE);
+    return c;
+}
+
 TEST(GdiFastPath, StretchRowsMatchThePixelByPixelDefinition) {
     std::mt19937 rng(20261222);
-    const std::vector<uint32_t> palette = {0x000000, 0xFFFFFF, 0x123456, 0xFF00FF, 0x00FF00};
     for (int round = 0; round < 8000; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const int size = OneIn(rng, 10) ? 70 : 20;
-        Surface screen = RandomSurface(rng, Between(rng, 1, size), Between(rng, 1, size), palette);
-        const Surface src = RandomSurface(rng, Between(rng, 1, size), Between(rng, 1, size), palette);
-        Target target;
-        target.origin = POINT{Between(rng, -8, 8), Between(rng, -8, 8)};
-        // Clip rectangles that may overlap, touch, leave the surface or be empty.
-        if (OneIn(rng, 4)) {
-            target.clip = {RECT{0, 0, screen.width, screen.height}};
-        } else {
-            for (int n = OneIn(rng, 10) ? 0 : Between(rng, 1, 4); n > 0; --n) {
-                const LONG l = Between(rng, -3, screen.width), t = Between(rng, -3, screen.height);
-                target.clip.push_back(
-                    RECT{l, t, l + Between(rng, -1, screen.width + 3), t + Between(rng, -1, screen.height + 3)});
-            }
-        }
-        target.monochrome = OneIn(rng, 4);
-        target.background = palette[Between(rng, 0, 4)];
-        target.pattern = palette[Between(rng, 0, 4)];
-        target.has_pattern = !OneIn(rng, 8);
-
-        int dx, dy, dw, dh, sx, sy, sw, sh;
-        RandomAxis(rng, screen.width, &dx, &dw);
-        RandomAxis(rng, screen.height, &dy, &dh);
-        RandomAxis(rng, src.width, &sx, &sw);
-        RandomAxis(rng, src.height, &sy, &sh);
-        // Logical positions, so that the rectangles are where they were meant to land.
-        auto logical = [](int v, LONG origin) {
-            return static_cast<int>(std::clamp<int64_t>(int64_t{v} - origin, INT_MIN, INT_MAX));
-        };
-        dx = logical(dx, target.origin.x);
-        dy = logical(dy, target.origin.y);
-        if (OneIn(rng, 40)) {
-            // An origin far off, so that the logical coordinates run past the end of int.
-            target.origin.x = INT_MIN + Between(rng, 0, 40);
-            dx = INT_MAX - Between(rng, 0, 40);
-        }
-        const DWORD rop = OneIn(rng, 2) ? SRCCOPY : kSourceRops[Between(rng, 0, 8)];
-        const int mode = Between(rng, BLACKONWHITE, HALFTONE);
-
-        Surface fast = screen, plain = screen;
-        Target fast_target = target, plain_target = target;
+        const StretchCase c = RandomStretch(rng);
+        Surface fast = c.screen, plain = c.screen;
+        Target fast_target = c.target, plain_target = c.target;
         fast_target.surface = &fast;
         plain_target.surface = &plain;
-        const bool fast_ok = StretchSurface(fast_target, dx, dy, dw, dh, src, sx, sy, sw, sh, rop, mode);
-        const bool plain_ok = reference::Stretch(plain_target, dx, dy, dw, dh, src, sx, sy, sw, sh, rop, mode);
+        const bool fast_ok = StretchSurface(fast_target, c.dx, c.dy, c.dw, c.dh, c.src, c.sx, c.sy, c.sw, c.sh, c.rop, c.mode);
+        const bool plain_ok =
+            reference::Stretch(plain_target, c.dx, c.dy, c.dw, c.dh, c.src, c.sx, c.sy, c.sw, c.sh, c.rop, c.mode);
         ASSERT_EQ(fast_ok, plain_ok);
-        ASSERT_EQ(fast.pixels, plain.pixels) << "dst " << dx << "," << dy << " " << dw << "x" << dh << " src " << sx
-                                             << "," << sy << " " << sw << "x" << sh << " rop " << std::hex << rop
-                                             << std::dec << " mode " << mode;
+        ASSERT_EQ(fast.pixels, plain.pixels) << c.Text();
+    }
+}
+
+// Stretching in bands of rows on several threads gives the pixels of one thread: bands
+// as small as one row, and more bands than rows.
+TEST(GdiFastPath, StretchInBandsMatchesOneThread) {
+    std::mt19937 rng(5150);
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const StretchCase c = RandomStretch(rng);
+        Surface banded = c.screen, single = c.screen;
+        Target banded_target = c.target, single_target = c.target;
+        banded_target.surface = &banded;
+        single_target.surface = &single;
+        winlayer::SetRowBandLimits(Between(rng, 2, 9), 1);
+        const bool banded_ok =
+            StretchSurface(banded_target, c.dx, c.dy, c.dw, c.dh, c.src, c.sx, c.sy, c.sw, c.sh, c.rop, c.mode);
+        winlayer::SetRowBandLimits(1, 0);
+        const bool single_ok =
+            StretchSurface(single_target, c.dx, c.dy, c.dw, c.dh, c.src, c.sx, c.sy, c.sw, c.sh, c.rop, c.mode);
+        winlayer::SetRowBandLimits(0, 0);
+        ASSERT_EQ(banded_ok, single_ok);
+        ASSERT_EQ(banded.pixels, single.pixels) << c.Text();
     }
 }
 
@@ -365,6 +410,60 @@ TEST_F(GdiFastPathApi, SetDIBitsMatchesStretchDIBitsAtOneToOne) {
         SelectObject(dc, old);
         ASSERT_EQ(Pixels(created).pixels, Pixels(black).pixels);
         for (HBITMAP b : {direct, reference, created, black}) DeleteObject(b);
+    }
+    SelectObject(dc, stock);
+    DeleteObject(holder);
+    DeleteDC(dc);
+}
+
+// Decoding in bands of rows gives the pixels of one thread, for every form: straight
+// into a new bitmap, and through StretchDIBits stretched onto one (small bands, so that
+// small images split at every row). Then one image of each form above the default band
+// size, as the layer splits it on this machine's cores.
+TEST_F(GdiFastPathApi, DecodingInBandsMatchesOneThread) {
+    std::mt19937 rng(8086);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP holder = CreateBitmap(1, 1, 1, 32, nullptr);
+    HGDIOBJ stock = SelectObject(dc, holder);
+    auto decode = [&](const Dib &dib, int w, int h, int dw, int dh, Surface *created, Surface *stretched) {
+        HBITMAP bitmap = CreateDIBitmap(dc, &dib.Info()->bmiHeader, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
+        ASSERT_NE(bitmap, nullptr);
+        *created = Pixels(bitmap);
+        DeleteObject(bitmap);
+        HBITMAP target = CreateBitmap(std::abs(dw) + 3, std::abs(dh) + 3, 1, 32, nullptr);
+        HGDIOBJ old = SelectObject(dc, target);
+        StretchDIBits(dc, dw < 0 ? -dw : 1, dh < 0 ? -dh : 2, dw, dh, 0, 0, w, h, dib.bits.data(), dib.Info(),
+                      DIB_RGB_COLORS, SRCCOPY);
+        SelectObject(dc, old);
+        *stretched = Pixels(target);
+        DeleteObject(target);
+    };
+    for (int round = 0; round < 1500; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int w = Between(rng, 1, 40), h = Between(rng, 1, 30);
+        const Dib dib = RandomDib(rng, w, h);
+        const int dw = Between(rng, 1, 60) * (OneIn(rng, 4) ? -1 : 1), dh = Between(rng, 1, 45) * (OneIn(rng, 4) ? -1 : 1);
+        Surface banded_created, banded_stretched, single_created, single_stretched;
+        winlayer::SetRowBandLimits(Between(rng, 2, 9), 1);
+        decode(dib, w, h, dw, dh, &banded_created, &banded_stretched);
+        winlayer::SetRowBandLimits(1, 0);
+        decode(dib, w, h, dw, dh, &single_created, &single_stretched);
+        winlayer::SetRowBandLimits(0, 0);
+        ASSERT_EQ(banded_created.pixels, single_created.pixels) << dib.Info()->bmiHeader.biBitCount << "-bit";
+        ASSERT_EQ(banded_stretched.pixels, single_stretched.pixels)
+            << dib.Info()->bmiHeader.biBitCount << "-bit onto " << dw << "x" << dh;
+    }
+    for (int form = 0; form < 12; ++form) {
+        SCOPED_TRACE("large image " + std::to_string(form));
+        const int w = 1031 + form, h = 517 + 3 * form;
+        const Dib dib = RandomDib(rng, w, h);
+        Surface banded_created, banded_stretched, single_created, single_stretched;
+        decode(dib, w, h, w + w / 3, h + h / 3, &banded_created, &banded_stretched);
+        winlayer::SetRowBandLimits(1, 0);
+        decode(dib, w, h, w + w / 3, h + h / 3, &single_created, &single_stretched);
+        winlayer::SetRowBandLimits(0, 0);
+        ASSERT_EQ(banded_created.pixels, single_created.pixels) << dib.Info()->bmiHeader.biBitCount << "-bit";
+        ASSERT_EQ(banded_stretched.pixels, single_stretched.pixels) << dib.Info()->bmiHeader.biBitCount << "-bit";
     }
     SelectObject(dc, stock);
     DeleteObject(holder);

@@ -2,6 +2,7 @@
 // stretch routine they share with StretchDIBits. Shrinking follows the stretch mode
 // (AND or OR of the source pixels that meet on one destination pixel, or deleting
 // scans); enlarging always picks the nearest source pixel, with the platform's mapping.
+#include "common/bands.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/stretch.h"
 
@@ -185,70 +186,74 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
         }
     }
 
-    std::vector<std::pair<int64_t, int64_t>> spans, copied_spans;
-    // The last row the copy loop drew, and its source row: an enlarged picture repeats
-    // rows, and a row with the same source and the same clip is that row again.
-    const uint32_t *copied = nullptr;
-    int copied_source = -1;
-    for (int64_t j = j0; j < j1; ++j) {
-        const Sources &rows = row_sources[j - j0];
-        if (rows.Empty()) continue;
-        const int64_t y = base_y + j * ystep;
-        VisibleSpans(dst, y, &spans);
-        uint32_t *out = dst.surface->Row(static_cast<int>(y));
-        const bool copy_row = copy && rows.lo == rows.hi;
-        const bool repeat = copy_row && copied && copied_source == rows.lo && spans == copied_spans;
-        for (const auto &[left, right] : spans) {
-            // The walk indices whose pixels lie in [left, right).
-            int64_t a = xstep > 0 ? left - base_x : base_x - right + 1;
-            int64_t b = xstep > 0 ? right - base_x : base_x - left + 1;
-            a = std::max(a, i0);
-            b = std::min(b, i1);
-            if (copy_row) {
-                a = std::max(a, c0);
-                b = std::min(b, c1);
-                if (a >= b) continue;
-                if (repeat) {
-                    const int64_t first = xstep > 0 ? base_x + a : base_x - (b - 1);
-                    std::copy_n(copied + first, b - a, out + first);
+    // Bands of destination rows, each with its own record of the last copied row.
+    ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), [&](int first, int last) {
+        const int64_t band_first = j0 + first, band_last = j0 + last;
+        std::vector<std::pair<int64_t, int64_t>> spans, copied_spans;
+        // The last row the copy loop drew, and its source row: an enlarged picture repeats
+        // rows, and a row with the same source and the same clip is that row again.
+        const uint32_t *copied = nullptr;
+        int copied_source = -1;
+        for (int64_t j = band_first; j < band_last; ++j) {
+            const Sources &rows = row_sources[j - j0];
+            if (rows.Empty()) continue;
+            const int64_t y = base_y + j * ystep;
+            VisibleSpans(dst, y, &spans);
+            uint32_t *out = dst.surface->Row(static_cast<int>(y));
+            const bool copy_row = copy && rows.lo == rows.hi;
+            const bool repeat = copy_row && copied && copied_source == rows.lo && spans == copied_spans;
+            for (const auto &[left, right] : spans) {
+                // The walk indices whose pixels lie in [left, right).
+                int64_t a = xstep > 0 ? left - base_x : base_x - right + 1;
+                int64_t b = xstep > 0 ? right - base_x : base_x - left + 1;
+                a = std::max(a, i0);
+                b = std::min(b, i1);
+                if (copy_row) {
+                    a = std::max(a, c0);
+                    b = std::min(b, c1);
+                    if (a >= b) continue;
+                    if (repeat) {
+                        const int64_t first = xstep > 0 ? base_x + a : base_x - (b - 1);
+                        std::copy_n(copied + first, b - a, out + first);
+                        continue;
+                    }
+                    const uint32_t *from = src.Row(rows.lo);
+                    const int *column = column_of.data();
+                    if (xstep > 0) {
+                        for (int64_t i = a; i < b; ++i) out[base_x + i] = from[column[i - i0]];
+                    } else {
+                        for (int64_t i = a; i < b; ++i) out[base_x - i] = from[column[i - i0]];
+                    }
                     continue;
                 }
-                const uint32_t *from = src.Row(rows.lo);
-                const int *column = column_of.data();
-                if (xstep > 0) {
-                    for (int64_t i = a; i < b; ++i) out[base_x + i] = from[column[i - i0]];
-                } else {
-                    for (int64_t i = a; i < b; ++i) out[base_x - i] = from[column[i - i0]];
-                }
-                continue;
-            }
-            for (int64_t i = a; i < b; ++i) {
-                const Sources &cols = columns[i - i0];
-                if (cols.Empty()) continue;
-                // Combine the source pixels that fall on this one.
-                uint32_t s = and_scans ? 0xFFFFFFFF : 0;
-                for (int ry = rows.lo; ry <= rows.hi; ++ry) {
-                    const uint32_t *row = src.Row(ry);
-                    for (int rx = cols.lo; rx <= cols.hi; ++rx) {
-                        const uint32_t v = row[rx];
-                        if (or_scans) s |= v;
-                        else if (and_scans) s &= v;
-                        else s = v;
+                for (int64_t i = a; i < b; ++i) {
+                    const Sources &cols = columns[i - i0];
+                    if (cols.Empty()) continue;
+                    // Combine the source pixels that fall on this one.
+                    uint32_t s = and_scans ? 0xFFFFFFFF : 0;
+                    for (int ry = rows.lo; ry <= rows.hi; ++ry) {
+                        const uint32_t *row = src.Row(ry);
+                        for (int rx = cols.lo; rx <= cols.hi; ++rx) {
+                            const uint32_t v = row[rx];
+                            if (or_scans) s |= v;
+                            else if (and_scans) s &= v;
+                            else s = v;
+                        }
                     }
+                    uint32_t &d = out[base_x + i * xstep];
+                    const uint32_t t = TargetColor(dst, s);
+                    d = code == RopCode(SRCCOPY) ? t : ApplyRop(code, p, t, d, dst);
                 }
-                uint32_t &d = out[base_x + i * xstep];
-                const uint32_t t = TargetColor(dst, s);
-                d = code == RopCode(SRCCOPY) ? t : ApplyRop(code, p, t, d, dst);
+            }
+            if (copy_row) {
+                copied = out;
+                copied_source = rows.lo;
+                copied_spans = spans;
+            } else {
+                copied = nullptr;
             }
         }
-        if (copy_row) {
-            copied = out;
-            copied_source = rows.lo;
-            copied_spans = spans;
-        } else {
-            copied = nullptr;
-        }
-    }
+    });
     return true;
 }
 

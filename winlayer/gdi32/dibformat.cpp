@@ -3,6 +3,7 @@
 // refused when they leave 32 bits, so nothing downstream can overflow.
 #include "gdi32/dibformat.h"
 
+#include "common/bands.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/rowconvert.h"
 
@@ -196,8 +197,10 @@ bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors,
         for (size_t i = 0; i < (size_t{1} << format.bit_count); ++i)
             table[i] = i < colors.size() ? colors[i] & 0xFFFFFF : 0;
     }
-    for (int y = 0; y < format.height; ++y)
-        DecodeDibRow(format, table, bits + StoredRow(format, y) * format.stride, format.width, out->Row(y));
+    ForRowBands(format.height, int64_t{format.width} * format.height, [&](int first, int last) {
+        for (int y = first; y < last; ++y)
+            DecodeDibRow(format, table, bits + StoredRow(format, y) * format.stride, format.width, out->Row(y));
+    });
     return true;
 }
 
