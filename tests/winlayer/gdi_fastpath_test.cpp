@@ -19,6 +19,7 @@
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/rle.h"
+#include "gdi32/rowconvert.h"
 #include "gdi_reference.h"
 #include "winlayer.h"
 
@@ -279,8 +280,8 @@ DWORD RandomMask(std::mt19937 &rng, int bits) {
     return static_cast<DWORD>(((uint64_t{1} << width) - 1) << shift);
 }
 
-// Every bit count and layout, widths that end anywhere inside a byte and a word, both
-// row orders, colour tables shorter than the indices.
+// Every bit count and layout, widths that end anywhere inside a byte, a word and a
+// vector step, both row orders, colour tables shorter than the indices.
 TEST(GdiFastPath, UncompressedRowsMatchThePixelByPixelDefinition) {
     std::mt19937 rng(31337);
     static const WORD kBits[] = {1, 4, 8, 16, 24, 32};
@@ -308,12 +309,18 @@ TEST(GdiFastPath, UncompressedRowsMatchThePixelByPixelDefinition) {
         std::vector<uint32_t> colors(bit_count <= 8 ? static_cast<size_t>(Between(rng, 0, (1 << bit_count) + 1)) : 0);
         for (uint32_t &c : colors) c = rng();
 
-        Surface out;
-        ASSERT_TRUE(DecodeDibRows(format, colors, bits.data(), bits.size(), &out));
         const Surface expected = reference::DecodeDibRows(format, colors, bits.data());
-        ASSERT_EQ(out.width, expected.width);
-        ASSERT_EQ(out.pixels, expected.pixels) << bit_count << "-bit " << hdr.biWidth << "x" << hdr.biHeight
-                                               << std::hex << " masks " << masks[0] << " " << masks[1] << " " << masks[2];
+        // The converters of every instruction set this processor runs.
+        for (const InstructionSet set : {InstructionSet::Best, InstructionSet::Ssse3, InstructionSet::Baseline}) {
+            LimitConverters(set);
+            Surface out;
+            ASSERT_TRUE(DecodeDibRows(format, colors, bits.data(), bits.size(), &out));
+            ASSERT_EQ(out.width, expected.width);
+            ASSERT_EQ(out.pixels, expected.pixels) << bit_count << "-bit " << hdr.biWidth << "x" << hdr.biHeight
+                                                   << " set " << static_cast<int>(set) << std::hex << " masks "
+                                                   << masks[0] << " " << masks[1] << " " << masks[2];
+        }
+        LimitConverters(InstructionSet::Best);
     }
 }
 

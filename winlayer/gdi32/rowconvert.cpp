@@ -1,6 +1,8 @@
 // The vectorised row converters. The loop bodies are written once, inlined into one
-// function per instruction set, and the best of those is picked on first use. Bytes are
-// read one at a time so the loops never depend on alignment or on the host's byte order.
+// function per instruction set, and the best of those is picked on first use. Pixels are
+// put together from single bytes, so those loops depend neither on alignment nor on the
+// host's byte order; the 24-bit shuffle, in the compiler's portable vectors, assumes a
+// little-endian host.
 #include "gdi32/rowconvert.h"
 
 #include <cstring>
@@ -8,8 +10,22 @@
 namespace winlayer::gdi {
 namespace {
 
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// Four pixels a step: 16 bytes loaded (12 of them used, so the step needs 16 readable
+// bytes) and spread to 4 bytes a pixel by one shuffle with zeros, which becomes a single
+// byte shuffle instruction where the processor has one. Left to the vectoriser, the
+// plain loop ran at half this speed.
 [[gnu::always_inline]] inline void Rgb24Body(const uint8_t *__restrict row, int count, uint32_t *__restrict dst) {
-    for (int x = 0; x < count; ++x)
+    const Bytes16 zero = {};
+    int x = 0;
+    for (; 3 * x + 16 <= 3 * count; x += 4) {
+        Bytes16 in;
+        std::memcpy(&in, row + 3 * x, sizeof in);
+        const Bytes16 out = __builtin_shufflevector(in, zero, 0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9, 10, 11, 16);
+        std::memcpy(dst + x, &out, sizeof out);
+    }
+    for (; x < count; ++x)
         dst[x] = uint32_t{row[3 * x]} | uint32_t{row[3 * x + 1]} << 8 | uint32_t{row[3 * x + 2]} << 16;
 }
 
@@ -61,17 +77,20 @@ WINLAYER_CONVERTERS(Ssse3, [[gnu::target("ssse3")]])
 WINLAYER_CONVERTERS(Plain, )
 #undef WINLAYER_CONVERTERS
 
-Converters Pick() {
+// The best set the processor runs, no better than `limit`.
+Converters Pick(InstructionSet limit) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return {Rgb24Avx2, Bitfields16Avx2, Bitfields32Avx2};
-    if (__builtin_cpu_supports("ssse3")) return {Rgb24Ssse3, Bitfields16Ssse3, Bitfields32Ssse3};
+    if (limit == InstructionSet::Best && __builtin_cpu_supports("avx2"))
+        return {Rgb24Avx2, Bitfields16Avx2, Bitfields32Avx2};
+    if (limit != InstructionSet::Baseline && __builtin_cpu_supports("ssse3"))
+        return {Rgb24Ssse3, Bitfields16Ssse3, Bitfields32Ssse3};
 #endif
     return {Rgb24Plain, Bitfields16Plain, Bitfields32Plain};
 }
 
-const Converters &Chosen() {
-    static const Converters chosen = Pick();
+Converters &Chosen() {
+    static Converters chosen = Pick(InstructionSet::Best);
     return chosen;
 }
 
@@ -95,6 +114,8 @@ ChannelScale ScaleOfMask(uint32_t mask) {
     c.down = static_cast<uint32_t>(filled - 8);
     return c;
 }
+
+void LimitConverters(InstructionSet limit) { Chosen() = Pick(limit); }
 
 void ConvertRgb24(const uint8_t *row, int count, uint32_t *dst) { Chosen().rgb24(row, count, dst); }
 

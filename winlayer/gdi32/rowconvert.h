@@ -1,6 +1,7 @@
 // The row converters of the true-colour forms: 24-bit pixels and 16- and 32-bit
-// bitfield pixels into 0x00RRGGBB. Each is a plain loop the compiler vectorises, built
-// for AVX2, SSSE3 and the baseline and chosen once by what the processor has.
+// bitfield pixels into 0x00RRGGBB. Each is a plain loop the compiler vectorises (24 bits:
+// a loop of the compiler's portable vectors), built for AVX2, SSSE3 and the baseline and
+// chosen once by what the processor has.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,11 @@ struct ChannelScale {
     uint32_t down = 0;
 };
 ChannelScale ScaleOfMask(uint32_t mask);
+
+// For tests: the converters of the best instruction set the processor has, of SSSE3 at
+// most, or of the baseline. Not thread-safe.
+enum class InstructionSet { Best, Ssse3, Baseline };
+void LimitConverters(InstructionSet limit);
 
 // Blue, green, red bytes of `count` pixels.
 void ConvertRgb24(const uint8_t *row, int count, uint32_t *dst);
