@@ -412,7 +412,7 @@ void ConvertImage(benchmark::State &state, int threads) {
                 ShuffleRow(bits + image.stride * static_cast<size_t>(y), image.width,
                            out + static_cast<size_t>(image.width) * static_cast<size_t>(y));
         } else {
-            winlayer::ForRowBands(image.height, int64_t{image.width} * image.height, [&](int first, int last) {
+            winlayer::ForRowBands(image.height, int64_t{image.width} * image.height, winlayer::kDecodeBandPixels, [&](int first, int last) {
                 for (int y = first; y < last; ++y)
                     winlayer::gdi::DecodeDibRow(format, nullptr, bits + image.stride * static_cast<size_t>(y),
                                                 image.width, out + static_cast<size_t>(image.width) * static_cast<size_t>(y));
@@ -439,6 +439,13 @@ void BM_DdbFromDibBands(benchmark::State &state) {
     winlayer::SetRowBandLimits(0, 0);
     state.SetLabel(bench::StandardImages()[state.range(0)].name + std::string(", bands ") +
                    (state.range(1) ? std::to_string(state.range(1)) : std::string("all usable")));
+}
+
+// The greeting's paint with the stretch in at most range(2) bands (0: one per usable core).
+void BM_StretchBltPictureBands(benchmark::State &state) {
+    winlayer::SetRowBandLimits(static_cast<int>(state.range(2)), 0);
+    BM_StretchBltPicture(state);
+    winlayer::SetRowBandLimits(0, 0);
 }
 
 void CopySizes(benchmark::internal::Benchmark *b) { b->Arg(1 << 10)->Arg(1 << 20)->Arg(192 << 20)->UseRealTime(); }
@@ -472,6 +479,11 @@ BENCHMARK(BM_Convert24Layer)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DdbFromDibBands)->ArgsProduct({{0, 1}, {1, 2, 0}})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchBltPicture)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchBltPictureBands)
+    ->ArgsProduct({{3840}, {2160}, {1, 2, 0}})
+    ->ArgsProduct({{8192}, {8192}, {1, 2, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

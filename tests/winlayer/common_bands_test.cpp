@@ -20,7 +20,7 @@ TEST_F(RowBands, EveryRowOnceForAnySplit) {
         winlayer::SetRowBandLimits(threads, min_pixels);
         for (const int rows : {1, 2, 3, 13, 100, 1031}) {
             std::vector<std::atomic<int>> seen(static_cast<size_t>(rows));
-            winlayer::ForRowBands(rows, int64_t{rows} * 100, [&](int first, int last) {
+            winlayer::ForRowBands(rows, int64_t{rows} * 100, winlayer::kDecodeBandPixels, [&](int first, int last) {
                 ASSERT_LE(0, first);
                 ASSERT_LE(first, last);
                 ASSERT_LE(last, rows);
@@ -33,20 +33,20 @@ TEST_F(RowBands, EveryRowOnceForAnySplit) {
 
 TEST_F(RowBands, SmallJobsStayOnTheCallingThread) {
     int calls = 0;
-    winlayer::ForRowBands(1000, 1000 * 100, [&](int first, int last) {
+    winlayer::ForRowBands(1000, 1000 * 100, winlayer::kDecodeBandPixels, [&](int first, int last) {
         ++calls;
         EXPECT_EQ(first, 0);
         EXPECT_EQ(last, 1000);
     });
     EXPECT_EQ(calls, 1);
-    winlayer::ForRowBands(0, 0, [&](int, int) { ++calls; });
+    winlayer::ForRowBands(0, 0, winlayer::kDecodeBandPixels, [&](int, int) { ++calls; });
     EXPECT_EQ(calls, 1);
 }
 
 TEST_F(RowBands, AnExceptionInABandReachesTheCaller) {
     winlayer::SetRowBandLimits(4, 1);
     std::atomic<int> finished{0};
-    EXPECT_THROW(winlayer::ForRowBands(40, 4000,
+    EXPECT_THROW(winlayer::ForRowBands(40, 4000, winlayer::kDecodeBandPixels,
                                        [&](int first, int) {
                                            if (first >= 20) throw std::runtime_error("band");
                                            ++finished;

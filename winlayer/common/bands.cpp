@@ -13,12 +13,8 @@
 namespace winlayer {
 namespace {
 
-// Below about a quarter of a million pixels (a millisecond of conversion into fresh
-// memory) a band pays less than its thread costs.
-constexpr int64_t kDefaultMinBandPixels = int64_t{1} << 18;
-
 int g_max_threads = 0;
-int64_t g_min_band_pixels = kDefaultMinBandPixels;
+int64_t g_min_band_pixels = 0;  // 0: each job's own
 
 // The cores this process may run on (taskset and cgroups narrow them).
 int UsableCores() {
@@ -31,12 +27,13 @@ int UsableCores() {
 
 void SetRowBandLimits(int threads, int64_t min_pixels) {
     g_max_threads = std::max(0, threads);
-    g_min_band_pixels = min_pixels > 0 ? min_pixels : kDefaultMinBandPixels;
+    g_min_band_pixels = std::max<int64_t>(0, min_pixels);
 }
 
-void ForRowBands(int rows, int64_t pixels, const std::function<void(int, int)> &fn) {
+void ForRowBands(int rows, int64_t pixels, int64_t band_pixels, const std::function<void(int, int)> &fn) {
     if (rows <= 0) return;
-    int64_t bands = std::min<int64_t>(rows, pixels / g_min_band_pixels);
+    const int64_t least = std::max<int64_t>(1, g_min_band_pixels > 0 ? g_min_band_pixels : band_pixels);
+    int64_t bands = std::min<int64_t>(rows, pixels / least);
     if (bands > 1) bands = std::min<int64_t>(bands, g_max_threads > 0 ? g_max_threads : UsableCores());
     if (bands <= 1) {
         fn(0, rows);

@@ -187,8 +187,8 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
     }
 
     // Bands of destination rows, each with its own record of the last copied row.
-    ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), [&](int first, int last) {
-        const int64_t band_first = j0 + first, band_last = j0 + last;
+    ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kStretchBandPixels, [&](int band_top, int band_bottom) {
+        const int64_t band_first = j0 + band_top, band_last = j0 + band_bottom;
         std::vector<std::pair<int64_t, int64_t>> spans, copied_spans;
         // The last row the copy loop drew, and its source row: an enlarged picture repeats
         // rows, and a row with the same source and the same clip is that row again.

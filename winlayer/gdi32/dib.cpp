@@ -118,7 +118,7 @@ bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, U
     if (format.compression != BI_RGB && format.compression != BI_BITFIELDS) return false;
     const int width = std::min(format.width, surface.width);
     const bool per_pixel = bitmap->bits_pixel == 1 && format.bit_count > 8;
-    ForRowBands(static_cast<int>(lines), int64_t{lines} * width, [&](int first, int last) {
+    ForRowBands(static_cast<int>(lines), int64_t{lines} * width, kDecodeBandPixels, [&](int first, int last) {
         for (int k = first; k < last; ++k) {
             // The k-th stored row is scan line start + k.
             const int64_t scan = int64_t{start} + k;

@@ -197,7 +197,7 @@ bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors,
         for (size_t i = 0; i < (size_t{1} << format.bit_count); ++i)
             table[i] = i < colors.size() ? colors[i] & 0xFFFFFF : 0;
     }
-    ForRowBands(format.height, int64_t{format.width} * format.height, [&](int first, int last) {
+    ForRowBands(format.height, int64_t{format.width} * format.height, kDecodeBandPixels, [&](int first, int last) {
         for (int y = first; y < last; ++y)
             DecodeDibRow(format, table, bits + StoredRow(format, y) * format.stride, format.width, out->Row(y));
     });
