@@ -6,6 +6,7 @@
 // temporary folder by the run itself.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <immintrin.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +20,9 @@
 #include <vector>
 
 #include "bench_images.h"
+#include "common/bands.h"
 #include "dib.h"
+#include "gdi32/dibformat.h"
 #include "splash.h"
 #include "winlayer.h"
 
@@ -350,6 +353,101 @@ void BM_StretchBltPicture(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * int64_t{cx} * cy);
 }
 
+// ---- 24-bit rows to 32-bit pixels ------------------------------------------------------
+
+// A 24-bit image of width x height in a buffer kept across iterations.
+struct Rgb24Image {
+    Rgb24Image(int width, int height) : width(width), height(height), stride(static_cast<size_t>(width) * 3) {
+        bytes.resize(stride * static_cast<size_t>(height));
+        uint32_t v = 12345;
+        for (uint8_t &b : bytes) b = static_cast<uint8_t>((v = v * 1103515245u + 12345u) >> 24);
+    }
+    int width, height;
+    size_t stride;  // a multiple of 4 for the widths measured
+    std::vector<uint8_t> bytes;
+};
+
+// The baseline of ours: the plain SSSE3 loop, four pixels a shuffle (a 16-byte load of
+// which 12 bytes are used), the row's last pixels one at a time.
+__attribute__((target("ssse3"))) void ShuffleRow(const uint8_t *row, int count, uint32_t *dst) {
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int x = 0;
+    for (; 3 * x + 16 <= 3 * count; x += 4) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x), _mm_shuffle_epi8(in, order));
+    }
+    for (; x < count; ++x) dst[x] = row[3 * x] | uint32_t{row[3 * x + 1]} << 8 | uint32_t{row[3 * x + 2]} << 16;
+}
+
+// Converts a whole image into fresh whole huge pages each iteration (what a new surface
+// gets). `threads` < 0: the SSSE3 baseline on one thread; otherwise the layer's row
+// decoder in its bands, at most `threads` of them (0: one per usable core).
+void ConvertImage(benchmark::State &state, int threads) {
+    const Rgb24Image image(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    // The row layout of the format; the image itself is larger than the layer's surfaces
+    // may be, so the header describes one row.
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = image.width;
+    header.biHeight = 1;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    winlayer::gdi::DibFormat format;
+    if (!winlayer::gdi::ParseDibFormat(&header, &format)) {
+        state.SkipWithError("ParseDibFormat failed");
+        return;
+    }
+    const size_t out_bytes = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4;
+    if (threads >= 0) winlayer::SetRowBandLimits(threads, 0);
+    for (auto _ : state) {
+        FreshMapping fresh(out_bytes, Fresh::HugeAligned);
+        if (!fresh.data) {
+            state.SkipWithError("mmap failed");
+            break;
+        }
+        auto *out = reinterpret_cast<uint32_t *>(fresh.data);
+        const uint8_t *bits = image.bytes.data();
+        if (threads < 0) {
+            for (int y = 0; y < image.height; ++y)
+                ShuffleRow(bits + image.stride * static_cast<size_t>(y), image.width,
+                           out + static_cast<size_t>(image.width) * static_cast<size_t>(y));
+        } else {
+            winlayer::ForRowBands(image.height, int64_t{image.width} * image.height, winlayer::kDecodeBandPixels, [&](int first, int last) {
+                for (int y = first; y < last; ++y)
+                    winlayer::gdi::DecodeDibRow(format, nullptr, bits + image.stride * static_cast<size_t>(y),
+                                                image.width, out + static_cast<size_t>(image.width) * static_cast<size_t>(y));
+            });
+        }
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    winlayer::SetRowBandLimits(0, 0);
+    state.SetLabel(std::to_string(image.width) + "x" + std::to_string(image.height) +
+                   (threads < 0 ? " SSSE3 shuffle, 1 thread" : " layer, " + (threads ? std::to_string(threads) : std::string("all usable")) + " threads"));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out_bytes));
+    state.SetItemsProcessed(state.iterations() * int64_t{image.width} * image.height);
+}
+
+void BM_Convert24Shuffle(benchmark::State &state) { ConvertImage(state, -1); }
+void BM_Convert24Layer(benchmark::State &state) { ConvertImage(state, static_cast<int>(state.range(2))); }
+
+// CreateDIBitmap of a standard image, its rows in at most range(1) bands (0: one per
+// usable core).
+void BM_DdbFromDibBands(benchmark::State &state) {
+    winlayer::SetRowBandLimits(static_cast<int>(state.range(1)), 0);
+    BM_DdbFromDib(state);
+    winlayer::SetRowBandLimits(0, 0);
+    state.SetLabel(bench::StandardImages()[state.range(0)].name + std::string(", bands ") +
+                   (state.range(1) ? std::to_string(state.range(1)) : std::string("all usable")));
+}
+
+// The greeting's paint with the stretch in at most range(2) bands (0: one per usable core).
+void BM_StretchBltPictureBands(benchmark::State &state) {
+    winlayer::SetRowBandLimits(static_cast<int>(state.range(2)), 0);
+    BM_StretchBltPicture(state);
+    winlayer::SetRowBandLimits(0, 0);
+}
+
 void CopySizes(benchmark::internal::Benchmark *b) { b->Arg(1 << 10)->Arg(1 << 20)->Arg(192 << 20)->UseRealTime(); }
 void Images(benchmark::internal::Benchmark *b) { b->DenseRange(0, 2)->UseRealTime(); }
 // Surfaces whose size is an odd number of 4 KiB pages, then the decoded standard images.
@@ -373,7 +471,19 @@ BENCHMARK(BM_WriteFile)->Apply(Images);
 BENCHMARK(BM_WriteFileSplit)->Apply(Images);
 BENCHMARK(BM_WriteBlockBehindHeader)->ArgsProduct({{0, 1, 2}, {0, 2048}})->UseRealTime();
 BENCHMARK(BM_DdbFromDib)->Apply(Images)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert24Shuffle)->Args({8192, 8192})->Args({16384, 16384})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert24Layer)
+    ->ArgsProduct({{8192}, {8192}, {1, 2, 0}})
+    ->ArgsProduct({{16384}, {16384}, {1, 2, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DdbFromDibBands)->ArgsProduct({{0, 1}, {1, 2, 0}})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchBltPicture)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchBltPictureBands)
+    ->ArgsProduct({{3840}, {2160}, {1, 2, 0}})
+    ->ArgsProduct({{8192}, {8192}, {1, 2, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

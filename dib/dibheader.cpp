@@ -93,8 +93,9 @@ BOOL DibBitsFit(PackedDib dib, const BITMAPINFOHEADER *header)
     DWORD needed = header->biSizeImage;
     if ((header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS) && !DibRowsSize(header, &needed))
         return FALSE;
-    // The platform reads 2^bits entries when biClrUsed is 0, and three masks right after
-    // a 40-byte BI_BITFIELDS header, wherever the toolkit puts the bits.
+    // The platform reads 2^bits entries when biClrUsed is 0, and the three masks of a
+    // BI_BITFIELDS header at byte 40 (right after a 40-byte header, and over the end of
+    // one of 41 to 51 bytes), wherever the toolkit puts the bits.
     DWORD entries = header->biClrUsed;
     DWORD implied = DefaultColorCount(header->biBitCount);
     if (header->biBitCount <= 8 && entries < implied)
@@ -103,7 +104,7 @@ BOOL DibBitsFit(PackedDib dib, const BITMAPINFOHEADER *header)
     DWORD tableEnd;
     if (!MulSize(entries, 4, &table) || !AddSize(header->biSize, table, &tableEnd) || tableEnd > length)
         return FALSE;
-    if (header->biSize == sizeof(BITMAPINFOHEADER) && header->biCompression == BI_BITFIELDS &&
+    if (header->biSize >= sizeof(BITMAPINFOHEADER) && header->biCompression == BI_BITFIELDS &&
         sizeof(BITMAPINFOHEADER) + MASK_BYTES > length)
         return FALSE;
     DWORD offset;

@@ -289,8 +289,8 @@ TEST(DdbFromDib, RefusesABlockShorterThanItsRows) {
 }
 
 // The platform reads the colour table its own way: 2^bits entries when biClrUsed is 0,
-// and three masks right after a 40-byte BI_BITFIELDS header. A block that ends before
-// them is refused by every call that hands it to the platform.
+// and the three masks of a BI_BITFIELDS header at byte 40. A block that ends before them
+// is refused by every call that hands it to the platform.
 TEST(DdbFromDib, RefusesABlockShorterThanTheTableThePlatformReads) {
     const struct {
         const char *name;
@@ -300,6 +300,9 @@ TEST(DdbFromDib, RefusesABlockShorterThanTheTableThePlatformReads) {
         {"8 bits, biClrUsed 0, one row of 4 bytes", {40, 4, 1, 1, 8, BI_RGB, 4, 0, 0, 0, 0}, 4},
         {"4 bits, biClrUsed 0, room for 15 entries", {40, 1, 1, 1, 4, BI_RGB, 4, 0, 0, 0, 0}, 60},
         {"40-byte BI_BITFIELDS header without its masks", {40, 1, 1, 1, 32, BI_BITFIELDS, 4, 0, 0, 0, 0}, 4},
+        // Found by the fuzzer: the masks at byte 40 run past a block that holds the
+        // 41-byte header and its bits.
+        {"41-byte BI_BITFIELDS header, masks past the block", {41, 1, 1, 1, 32, BI_BITFIELDS, 4, 0, 0, 0, 0}, 5},
     };
     HDC dc = CreateCompatibleDC(NULL);
     for (const auto &c : cases) {

@@ -1,7 +1,8 @@
-// The fast routes of gdi32 against the plain ones they replace, on random inputs: the
-// row-at-a-time stretch against the pixel-by-pixel one, decoding straight into a bitmap
-// (CreateDIBitmap, SetDIBits) against decoding to an image and a mask first (what
-// StretchDIBits still does). Each pair must give the same pixels, bit for bit.
+// The fast routes of gdi32 against the plain definitions of gdi_reference.h, on random
+// inputs: the row-at-a-time stretch against the pixel-by-pixel one, RLE decoding and
+// uncompressed rows against their pixel-by-pixel forms, and through the API decoding
+// straight into a bitmap (CreateDIBitmap, SetDIBits) against decoding to an image and
+// a mask first (what StretchDIBits does). Each pair must give the same pixels, bit for bit.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,12 +11,16 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/bands.h"
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/rle.h"
+#include "gdi32/rowconvert.h"
+#include "gdi_reference.h"
 #include "winlayer.h"
 
 namespace {
@@ -53,61 +58,103 @@ void RandomAxis(std::mt19937 &rng, int size, int *pos, int *extent) {
     if (OneIn(rng, 40)) *pos = OneIn(rng, 2) ? INT_MAX - Between(rng, 0, 40) : INT_MIN + Between(rng, 0, 40);
 }
 
+// A random stretch: the screen before it, the source, the target's origin, clip and
+// colours, the rectangles, the rop and the mode.
+struct StretchCase {
+    Surface screen, src;
+    Target target;
+    int dx, dy, dw, dh, sx, sy, sw, sh;
+    DWORD rop;
+    int mode;
+
+    std::string Text() const {
+        std::ostringstream text;
+        text << "dst " << dx << "," << dy << " " << dw << "x" << dh << " src " << sx << "," << sy << " " << sw << "x"
+             << sh << " rop " << std::hex << rop << std::dec << " mode " << mode;
+        return text.str();
+    }
+};
+
+StretchCase RandomStretch(std::mt19937 &rng) {
+    const std::vector<uint32_t> palette = {0x000000, 0xFFFFFF, 0x123456, 0xFF00FF, 0x00FF00};
+    StretchCase c;
+    const int size = OneIn(rng, 10) ? 70 : 20;
+    c.screen = RandomSurface(rng, Between(rng, 1, size), Between(rng, 1, size), palette);
+    c.src = RandomSurface(rng, Between(rng, 1, size), Between(rng, 1, size), palette);
+    Target &target = c.target;
+    target.origin = POINT{Between(rng, -8, 8), Between(rng, -8, 8)};
+    // Clip rectangles that may overlap, touch, leave the surface or be empty.
+    if (OneIn(rng, 4)) {
+        target.clip = {RECT{0, 0, c.screen.width, c.screen.height}};
+    } else {
+        for (int n = OneIn(rng, 10) ? 0 : Between(rng, 1, 4); n > 0; --n) {
+            const LONG l = Between(rng, -3, c.screen.width), t = Between(rng, -3, c.screen.height);
+            target.clip.push_back(
+                RECT{l, t, l + Between(rng, -1, c.screen.width + 3), t + Between(rng, -1, c.screen.height + 3)});
+        }
+    }
+    target.monochrome = OneIn(rng, 4);
+    target.background = palette[Between(rng, 0, 4)];
+    target.pattern = palette[Between(rng, 0, 4)];
+    target.has_pattern = !OneIn(rng, 8);
+
+    RandomAxis(rng, c.screen.width, &c.dx, &c.dw);
+    RandomAxis(rng, c.screen.height, &c.dy, &c.dh);
+    RandomAxis(rng, c.src.width, &c.sx, &c.sw);
+    RandomAxis(rng, c.src.height, &c.sy, &c.sh);
+    // Logical positions, so that the rectangles are where they were meant to land.
+    auto logical = [](int v, LONG origin) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{v} - origin, INT_MIN, INT_MAX));
+    };
+    c.dx = logical(c.dx, target.origin.x);
+    c.dy = logical(c.dy, target.origin.y);
+    if (OneIn(rng, 40)) {
+        // An origin far off, so that the logical coordinates run past the end of int.
+        target.origin.x = INT_MIN + Between(rng, 0, 40);
+        c.dx = INT_MAX - Between(rng, 0, 40);
+    }
+    c.rop = OneIn(rng, 2) ? SRCCOPY : kSourceRops[Between(rng, 0, 8)];
+    c.mode = Between(rng, BLACKONWHITE, HALFTONE);
+    return c;
+}
+
 TEST(GdiFastPath, StretchRowsMatchThePixelByPixelDefinition) {
     std::mt19937 rng(20261222);
-    const std::vector<uint32_t> palette = {0x000000, 0xFFFFFF, 0x123456, 0xFF00FF, 0x00FF00};
     for (int round = 0; round < 8000; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const int size = OneIn(rng, 10) ? 70 : 20;
-        Surface screen = RandomSurface(rng, Between(rng, 1, size), Between(rng, 1, size), palette);
-        const Surface src = RandomSurface(rng, Between(rng, 1, size), Between(rng, 1, size), palette);
-        Target target;
-        target.origin = POINT{Between(rng, -8, 8), Between(rng, -8, 8)};
-        // Clip rectangles that may overlap, touch, leave the surface or be empty.
-        if (OneIn(rng, 4)) {
-            target.clip = {RECT{0, 0, screen.width, screen.height}};
-        } else {
-            for (int n = OneIn(rng, 10) ? 0 : Between(rng, 1, 4); n > 0; --n) {
-                const LONG l = Between(rng, -3, screen.width), t = Between(rng, -3, screen.height);
-                target.clip.push_back(
-                    RECT{l, t, l + Between(rng, -1, screen.width + 3), t + Between(rng, -1, screen.height + 3)});
-            }
-        }
-        target.monochrome = OneIn(rng, 4);
-        target.background = palette[Between(rng, 0, 4)];
-        target.pattern = palette[Between(rng, 0, 4)];
-        target.has_pattern = !OneIn(rng, 8);
-
-        int dx, dy, dw, dh, sx, sy, sw, sh;
-        RandomAxis(rng, screen.width, &dx, &dw);
-        RandomAxis(rng, screen.height, &dy, &dh);
-        RandomAxis(rng, src.width, &sx, &sw);
-        RandomAxis(rng, src.height, &sy, &sh);
-        // Logical positions, so that the rectangles are where they were meant to land.
-        auto logical = [](int v, LONG origin) {
-            return static_cast<int>(std::clamp<int64_t>(int64_t{v} - origin, INT_MIN, INT_MAX));
-        };
-        dx = logical(dx, target.origin.x);
-        dy = logical(dy, target.origin.y);
-        if (OneIn(rng, 40)) {
-            // An origin far off, so that the logical coordinates run past the end of int.
-            target.origin.x = INT_MIN + Between(rng, 0, 40);
-            dx = INT_MAX - Between(rng, 0, 40);
-        }
-        const DWORD rop = OneIn(rng, 2) ? SRCCOPY : kSourceRops[Between(rng, 0, 8)];
-        const int mode = Between(rng, BLACKONWHITE, HALFTONE);
-
-        Surface fast = screen, plain = screen;
-        Target fast_target = target, plain_target = target;
+        const StretchCase c = RandomStretch(rng);
+        Surface fast = c.screen, plain = c.screen;
+        Target fast_target = c.target, plain_target = c.target;
         fast_target.surface = &fast;
         plain_target.surface = &plain;
-        const bool fast_ok = StretchSurface(fast_target, dx, dy, dw, dh, src, sx, sy, sw, sh, rop, mode);
+        const bool fast_ok = StretchSurface(fast_target, c.dx, c.dy, c.dw, c.dh, c.src, c.sx, c.sy, c.sw, c.sh, c.rop, c.mode);
         const bool plain_ok =
-            StretchSurface(plain_target, dx, dy, dw, dh, src, sx, sy, sw, sh, rop, mode, StretchPath::General);
+            reference::Stretch(plain_target, c.dx, c.dy, c.dw, c.dh, c.src, c.sx, c.sy, c.sw, c.sh, c.rop, c.mode);
         ASSERT_EQ(fast_ok, plain_ok);
-        ASSERT_EQ(fast.pixels, plain.pixels) << "dst " << dx << "," << dy << " " << dw << "x" << dh << " src " << sx
-                                             << "," << sy << " " << sw << "x" << sh << " rop " << std::hex << rop
-                                             << std::dec << " mode " << mode;
+        ASSERT_EQ(fast.pixels, plain.pixels) << c.Text();
+    }
+}
+
+// Stretching in bands of rows on several threads gives the pixels of one thread: bands
+// as small as one row, and more bands than rows.
+TEST(GdiFastPath, StretchInBandsMatchesOneThread) {
+    std::mt19937 rng(5150);
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const StretchCase c = RandomStretch(rng);
+        Surface banded = c.screen, single = c.screen;
+        Target banded_target = c.target, single_target = c.target;
+        banded_target.surface = &banded;
+        single_target.surface = &single;
+        winlayer::SetRowBandLimits(Between(rng, 2, 9), 1);
+        const bool banded_ok =
+            StretchSurface(banded_target, c.dx, c.dy, c.dw, c.dh, c.src, c.sx, c.sy, c.sw, c.sh, c.rop, c.mode);
+        winlayer::SetRowBandLimits(1, 0);
+        const bool single_ok =
+            StretchSurface(single_target, c.dx, c.dy, c.dw, c.dh, c.src, c.sx, c.sy, c.sw, c.sh, c.rop, c.mode);
+        winlayer::SetRowBandLimits(0, 0);
+        ASSERT_EQ(banded_ok, single_ok);
+        ASSERT_EQ(banded.pixels, single.pixels) << c.Text();
     }
 }
 
@@ -126,7 +173,7 @@ TEST(GdiFastPath, PictureEnlargedAndShrunkInEveryModeMatches) {
             t.surface = &fast;
             ASSERT_TRUE(StretchSurface(t, 200, 10, w, h, src, 0, 0, 192, 560, SRCCOPY, mode));
             t.surface = &plain;
-            ASSERT_TRUE(StretchSurface(t, 200, 10, w, h, src, 0, 0, 192, 560, SRCCOPY, mode, StretchPath::General));
+            ASSERT_TRUE(reference::Stretch(t, 200, 10, w, h, src, 0, 0, 192, 560, SRCCOPY, mode));
             ASSERT_EQ(fast.pixels, plain.pixels) << "mode " << mode << " " << w << "x" << h;
         }
     }
@@ -180,7 +227,7 @@ Bytes RandomRle(std::mt19937 &rng, int bits, int width) {
     return s;
 }
 
-TEST(GdiFastPath, RleOntoABitmapMatchesDecodingWithAMask) {
+TEST(GdiFastPath, RleDecodingMatchesTheRowBufferDefinition) {
     std::mt19937 rng(4711);
     for (int round = 0; round < 6000; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -192,13 +239,26 @@ TEST(GdiFastPath, RleOntoABitmapMatchesDecodingWithAMask) {
         for (uint32_t &c : colors) c = rng();
         uint32_t table[256] = {};
         for (size_t i = 0; i < (size_t{1} << bits); ++i) table[i] = i < colors.size() ? colors[i] & 0xFFFFFF : 0;
-        // The bitmap may be larger or smaller than the image.
-        const Surface before = RandomSurface(rng, Between(rng, 1, 16), Between(rng, 1, 12), {0xABCDEF, 0x000000});
+        const Surface start = RandomSurface(rng, w, h, {0xABCDEF, 0x000000});
 
+        // Onto an image with a mask of the drawn pixels, as StretchDIBits decodes, with
+        // and without the platform's painting of skipped pixels.
+        for (const bool as_filled : {false, true}) {
+            Surface image = start, expected_image = start;
+            winlayer::PixelMask written, expected_written;
+            DecodeRle(stream.data(), stream.size(), bits, colors, &image, &written, as_filled);
+            reference::DecodeRle(stream.data(), stream.size(), bits, colors, &expected_image, &expected_written,
+                                 as_filled);
+            ASSERT_EQ(image.pixels, expected_image.pixels) << bits << "-bit " << w << "x" << h << " filled " << as_filled;
+            ASSERT_EQ(written, expected_written) << bits << "-bit " << w << "x" << h << " filled " << as_filled;
+        }
+
+        // Straight onto a bitmap, which may be larger or smaller than the image.
+        const Surface before = RandomSurface(rng, Between(rng, 1, 16), Between(rng, 1, 12), {0xABCDEF, 0x000000});
         Surface image;
         image.Resize(w, h, 0);
         winlayer::PixelMask written;
-        DecodeRle(stream.data(), stream.size(), bits, colors, &image, &written);
+        reference::DecodeRle(stream.data(), stream.size(), bits, colors, &image, &written, false);
         Surface expected = before;
         for (int y = 0; y < std::min(h, before.height); ++y)
             for (int x = 0; x < std::min(w, before.width); ++x)
@@ -207,6 +267,60 @@ TEST(GdiFastPath, RleOntoABitmapMatchesDecodingWithAMask) {
         Surface direct = before;
         DecodeRleOnto(stream.data(), stream.size(), bits, table, w, h, &direct);
         ASSERT_EQ(direct.pixels, expected.pixels) << bits << "-bit " << w << "x" << h << ", " << stream.size() << " bytes";
+    }
+}
+
+// ---- Uncompressed rows -----------------------------------------------------------------
+
+// A contiguous mask of 0 to 12 bits inside a pixel of `bits` bits.
+DWORD RandomMask(std::mt19937 &rng, int bits) {
+    const int width = Between(rng, 0, 12);
+    if (width == 0) return 0;
+    const int shift = Between(rng, 0, bits - width);
+    return static_cast<DWORD>(((uint64_t{1} << width) - 1) << shift);
+}
+
+// Every bit count and layout, widths that end anywhere inside a byte, a word and a
+// vector step, both row orders, colour tables shorter than the indices.
+TEST(GdiFastPath, UncompressedRowsMatchThePixelByPixelDefinition) {
+    std::mt19937 rng(31337);
+    static const WORD kBits[] = {1, 4, 8, 16, 24, 32};
+    for (int round = 0; round < 4000; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const WORD bit_count = kBits[round % 6];
+        std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 12);
+        BITMAPINFOHEADER hdr{};
+        hdr.biSize = sizeof hdr;
+        hdr.biWidth = Between(rng, 1, OneIn(rng, 8) ? 300 : 40);
+        hdr.biHeight = Between(rng, 1, 6) * (OneIn(rng, 2) ? -1 : 1);
+        hdr.biPlanes = 1;
+        hdr.biBitCount = bit_count;
+        DWORD masks[3] = {};
+        if (bit_count != 24 && bit_count >= 16 && !OneIn(rng, 3)) {
+            hdr.biCompression = BI_BITFIELDS;
+            for (DWORD &m : masks) m = OneIn(rng, 3) ? (bit_count == 16 ? 0x7C00u >> Between(rng, 0, 1) : 0xFF0000u >> 8 * Between(rng, 0, 2)) : RandomMask(rng, bit_count);
+        }
+        std::memcpy(info.data(), &hdr, sizeof hdr);
+        std::memcpy(info.data() + sizeof hdr, masks, sizeof masks);
+        DibFormat format;
+        ASSERT_TRUE(ParseDibFormat(info.data(), &format));
+        Bytes bits(format.image_bytes);
+        for (uint8_t &b : bits) b = static_cast<uint8_t>(rng());
+        std::vector<uint32_t> colors(bit_count <= 8 ? static_cast<size_t>(Between(rng, 0, (1 << bit_count) + 1)) : 0);
+        for (uint32_t &c : colors) c = rng();
+
+        const Surface expected = reference::DecodeDibRows(format, colors, bits.data());
+        // The converters of every instruction set this processor runs.
+        for (const InstructionSet set : {InstructionSet::Best, InstructionSet::Ssse3, InstructionSet::Baseline}) {
+            LimitConverters(set);
+            Surface out;
+            ASSERT_TRUE(DecodeDibRows(format, colors, bits.data(), bits.size(), &out));
+            ASSERT_EQ(out.width, expected.width);
+            ASSERT_EQ(out.pixels, expected.pixels) << bit_count << "-bit " << hdr.biWidth << "x" << hdr.biHeight
+                                                   << " set " << static_cast<int>(set) << std::hex << " masks "
+                                                   << masks[0] << " " << masks[1] << " " << masks[2];
+        }
+        LimitConverters(InstructionSet::Best);
     }
 }
 
@@ -269,8 +383,8 @@ HBITMAP RandomBitmap(std::mt19937 &rng, int w, int h, WORD bits_pixel) {
 const Surface &Pixels(HBITMAP handle) { return LookupBitmap(handle)->surface; }
 
 // StretchDIBits at 1:1 onto a bitmap keeps, like SetDIBits, what the stream skips, and
-// puts the DIB's top row on the bitmap's top row; it still decodes through an image and
-// a mask, so it is the reference for the direct route.
+// puts the DIB's top row on the bitmap's top row; it decodes through an image and a
+// mask, so it checks the direct route.
 TEST_F(GdiFastPathApi, SetDIBitsMatchesStretchDIBitsAtOneToOne) {
     std::mt19937 rng(99);
     HDC dc = CreateCompatibleDC(nullptr);
@@ -303,6 +417,60 @@ TEST_F(GdiFastPathApi, SetDIBitsMatchesStretchDIBitsAtOneToOne) {
         SelectObject(dc, old);
         ASSERT_EQ(Pixels(created).pixels, Pixels(black).pixels);
         for (HBITMAP b : {direct, reference, created, black}) DeleteObject(b);
+    }
+    SelectObject(dc, stock);
+    DeleteObject(holder);
+    DeleteDC(dc);
+}
+
+// Decoding in bands of rows gives the pixels of one thread, for every form: straight
+// into a new bitmap, and through StretchDIBits stretched onto one (small bands, so that
+// small images split at every row). Then one image of each form above the default band
+// size, as the layer splits it on this machine's cores.
+TEST_F(GdiFastPathApi, DecodingInBandsMatchesOneThread) {
+    std::mt19937 rng(8086);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP holder = CreateBitmap(1, 1, 1, 32, nullptr);
+    HGDIOBJ stock = SelectObject(dc, holder);
+    auto decode = [&](const Dib &dib, int w, int h, int dw, int dh, Surface *created, Surface *stretched) {
+        HBITMAP bitmap = CreateDIBitmap(dc, &dib.Info()->bmiHeader, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
+        ASSERT_NE(bitmap, nullptr);
+        *created = Pixels(bitmap);
+        DeleteObject(bitmap);
+        HBITMAP target = CreateBitmap(std::abs(dw) + 3, std::abs(dh) + 3, 1, 32, nullptr);
+        HGDIOBJ old = SelectObject(dc, target);
+        StretchDIBits(dc, dw < 0 ? -dw : 1, dh < 0 ? -dh : 2, dw, dh, 0, 0, w, h, dib.bits.data(), dib.Info(),
+                      DIB_RGB_COLORS, SRCCOPY);
+        SelectObject(dc, old);
+        *stretched = Pixels(target);
+        DeleteObject(target);
+    };
+    for (int round = 0; round < 1500; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int w = Between(rng, 1, 40), h = Between(rng, 1, 30);
+        const Dib dib = RandomDib(rng, w, h);
+        const int dw = Between(rng, 1, 60) * (OneIn(rng, 4) ? -1 : 1), dh = Between(rng, 1, 45) * (OneIn(rng, 4) ? -1 : 1);
+        Surface banded_created, banded_stretched, single_created, single_stretched;
+        winlayer::SetRowBandLimits(Between(rng, 2, 9), 1);
+        decode(dib, w, h, dw, dh, &banded_created, &banded_stretched);
+        winlayer::SetRowBandLimits(1, 0);
+        decode(dib, w, h, dw, dh, &single_created, &single_stretched);
+        winlayer::SetRowBandLimits(0, 0);
+        ASSERT_EQ(banded_created.pixels, single_created.pixels) << dib.Info()->bmiHeader.biBitCount << "-bit";
+        ASSERT_EQ(banded_stretched.pixels, single_stretched.pixels)
+            << dib.Info()->bmiHeader.biBitCount << "-bit onto " << dw << "x" << dh;
+    }
+    for (int form = 0; form < 12; ++form) {
+        SCOPED_TRACE("large image " + std::to_string(form));
+        const int w = 1031 + form, h = 517 + 3 * form;
+        const Dib dib = RandomDib(rng, w, h);
+        Surface banded_created, banded_stretched, single_created, single_stretched;
+        decode(dib, w, h, w + w / 3, h + h / 3, &banded_created, &banded_stretched);
+        winlayer::SetRowBandLimits(1, 0);
+        decode(dib, w, h, w + w / 3, h + h / 3, &single_created, &single_stretched);
+        winlayer::SetRowBandLimits(0, 0);
+        ASSERT_EQ(banded_created.pixels, single_created.pixels) << dib.Info()->bmiHeader.biBitCount << "-bit";
+        ASSERT_EQ(banded_stretched.pixels, single_stretched.pixels) << dib.Info()->bmiHeader.biBitCount << "-bit";
     }
     SelectObject(dc, stock);
     DeleteObject(holder);

@@ -2,7 +2,9 @@
 // stretch routine they share with StretchDIBits. Shrinking follows the stretch mode
 // (AND or OR of the source pixels that meet on one destination pixel, or deleting
 // scans); enlarging always picks the nearest source pixel, with the platform's mapping.
+#include "common/bands.h"
 #include "gdi32/gdi_private.h"
+#include "gdi32/stretch.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,76 +20,6 @@ constexpr DWORD kRops[] = {SRCCOPY,  SRCPAINT,   SRCAND,  SRCINVERT, SRCERASE,  
                            MERGEPAINT, PATCOPY, PATPAINT, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS};
 
 bool RopSupported(DWORD rop) { return std::find(std::begin(kRops), std::end(kRops), rop) != std::end(kRops); }
-
-// The ternary operation's truth table: bit (P << 2 | S << 1 | D) of the code is the result.
-uint8_t RopCode(DWORD rop) { return static_cast<uint8_t>(rop >> 16); }
-bool UsesSource(uint8_t code) { return ((code >> 2) & 0x33) != (code & 0x33); }
-bool UsesPattern(uint8_t code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
-
-// Colour pixels combine all 32 bits, the fourth byte too, as the platform combines
-// them (WHITENESS gives 0xFFFFFFFF); a monochrome bitmap keeps black and white.
-uint32_t ApplyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d, const Target &dst) {
-    uint32_t result = 0;
-    for (int i = 0; i < 8; ++i) {
-        if (!((code >> i) & 1)) continue;
-        result |= (i & 4 ? p : ~p) & (i & 2 ? s : ~s) & (i & 1 ? d : ~d);
-    }
-    return dst.monochrome ? result & 0xFFFFFF : result;
-}
-
-// One axis of a stretch: source extent S onto destination extent D (both positive),
-// giving for each destination index the run of source indices (relative to the start
-// of the source rectangle) that lands on it.
-//
-// Shrinking sends source index s to destination floor((s + 0.5) * D / S); with
-// combining the whole group meets on the destination pixel, otherwise one member is
-// kept (the last along x, the first along y, as the platform keeps them). Enlarging
-// takes source ceil((d + 0.5) * S / D) - 1: the nearest, exact ties going down.
-struct Axis {
-    int64_t src, dst;
-    bool combine, keep_last;
-
-    // Products of two extents need more than 64 bits.
-    using Wide = __int128;
-
-    // The smallest source index of destination d's group (d may be dst: then src).
-    int64_t GroupStart(int64_t d) const {
-        if (d >= dst) return src;
-        const Wide numerator = Wide{2} * d * src - dst;  // s >= (2dS - D) / 2D
-        return numerator <= 0 ? 0 : static_cast<int64_t>((numerator + 2 * Wide{dst} - 1) / (2 * Wide{dst}));
-    }
-    void Sources(int64_t d, int64_t *first, int64_t *last) const {
-        if (src <= dst) {
-            *first = *last = src == dst ? d
-                                        : static_cast<int64_t>(((2 * Wide{d} + 1) * src + 2 * Wide{dst} - 1) /
-                                                               (2 * Wide{dst})) - 1;
-            return;
-        }
-        *first = GroupStart(d);
-        *last = GroupStart(d + 1) - 1;
-        if (!combine) {
-            if (keep_last) *first = *last;
-            else *last = *first;
-        }
-    }
-};
-
-// A position and signed extent walk pos, pos + 1, ... for a positive extent and
-// pos, pos - 1, ... for a negative one (covering pos + ext + 1 .. pos).
-int Step(int64_t extent) { return extent < 0 ? -1 : 1; }
-
-// The walk indices [*lo, *hi) whose coordinate base + i * step lies in [0, limit).
-void IndicesInside(int64_t base, int64_t extent, int64_t limit, int64_t *lo, int64_t *hi) {
-    const int64_t count = extent < 0 ? -extent : extent;
-    if (extent >= 0) {
-        *lo = std::max<int64_t>(0, -base);
-        *hi = std::min<int64_t>(count, limit - base);
-    } else {
-        *lo = std::max<int64_t>(0, base - limit + 1);
-        *hi = std::min<int64_t>(count, base + 1);
-    }
-    if (*hi < *lo) *hi = *lo;
-}
 
 // The source pixels (image coordinates lo..hi, none when lo > hi) of one destination
 // index along an axis.
@@ -206,61 +138,8 @@ std::string BlitArgs(std::initializer_list<int> values) {
     return text;
 }
 
-// The plain definition, pixel by pixel: each destination pixel tests the clip, finds
-// its sources and goes through the rop. Kept as the reference the span routine is
-// checked against.
-bool StretchPixels(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
-                   int sh, uint8_t code, int stretch_mode) {
-    if (!dst.surface) return false;
-    const bool and_scans = stretch_mode == BLACKONWHITE;
-    const bool or_scans = stretch_mode == WHITEONBLACK;
-    const bool combine = and_scans || or_scans;
-    const Axis xaxis{std::abs(int64_t{sw}), std::abs(int64_t{dw}), combine, true};
-    const Axis yaxis{std::abs(int64_t{sh}), std::abs(int64_t{dh}), combine, false};
-    const uint32_t p = TargetColor(dst, dst.pattern);
-
-    // Only destination pixels on the surface and source pixels on the image are visited.
-    int64_t i0, i1, j0, j1, rx0, rx1, ry0, ry1;
-    IndicesInside(int64_t{dx} + dst.origin.x, dw, dst.surface->width, &i0, &i1);
-    IndicesInside(int64_t{dy} + dst.origin.y, dh, dst.surface->height, &j0, &j1);
-    IndicesInside(sx, sw, src.width, &rx0, &rx1);
-    IndicesInside(sy, sh, src.height, &ry0, &ry1);
-
-    for (int64_t j = j0; j < j1; ++j) {
-        const int ly = static_cast<int>(dy + j * Step(dh));
-        int64_t first_row, last_row;
-        yaxis.Sources(j, &first_row, &last_row);
-        first_row = std::max(first_row, ry0);
-        last_row = std::min(last_row, ry1 - 1);
-        if (first_row > last_row) continue;
-        for (int64_t i = i0; i < i1; ++i) {
-            const int lx = static_cast<int>(dx + i * Step(dw));
-            uint32_t d = 0;
-            if (!Visible(dst, lx, ly) || !GetTargetPixel(dst, lx, ly, &d)) continue;
-            int64_t first_col, last_col;
-            xaxis.Sources(i, &first_col, &last_col);
-            first_col = std::max(first_col, rx0);
-            last_col = std::min(last_col, rx1 - 1);
-            if (first_col > last_col) continue;
-            // Combine the source pixels that fall on this one.
-            uint32_t s = and_scans ? 0xFFFFFFFF : 0;
-            for (int64_t ry = first_row; ry <= last_row; ++ry) {
-                const uint32_t *row = src.Row(static_cast<int>(sy + ry * Step(sh)));
-                for (int64_t rx = first_col; rx <= last_col; ++rx) {
-                    const uint32_t v = row[sx + rx * Step(sw)];
-                    if (or_scans) s |= v;
-                    else if (and_scans) s &= v;
-                    else s = v;
-                }
-            }
-            dst.surface->Row(ly + dst.origin.y)[lx + dst.origin.x] = ApplyRop(code, p, TargetColor(dst, s), d, dst);
-        }
-    }
-    return true;
-}
-
-// The same pixels a row at a time: the sources of every column and row found once, each
-// row cut to the clip once, and SRCCOPY without combining a plain gather loop.
+// A row at a time: the sources of every column and row found once, each row cut to
+// the clip once, and SRCCOPY without combining a plain gather loop.
 bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
                   int sh, uint8_t code, int stretch_mode) {
     if (!dst.surface) return false;
@@ -307,85 +186,88 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
         }
     }
 
-    std::vector<std::pair<int64_t, int64_t>> spans, copied_spans;
-    // The last row the copy loop drew, and its source row: an enlarged picture repeats
-    // rows, and a row with the same source and the same clip is that row again.
-    const uint32_t *copied = nullptr;
-    int copied_source = -1;
-    for (int64_t j = j0; j < j1; ++j) {
-        const Sources &rows = row_sources[j - j0];
-        if (rows.Empty()) continue;
-        const int64_t y = base_y + j * ystep;
-        VisibleSpans(dst, y, &spans);
-        uint32_t *out = dst.surface->Row(static_cast<int>(y));
-        const bool copy_row = copy && rows.lo == rows.hi;
-        const bool repeat = copy_row && copied && copied_source == rows.lo && spans == copied_spans;
-        for (const auto &[left, right] : spans) {
-            // The walk indices whose pixels lie in [left, right).
-            int64_t a = xstep > 0 ? left - base_x : base_x - right + 1;
-            int64_t b = xstep > 0 ? right - base_x : base_x - left + 1;
-            a = std::max(a, i0);
-            b = std::min(b, i1);
-            if (copy_row) {
-                a = std::max(a, c0);
-                b = std::min(b, c1);
-                if (a >= b) continue;
-                if (repeat) {
-                    const int64_t first = xstep > 0 ? base_x + a : base_x - (b - 1);
-                    std::copy_n(copied + first, b - a, out + first);
+    // Bands of destination rows, each with its own record of the last copied row.
+    ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kStretchBandPixels, [&](int band_top, int band_bottom) {
+        const int64_t band_first = j0 + band_top, band_last = j0 + band_bottom;
+        std::vector<std::pair<int64_t, int64_t>> spans, copied_spans;
+        // The last row the copy loop drew, and its source row: an enlarged picture repeats
+        // rows, and a row with the same source and the same clip is that row again.
+        const uint32_t *copied = nullptr;
+        int copied_source = -1;
+        for (int64_t j = band_first; j < band_last; ++j) {
+            const Sources &rows = row_sources[j - j0];
+            if (rows.Empty()) continue;
+            const int64_t y = base_y + j * ystep;
+            VisibleSpans(dst, y, &spans);
+            uint32_t *out = dst.surface->Row(static_cast<int>(y));
+            const bool copy_row = copy && rows.lo == rows.hi;
+            const bool repeat = copy_row && copied && copied_source == rows.lo && spans == copied_spans;
+            for (const auto &[left, right] : spans) {
+                // The walk indices whose pixels lie in [left, right).
+                int64_t a = xstep > 0 ? left - base_x : base_x - right + 1;
+                int64_t b = xstep > 0 ? right - base_x : base_x - left + 1;
+                a = std::max(a, i0);
+                b = std::min(b, i1);
+                if (copy_row) {
+                    a = std::max(a, c0);
+                    b = std::min(b, c1);
+                    if (a >= b) continue;
+                    if (repeat) {
+                        const int64_t first = xstep > 0 ? base_x + a : base_x - (b - 1);
+                        std::copy_n(copied + first, b - a, out + first);
+                        continue;
+                    }
+                    const uint32_t *from = src.Row(rows.lo);
+                    const int *column = column_of.data();
+                    if (xstep > 0) {
+                        for (int64_t i = a; i < b; ++i) out[base_x + i] = from[column[i - i0]];
+                    } else {
+                        for (int64_t i = a; i < b; ++i) out[base_x - i] = from[column[i - i0]];
+                    }
                     continue;
                 }
-                const uint32_t *from = src.Row(rows.lo);
-                const int *column = column_of.data();
-                if (xstep > 0) {
-                    for (int64_t i = a; i < b; ++i) out[base_x + i] = from[column[i - i0]];
-                } else {
-                    for (int64_t i = a; i < b; ++i) out[base_x - i] = from[column[i - i0]];
-                }
-                continue;
-            }
-            for (int64_t i = a; i < b; ++i) {
-                const Sources &cols = columns[i - i0];
-                if (cols.Empty()) continue;
-                // Combine the source pixels that fall on this one.
-                uint32_t s = and_scans ? 0xFFFFFFFF : 0;
-                for (int ry = rows.lo; ry <= rows.hi; ++ry) {
-                    const uint32_t *row = src.Row(ry);
-                    for (int rx = cols.lo; rx <= cols.hi; ++rx) {
-                        const uint32_t v = row[rx];
-                        if (or_scans) s |= v;
-                        else if (and_scans) s &= v;
-                        else s = v;
+                for (int64_t i = a; i < b; ++i) {
+                    const Sources &cols = columns[i - i0];
+                    if (cols.Empty()) continue;
+                    // Combine the source pixels that fall on this one.
+                    uint32_t s = and_scans ? 0xFFFFFFFF : 0;
+                    for (int ry = rows.lo; ry <= rows.hi; ++ry) {
+                        const uint32_t *row = src.Row(ry);
+                        for (int rx = cols.lo; rx <= cols.hi; ++rx) {
+                            const uint32_t v = row[rx];
+                            if (or_scans) s |= v;
+                            else if (and_scans) s &= v;
+                            else s = v;
+                        }
                     }
+                    uint32_t &d = out[base_x + i * xstep];
+                    const uint32_t t = TargetColor(dst, s);
+                    d = code == RopCode(SRCCOPY) ? t : ApplyRop(code, p, t, d, dst);
                 }
-                uint32_t &d = out[base_x + i * xstep];
-                const uint32_t t = TargetColor(dst, s);
-                d = code == RopCode(SRCCOPY) ? t : ApplyRop(code, p, t, d, dst);
+            }
+            if (copy_row) {
+                copied = out;
+                copied_source = rows.lo;
+                copied_spans = spans;
+            } else {
+                copied = nullptr;
             }
         }
-        if (copy_row) {
-            copied = out;
-            copied_source = rows.lo;
-            copied_spans = spans;
-        } else {
-            copied = nullptr;
-        }
-    }
+    });
     return true;
 }
 
 }  // namespace
 
 bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
-                    int sh, DWORD rop, int stretch_mode, StretchPath path) {
+                    int sh, DWORD rop, int stretch_mode) {
     if (!RopSupported(rop)) return false;
     const uint8_t code = RopCode(rop);
     if (!UsesSource(code)) return FillRect(dst, dx, dy, dw, dh, code);
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return true;
     if (UsesPattern(code) && !dst.has_pattern) return true;
 
-    return path == StretchPath::General ? StretchPixels(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, code, stretch_mode)
-                                        : StretchSpans(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, code, stretch_mode);
+    return StretchSpans(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, code, stretch_mode);
 }
 
 }  // namespace winlayer::gdi

@@ -1,6 +1,7 @@
 // The DIB functions: CreateDIBitmap and SetDIBits decode a packed DIB into a device
 // bitmap, GetDIBits answers header queries and writes scan lines in any supported
 // form (RLE included), StretchDIBits draws a DIB's rectangle through a DC.
+#include "common/bands.h"
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/rle.h"
@@ -117,16 +118,18 @@ bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, U
     if (format.compression != BI_RGB && format.compression != BI_BITFIELDS) return false;
     const int width = std::min(format.width, surface.width);
     const bool per_pixel = bitmap->bits_pixel == 1 && format.bit_count > 8;
-    for (UINT k = 0; k < lines; ++k) {
-        // The k-th stored row is scan line start + k.
-        const int64_t scan = int64_t{start} + k;
-        const int64_t top = format.top_down ? scan : format.height - 1 - scan;
-        if (top < 0 || top >= surface.height) continue;
-        uint32_t *dst = surface.Row(static_cast<int>(top));
-        DecodeDibRow(format, table, data + format.stride * k, width, dst);
-        if (per_pixel)
-            for (int x = 0; x < width; ++x) dst[x] = ForBitmap(*bitmap, dst[x]);
-    }
+    ForRowBands(static_cast<int>(lines), int64_t{lines} * width, kDecodeBandPixels, [&](int first, int last) {
+        for (int k = first; k < last; ++k) {
+            // The k-th stored row is scan line start + k.
+            const int64_t scan = int64_t{start} + k;
+            const int64_t top = format.top_down ? scan : format.height - 1 - scan;
+            if (top < 0 || top >= surface.height) continue;
+            uint32_t *dst = surface.Row(static_cast<int>(top));
+            DecodeDibRow(format, table, data + format.stride * static_cast<size_t>(k), width, dst);
+            if (per_pixel)
+                for (int x = 0; x < width; ++x) dst[x] = ForBitmap(*bitmap, dst[x]);
+        }
+    });
     return true;
 }
 

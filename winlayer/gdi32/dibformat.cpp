@@ -3,9 +3,10 @@
 // refused when they leave 32 bits, so nothing downstream can overflow.
 #include "gdi32/dibformat.h"
 
+#include "common/bands.h"
 #include "gdi32/gdi_private.h"
+#include "gdi32/rowconvert.h"
 
-#include <bit>
 #include <cstring>
 
 namespace winlayer::gdi {
@@ -38,16 +39,6 @@ Channel ChannelOf(DWORD mask) {
     return c;
 }
 
-// Scales a channel value to 8 bits: wider channels keep their top bits, narrower ones
-// repeat their bits downwards (so all ones stays 255).
-uint32_t ScaleTo8(uint32_t value, int width) {
-    if (width == 0) return 0;
-    if (width >= 8) return (value >> (width - 8)) & 0xFF;
-    uint32_t result = value << (8 - width);
-    for (int filled = width; filled < 8; filled += width) result |= result >> width;
-    return result & 0xFF;
-}
-
 uint32_t ScaleFrom8(uint32_t value, int width) {
     if (width == 0) return 0;
     if (width >= 8) return value << (width - 8);
@@ -67,13 +58,6 @@ Channels ChannelsOf(const DibFormat &format) {
 bool IsNativeLayout(const DibFormat &format) {
     return format.bit_count == 32 && format.masks[0] == 0xFF0000 && format.masks[1] == 0xFF00 &&
            format.masks[2] == 0xFF;
-}
-
-uint32_t DecodeBitfield(uint32_t pixel, const DibFormat &format, const Channels &ch) {
-    const uint32_t r = ScaleTo8((pixel & format.masks[0]) >> ch.r.shift, ch.r.width);
-    const uint32_t g = ScaleTo8((pixel & format.masks[1]) >> ch.g.shift, ch.g.width);
-    const uint32_t b = ScaleTo8((pixel & format.masks[2]) >> ch.b.shift, ch.b.width);
-    return (r << 16) | (g << 8) | b;
 }
 
 uint32_t EncodeBitfield(uint32_t rgb, const DibFormat &format, const Channels &ch) {
@@ -207,30 +191,16 @@ bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors,
     if (format.compression != BI_RGB && format.compression != BI_BITFIELDS) return false;
     if (!bits || size < format.image_bytes) return false;
     out->Resize(format.width, format.height);
-    const Channels ch = ChannelsOf(format);
-    auto color = [&](uint32_t index) { return index < colors.size() ? colors[index] & 0xFFFFFF : 0u; };
-    for (int y = 0; y < format.height; ++y) {
-        const uint8_t *row = bits + StoredRow(format, y) * format.stride;
-        uint32_t *dst = out->Row(y);
-        for (int x = 0; x < format.width; ++x) {
-            switch (format.bit_count) {
-            case 1: dst[x] = color((row[x / 8] >> (7 - x % 8)) & 1); break;
-            case 4: dst[x] = color((row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF); break;
-            case 8: dst[x] = color(row[x]); break;
-            case 16: dst[x] = DecodeBitfield(row[2 * x] | (uint32_t{row[2 * x + 1]} << 8), format, ch); break;
-            case 24: {
-                const uint8_t *p = row + 3 * x;
-                dst[x] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-                break;
-            }
-            case 32: {
-                const uint32_t pixel = ReadDword(row + 4 * x);
-                dst[x] = IsNativeLayout(format) ? pixel : DecodeBitfield(pixel, format, ch);
-                break;
-            }
-            }
-        }
+    // An index past the colour table is black.
+    uint32_t table[256] = {};
+    if (format.bit_count <= 8) {
+        for (size_t i = 0; i < (size_t{1} << format.bit_count); ++i)
+            table[i] = i < colors.size() ? colors[i] & 0xFFFFFF : 0;
     }
+    ForRowBands(format.height, int64_t{format.width} * format.height, kDecodeBandPixels, [&](int first, int last) {
+        for (int y = first; y < last; ++y)
+            DecodeDibRow(format, table, bits + StoredRow(format, y) * format.stride, format.width, out->Row(y));
+    });
     return true;
 }
 
@@ -254,29 +224,21 @@ void DecodeDibRow(const DibFormat &format, const uint32_t *table, const uint8_t 
         break;
     }
     case 16: {
-        const Channels ch = ChannelsOf(format);
-        for (int x = 0; x < count; ++x)
-            dst[x] = DecodeBitfield(row[2 * x] | (uint32_t{row[2 * x + 1]} << 8), format, ch);
+        const ChannelScale scales[3] = {ScaleOfMask(format.masks[0]), ScaleOfMask(format.masks[1]),
+                                        ScaleOfMask(format.masks[2])};
+        ConvertBitfields16(row, count, scales, dst);
         break;
     }
-    case 24: {
-        // Blue, green, red: on a little-endian host a 4-byte load holds them in place,
-        // which every pixel but the row's last can make without reading past it.
-        int x = 0;
-        if constexpr (std::endian::native == std::endian::little)
-            for (; x + 1 < count; ++x) dst[x] = ReadDword(row + 3 * x) & 0xFFFFFF;
-        for (; x < count; ++x) {
-            const uint8_t *p = row + 3 * x;
-            dst[x] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-        }
+    case 24:
+        ConvertRgb24(row, count, dst);
         break;
-    }
     case 32:
         if (IsNativeLayout(format)) {
-            for (int x = 0; x < count; ++x) dst[x] = ReadDword(row + 4 * x);
+            std::memcpy(dst, row, 4 * static_cast<size_t>(count));
         } else {
-            const Channels ch = ChannelsOf(format);
-            for (int x = 0; x < count; ++x) dst[x] = DecodeBitfield(ReadDword(row + 4 * x), format, ch);
+            const ChannelScale scales[3] = {ScaleOfMask(format.masks[0]), ScaleOfMask(format.masks[1]),
+                                            ScaleOfMask(format.masks[2])};
+            ConvertBitfields32(row, count, scales, dst);
         }
         break;
     }

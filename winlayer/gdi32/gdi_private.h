@@ -103,12 +103,8 @@ bool GetTargetPixel(const Target &target, int x, int y, uint32_t *rgb);
 // Stretches the source rectangle (surface coordinates, top row first) onto the
 // destination rectangle (logical coordinates of the target) with a raster operation
 // and stretch mode; negative extents mirror. Returns false for an unsupported rop.
-// StretchPath::Fastest (what the layer uses) works a row at a time, with a plain gather
-// loop for copies; General is the pixel-by-pixel definition it must agree with, kept
-// for the tests that compare the two.
-enum class StretchPath { Fastest, General };
 bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
-                    int sh, DWORD rop, int stretch_mode, StretchPath path = StretchPath::Fastest);
+                    int sh, DWORD rop, int stretch_mode);
 
 // The stock default palette's 20 entries, and the 256-colour table the platform
 // reports for an 8-bit query of a true-colour device.

@@ -13,38 +13,6 @@ constexpr uint8_t kEndOfBitmap = 1;
 constexpr uint8_t kDelta = 2;
 constexpr size_t kMaxRun = 255;
 
-// The pixels of the row being decoded, held until the stream leaves the row.
-class RowBuffer {
-public:
-    RowBuffer(const std::vector<uint32_t> &colors, Surface *out, PixelMask *written)
-        : colors_(colors), out_(out), written_(written), pending_(static_cast<size_t>(out->width), -1) {}
-
-    void Put(int64_t x, int index) {
-        if (x >= 0 && x < out_->width) pending_[static_cast<size_t>(x)] = index;
-    }
-
-    // Writes the pending pixels into stored row y (0 = bottom), then starts afresh.
-    void Commit(int64_t y) {
-        if (y >= 0 && y < out_->height) {
-            const int top = out_->height - 1 - static_cast<int>(y);
-            uint32_t *row = out_->Row(top);
-            for (size_t x = 0; x < pending_.size(); ++x) {
-                if (pending_[x] < 0) continue;
-                const auto index = static_cast<size_t>(pending_[x]);
-                row[x] = index < colors_.size() ? colors_[index] & 0xFFFFFF : 0;
-                if (written_) (*written_)[static_cast<size_t>(top) * pending_.size() + x] = 1;
-            }
-        }
-        std::fill(pending_.begin(), pending_.end(), -1);
-    }
-
-private:
-    const std::vector<uint32_t> &colors_;
-    Surface *out_;
-    PixelMask *written_;
-    std::vector<int> pending_;
-};
-
 int Nibble(uint8_t byte, size_t i) { return i % 2 ? byte & 0xF : byte >> 4; }
 
 // Length of the run of equal indices starting at i, at most kMaxRun.
@@ -93,10 +61,10 @@ void EncodeRow(const uint8_t *row, size_t width, int bit_count, std::vector<uint
     }
 }
 
-// Follows a stream's commands exactly as DecodeRle does, without a pixel buffer: the
-// sink is handed each encoded run (x, y, count, colour byte) and each absolute run (x,
-// y, count, its bytes), y counting stored rows from the bottom. Returns the position
-// just past the last command that left a row: the stream's effect ends there.
+// Follows a stream's commands: the sink is handed each encoded run (x, y, count, colour
+// byte) and each absolute run (x, y, count, its bytes), y counting stored rows from the
+// bottom. Returns the position just past the last command that left a row: the rows
+// the platform keeps end there.
 template <typename Sink>
 size_t WalkRle(const uint8_t *data, size_t size, int bit_count, int64_t rows, Sink &sink) {
     int64_t x = 0, y = 0;
@@ -140,23 +108,29 @@ struct NoPixels {
     void Absolute(int64_t, int64_t, size_t, const uint8_t *) {}
 };
 
-// A sink that writes runs straight into the rows of a surface through a full table.
+// A sink that writes runs straight into the rows of a surface through a full table,
+// marking in `written` (when given, one entry per surface pixel) the pixels it draws.
+// With `paint_pairs`, a 4-bit run ending on an odd column paints the next column too.
 template <int kBits>
 class RowWriter {
 public:
-    RowWriter(const uint32_t *table, int columns, int rows, Surface *out)
-        : table_(table), limit_(std::min(columns, out->width)), rows_(rows), out_(out) {}
+    RowWriter(const uint32_t *table, int columns, int rows, Surface *out, PixelMask *written, bool paint_pairs)
+        : table_(table), limit_(std::min(columns, out->width)), rows_(rows), out_(out), written_(written),
+          paint_pairs_(paint_pairs) {}
 
     void Run(int64_t x, int64_t y, size_t count, uint8_t value) {
         uint32_t *row = RowOf(y);
         if (!row || x >= limit_) return;
-        const int64_t end = std::min<int64_t>(x + static_cast<int64_t>(count), limit_);
+        int64_t n = static_cast<int64_t>(count);
+        if (kBits == 4 && paint_pairs_ && (x + n) % 2) ++n;
+        const int64_t end = std::min<int64_t>(x + n, limit_);
         if constexpr (kBits == 8) {
             std::fill_n(row + x, end - x, table_[value]);
         } else {
             const uint32_t colors[2] = {table_[value >> 4], table_[value & 0xF]};
             for (int64_t i = x; i < end; ++i) row[i] = colors[(i - x) & 1];
         }
+        Mark(y, x, end);
     }
 
     void Absolute(int64_t x, int64_t y, size_t count, const uint8_t *bytes) {
@@ -167,20 +141,47 @@ public:
             const size_t k = static_cast<size_t>(i - x);
             row[i] = table_[kBits == 8 ? bytes[k] : Nibble(bytes[k / 2], k)];
         }
+        Mark(y, x, end);
     }
 
 private:
+    int64_t Top(int64_t y) const { return rows_ - 1 - y; }
+
     // The surface row of stored row y (0 = bottom), or null when it lies outside.
     uint32_t *RowOf(int64_t y) const {
-        const int64_t top = rows_ - 1 - y;
+        const int64_t top = Top(y);
         return top >= 0 && top < out_->height ? out_->Row(static_cast<int>(top)) : nullptr;
+    }
+
+    void Mark(int64_t y, int64_t x, int64_t end) {
+        if (!written_) return;
+        const auto first = written_->begin() + static_cast<ptrdiff_t>(Top(y) * out_->width + x);
+        std::fill(first, first + (end - x), uint8_t{1});
     }
 
     const uint32_t *table_;
     int64_t limit_;
     int64_t rows_;
     Surface *out_;
+    PixelMask *written_;
+    bool paint_pairs_;
 };
+
+// The one decoder behind both entry points. Pixels reach the surface only from rows
+// the stream leaves, so unless the broken-off row is kept, a first pass finds the last
+// such command and the drawing stops there.
+void Decode(const uint8_t *data, size_t size, int bit_count, const uint32_t *table, int columns, int rows,
+            Surface *out, PixelMask *written, bool as_filled) {
+    NoPixels none;
+    const size_t end = as_filled ? size : WalkRle(data, size, bit_count, rows, none);
+    if (bit_count == 8) {
+        RowWriter<8> writer(table, columns, rows, out, written, false);
+        WalkRle(data, end, bit_count, rows, writer);
+    } else {
+        RowWriter<4> writer(table, columns, rows, out, written, as_filled);
+        WalkRle(data, end, bit_count, rows, writer);
+    }
+}
 
 }  // namespace
 
@@ -188,63 +189,17 @@ void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std::vecto
                PixelMask *written, bool as_filled) {
     if (!out) return;
     if (written) written->assign(out->pixels.size(), 0);
-    if (!data || (bit_count != 4 && bit_count != 8)) return;
-    RowBuffer row(colors, out, written);
-    int64_t x = 0, y = 0;
-    size_t pos = 0;
-    // The row the stream breaks off in, kept when drawing as filled.
-    auto broken_off = [&] {
-        if (as_filled) row.Commit(y);
-    };
-    while (y < out->height && pos + 2 <= size) {
-        const uint8_t count = data[pos], value = data[pos + 1];
-        pos += 2;
-        if (count > 0) {
-            for (size_t i = 0; i < count; ++i, ++x) row.Put(x, bit_count == 8 ? value : Nibble(value, i));
-            // A 4-bit run is painted in whole pairs of columns: ending on an odd column,
-            // it paints the next one too, which a later command may paint over.
-            if (as_filled && bit_count == 4 && x % 2) row.Put(x, Nibble(value, count));
-            continue;
-        }
-        if (value == kEndOfRow) {
-            row.Commit(y);
-            x = 0;
-            ++y;
-        } else if (value == kEndOfBitmap) {
-            row.Commit(y);
-            return;
-        } else if (value == kDelta) {
-            row.Commit(y);  // the platform keeps the row even when the offsets are missing
-            if (pos + 2 > size) return;
-            x += data[pos];
-            y += data[pos + 1];
-            pos += 2;
-        } else {
-            const size_t bytes = bit_count == 8 ? value : (value + 1u) / 2;
-            const size_t padded = bytes + (bytes % 2);
-            if (pos + bytes > size) return broken_off();
-            for (size_t i = 0; i < value; ++i, ++x)
-                row.Put(x, bit_count == 8 ? data[pos + i] : Nibble(data[pos + i / 2], i));
-            pos = std::min(size, pos + padded);
-        }
-    }
-    broken_off();
+    if (!data || (bit_count != 4 && bit_count != 8) || out->width <= 0 || out->height <= 0) return;
+    // An index past the colour table is black.
+    uint32_t table[256] = {};
+    for (size_t i = 0; i < (size_t{1} << bit_count); ++i) table[i] = i < colors.size() ? colors[i] & 0xFFFFFF : 0;
+    Decode(data, size, bit_count, table, out->width, out->height, out, written, as_filled);
 }
 
 void DecodeRleOnto(const uint8_t *data, size_t size, int bit_count, const uint32_t *table, int columns, int rows,
                    Surface *out) {
     if (!out || !data || !table || columns <= 0 || rows <= 0 || (bit_count != 4 && bit_count != 8)) return;
-    // Pixels reach the surface only from rows the stream leaves, so draw no further
-    // than the last such command.
-    NoPixels none;
-    const size_t end = WalkRle(data, size, bit_count, rows, none);
-    if (bit_count == 8) {
-        RowWriter<8> writer(table, columns, rows, out);
-        WalkRle(data, end, bit_count, rows, writer);
-    } else {
-        RowWriter<4> writer(table, columns, rows, out);
-        WalkRle(data, end, bit_count, rows, writer);
-    }
+    Decode(data, size, bit_count, table, columns, rows, out, nullptr, false);
 }
 
 std::vector<uint8_t> EncodeRle(const std::vector<uint8_t> &indices, int width, int height, int bit_count) {

@@ -1,0 +1,30 @@
+// Large pixel jobs split into bands of rows, one thread a band: decoding a large DIB and
+// stretching onto a large rectangle use the cores the process may run on; small jobs,
+// where starting threads costs more than it saves, stay on the calling thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace winlayer {
+
+// The least pixels a band must have to pay for its thread, measured on the jobs: about
+// a millisecond of work. Decoding into fresh memory does about 2^18 pixels in that time;
+// a stretched copy into memory already touched, 2^22 (the greeting's 4K picture of 1.4
+// Mpixel was slower in bands).
+constexpr int64_t kDecodeBandPixels = int64_t{1} << 18;
+constexpr int64_t kStretchBandPixels = int64_t{1} << 22;
+
+// Runs fn(first, last) over the rows [0, rows) of a job of `pixels` pixels in all: in
+// one call on this thread when it has fewer than two bands' worth of `band_pixels`,
+// else in bands of equal height, up to one per usable core, the first on this thread.
+// Every band covers disjoint rows, so fn must write only its rows. An exception thrown
+// by a band is rethrown here once every band has ended; a thread that cannot be
+// started leaves its band to this thread.
+void ForRowBands(int rows, int64_t pixels, int64_t band_pixels, const std::function<void(int, int)> &fn);
+
+// For tests: at most `threads` bands (0: one per usable core) and, when `min_pixels` is
+// above 0, that many pixels a band in place of every job's own. Not thread-safe.
+void SetRowBandLimits(int threads, int64_t min_pixels);
+
+}  // namespace winlayer
