@@ -74,24 +74,3 @@ TEST(LargePixels, GrowingAMappingThatCannotExtendMovesItAligned) {
 }
 
 }  // namespace
-
-// Faulting a range in ahead of a write makes it resident, from an unaligned start to an
-// unaligned end, and changes none of the bytes already there or around it.
-TEST(LargePixels, PrefaultMakesTheRangeResidentAndKeepsItsBytes) {
-    const size_t length = size_t{48} << 20;
-    auto *mapping = static_cast<uint8_t *>(winlayer::MapLarge(length));
-    ASSERT_NE(mapping, nullptr);
-    const size_t from = 4096 + 123, to = length - kHuge - 77;
-    mapping[from - 1] = 0x11;
-    mapping[from + 5 * kHuge] = 0x22;
-    winlayer::PrefaultForWrite(mapping + from, to - from);
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t first = from / page * page, last = (to + page - 1) / page * page;
-    EXPECT_EQ(ResidentPages(mapping + first, last - first), (last - first) / page);
-    EXPECT_EQ(mapping[from - 1], 0x11);
-    EXPECT_EQ(mapping[from + 5 * kHuge], 0x22);
-    EXPECT_EQ(mapping[to - 1], 0);
-    EXPECT_EQ(std::count(mapping + from, mapping + from + 4 * kHuge, 0), static_cast<std::ptrdiff_t>(4 * kHuge));
-    winlayer::PrefaultForWrite(nullptr, length);  // nothing to do
-    winlayer::UnmapLarge(mapping, length);
-}

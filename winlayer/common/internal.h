@@ -35,12 +35,6 @@ void *MapLarge(size_t length);
 void UnmapLarge(void *mapping, size_t length);
 void *RemapLarge(void *mapping, size_t old_length, size_t new_length);
 
-// Faults in [p, p + bytes) ahead of a write that will cover all of it, on several threads
-// when the range is large: the first touch of fresh memory dominates reading or decoding
-// a large image, and the kernel serves faults of different threads side by side. Small
-// ranges, and kernels without the request, are left to fault as they are written.
-void PrefaultForWrite(void *p, size_t bytes);
-
 template <typename T>
 struct PixelAllocator {
     using value_type = T;

@@ -5,11 +5,8 @@
 
 #include <sys/mman.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <thread>
-#include <vector>
 
 namespace winlayer {
 namespace {
@@ -64,38 +61,6 @@ void *RemapLarge(void *mapping, size_t old_length, size_t new_length) {
         return nullptr;
     }
     return moved;
-}
-
-void PrefaultForWrite(void *p, size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-    // Below this, one thread's faults cost less than starting others.
-    constexpr size_t kParallelFrom = size_t{32} << 20;
-    constexpr unsigned kMostThreads = 4;  // more contend in the kernel without gaining
-    if (p == nullptr || bytes < kParallelFrom) return;
-    const unsigned threads = std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()));
-    // Whole huge pages per thread, so that no page is split between two of them.
-    uint8_t *begin = static_cast<uint8_t *>(p);
-    uint8_t *end = begin + bytes;
-    uint8_t *first = AlignUp(begin);
-    const size_t span = static_cast<size_t>(end - first);
-    const size_t chunk = (span / threads + kHugePage - 1) / kHugePage * kHugePage;
-    auto populate = [](uint8_t *from, uint8_t *to) {
-        uint8_t *page = reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(from) & ~uintptr_t{4095});
-        if (to > page) madvise(page, static_cast<size_t>(to - page), MADV_POPULATE_WRITE);
-    };
-    std::vector<std::thread> workers;
-    try {
-        for (uint8_t *from = first; from < end; from += chunk)
-            workers.emplace_back(populate, from, std::min(end, from + chunk));
-    } catch (...) {
-        // No thread to be had: what is not populated faults when written.
-    }
-    populate(begin, first);
-    for (std::thread &t : workers) t.join();
-#else
-    (void)p;
-    (void)bytes;
-#endif
 }
 
 void *AllocatePixels(size_t bytes) {

@@ -530,12 +530,6 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD ini
     }
     HBITMAP handle = NewBitmap(size.width, size.height, CompatibleBitsPixel(dc));
     if (!handle) return nullptr;
-    // Uncompressed bits cover every pixel, so a large bitmap is faulted in ahead, in
-    // parallel; an RLE stream may leave most of it untouched.
-    if (initialise && !IsRle(format)) {
-        Surface &surface = LookupBitmap(handle)->surface;
-        PrefaultForWrite(surface.pixels.data(), surface.pixels.size() * sizeof(uint32_t));
-    }
     if (initialise &&
         !PaintDib(LookupBitmap(handle), info, format, 0, static_cast<UINT>(format.height), bits, usage, dc)) {
         DeleteObject(handle);
