@@ -150,7 +150,9 @@ void SweepAllocations(const char *name, const std::function<bool()> &operation, 
         if (ok) {
             release();
             EXPECT_EQ(Snapshot(), before) << "after success";
-            if (allocates) EXPECT_GE(failures, 1u) << "the operation never allocated";
+            if (allocates) {
+                EXPECT_GE(failures, 1u) << "the operation never allocated";
+            }
             return;
         }
         ++failures;

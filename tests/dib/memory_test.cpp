@@ -160,7 +160,7 @@ TEST(ReadDibHeaderFromMemory, KeepsTheMasksOfABitfieldsHeader) {
         EXPECT_EQ(v4->bV4GreenMask, bits == 16 ? 0x07E0u : 0xFF00u);
         EXPECT_EQ(v4->bV4BlueMask, bits == 16 ? 0x001Fu : 0xFFu);
         EXPECT_EQ(v4->bV4AlphaMask, 0u);
-        EXPECT_EQ(v4->bV4CSType, DWORD(LCS_sRGB));
+        EXPECT_EQ(v4->bV4CSType, DWORD(0x73524742));  // LCS_sRGB, "sRGB"
         EXPECT_EQ(GlobalSize(block.handle), SIZE_T(108));
         EXPECT_EQ(g_dibBitsOffset, 14u + 40 + 12 + 6);  // still bfOffBits
     }
