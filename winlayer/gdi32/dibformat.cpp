@@ -3,6 +3,7 @@
 // refused when they leave 32 bits, so nothing downstream can overflow.
 #include "gdi32/dibformat.h"
 
+#include "common/byte_reader.h"
 #include "gdi32/gdi_private.h"
 
 #include <bit>
@@ -12,11 +13,7 @@ namespace winlayer::gdi {
 namespace {
 
 
-DWORD ReadDword(const uint8_t *p) {
-    DWORD v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+DWORD ReadDword(const uint8_t *p) { return Le32(p); }
 
 bool IsContiguous(DWORD mask) {
     if (mask == 0) return true;
