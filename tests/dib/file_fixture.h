@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,12 +30,14 @@ struct Block {
     std::vector<uint8_t> bytes() const { return BlockBytes(handle); }
 };
 
-// A file name that only the running test uses.
+// A file name that only the running test uses: a short hash of the test's name, since
+// OpenFile holds the whole path in 128 bytes.
 inline std::string TestFile(const std::string &name) {
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = std::string("dib_") + test->test_suite_name() + "_" + test->name() + "_" + name + ".bmp";
-    std::replace(path.begin(), path.end(), '/', '_');
-    return path;
+    const size_t hash = std::hash<std::string>()(std::string(test->test_suite_name()) + "." + test->name());
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(hash));
+    return std::string("dib_") + tag + "_" + name + ".bmp";
 }
 
 inline void WriteFileBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
