@@ -4,6 +4,12 @@
 
 #include "dib.h"
 
+#define BMP_SIGNATURE 0x4D42  // "BM", the first two bytes of a BMP file
+
+// Most colour-table entries a header may claim: a logical palette counts its entries in
+// 16 bits.
+#define DIB_MAX_COLORS 0xFFFF
+
 // Colour-table entries of a header: biClrUsed when set, otherwise the default count of
 // its bit count.
 DWORD DibColorCount(const BITMAPINFOHEADER *header);
@@ -25,7 +31,12 @@ BOOL MulSize(DWORD a, DWORD b, DWORD *product);
 
 // Bytes of uncompressed rows: the stride times the number of rows, whichever way they
 // run; FALSE on overflow.
+BOOL RowsSize(LONG width, LONG height, WORD bitCount, DWORD *size);
 BOOL DibRowsSize(const BITMAPINFOHEADER *header, DWORD *size);
+
+// Where a table of colors 4-byte entries after headerSize bytes of header ends; FALSE
+// on overflow.
+BOOL TableEnd(DWORD headerSize, DWORD colors, DWORD *end);
 
 // True when the block holds everything the platform will read for its header: the header,
 // the colour table as the platform counts it (2^bits entries when biClrUsed is 0, the
@@ -34,7 +45,8 @@ BOOL DibRowsSize(const BITMAPINFOHEADER *header, DWORD *size);
 // platform, which takes no length.
 BOOL DibBitsFit(PackedDib dib, const BITMAPINFOHEADER *header);
 
-// Offset of the bits in a complete packed DIB, and its whole length.
+// Offset of the bits in a packed DIB whose length was already checked (by DibTotalSize
+// or DibBitsFit), and its whole length.
 DWORD DibBitsOffset(const BITMAPINFOHEADER *header);
 BOOL DibTotalSize(const BITMAPINFOHEADER *header, DWORD *size);
 

@@ -23,12 +23,11 @@ PackedDib NewDib(int bitCount, LONG width, LONG height)
     if (!IsDibBitCount(bitCount) || width <= 0 || height <= 0)
         return NULL;
     DWORD colors = DefaultColorCount(static_cast<WORD>(bitCount));
-    DWORD stride;
     DWORD bitsSize;
+    DWORD bitsOffset;
     DWORD size;
-    if (!DibRowStride(width, static_cast<WORD>(bitCount), &stride) ||
-        !MulSize(stride, static_cast<DWORD>(height), &bitsSize) ||
-        !AddSize(sizeof(BITMAPINFOHEADER) + 4 * colors, bitsSize, &size))
+    if (!RowsSize(width, height, static_cast<WORD>(bitCount), &bitsSize) ||
+        !TableEnd(sizeof(BITMAPINFOHEADER), colors, &bitsOffset) || !AddSize(bitsOffset, bitsSize, &size))
         return NULL;
 
     BYTE *block;

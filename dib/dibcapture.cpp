@@ -5,9 +5,8 @@
 
 BOOL EstimateCaptureSize(LONG width, LONG height, WORD bitCount, DWORD compression, DWORD *size)
 {
-    DWORD stride;
     DWORD bytes;
-    if (height < 0 || !DibRowStride(width, bitCount, &stride) || !MulSize(stride, static_cast<DWORD>(height), &bytes))
+    if (height < 0 || !RowsSize(width, height, bitCount, &bytes))
         return FALSE;
     // Run-length data can come out longer than the plain rows it encodes.
     if (compression != BI_RGB && !MulSize(bytes, 3, &bytes))
@@ -36,10 +35,9 @@ static DWORD QueryCaptureSize(HDC dc, HBITMAP bitmap, BYTE *block, const BITMAP 
         return 0;
 
     *colors = DibColorCount(&reported);
-    DWORD table;
-    DWORD headed;
+    DWORD bitsOffset;
     DWORD full;
-    if (!MulSize(*colors, 4, &table) || !AddSize(reported.biSize, table, &headed) || !AddSize(headed, bitsSize, &full))
+    if (!TableEnd(reported.biSize, *colors, &bitsOffset) || !AddSize(bitsOffset, bitsSize, &full))
         return 0;
     return full;
 }
@@ -57,8 +55,10 @@ static PackedDib CaptureBlock(HDC dc, HBITMAP bitmap, const BITMAP *description,
     header.biBitCount = bitCount;
     header.biCompression = compression;
 
-    DWORD firstSize = sizeof(BITMAPINFOHEADER) + 4 * DefaultColorCount(bitCount);
+    DWORD firstSize;
     BYTE *block;
+    if (!TableEnd(sizeof(BITMAPINFOHEADER), DefaultColorCount(bitCount), &firstSize))
+        return NULL;
     PackedDib dib = AllocDib(firstSize, &block);
     if (dib == NULL)
         return NULL;
@@ -86,7 +86,12 @@ static PackedDib CaptureBlock(HDC dc, HBITMAP bitmap, const BITMAP *description,
 
     BITMAPINFOHEADER *info = reinterpret_cast<BITMAPINFOHEADER *>(block);
     UINT lines = static_cast<WORD>(info->biHeight);
-    BYTE *bits = block + info->biSize + 4 * colors;
+    DWORD bitsOffset;
+    if (!TableEnd(info->biSize, colors, &bitsOffset) || bitsOffset > fullSize) {
+        GlobalFree(dib);
+        return NULL;
+    }
+    BYTE *bits = block + bitsOffset;
     if (GetDIBits(dc, bitmap, 0, lines, bits, reinterpret_cast<BITMAPINFO *>(block), usage) == 0) {
         GlobalFree(dib);
         return NULL;

@@ -5,8 +5,6 @@
 
 #include <cstring>
 
-#define BMP_SIGNATURE 0x4D42  // "BM"
-
 // A file argument below 65536 is an open handle that the caller keeps; anything else
 // names a file that the call opens itself (and must close).
 static BOOL IsFileHandle(LPCSTR file)
@@ -129,9 +127,8 @@ static BOOL JudgeBlockForWriting(PackedDib dib, const BITMAPINFOHEADER *header, 
     if (!DibBitsFit(dib, header))
         return FALSE;
     DWORD bitsLength;
-    DWORD tableSize;
-    if (!BitsLengthForWriting(header, &bitsLength) || !MulSize(header->biClrUsed, 4, &tableSize) ||
-        !AddSize(header->biSize, tableSize, bitsOffset) || !AddSize(*bitsOffset, bitsLength, blockLength))
+    if (!BitsLengthForWriting(header, &bitsLength) || !TableEnd(header->biSize, header->biClrUsed, bitsOffset) ||
+        !AddSize(*bitsOffset, bitsLength, blockLength))
         return FALSE;
     // The file header's fields and the write's length are 32-bit signed at most.
     return *blockLength <= GlobalSize(dib) && *blockLength <= 0x7FFFFFFFu - sizeof(BITMAPFILEHEADER);

@@ -8,9 +8,10 @@
 
 DWORD g_dibBitsOffset = 0;
 
-#define BMP_SIGNATURE 0x4D42        // "BM"
 #define MASK_BYTES 12               // red, green and blue masks after a 40-byte header
 #define MASKED_HEADER_SIZE 108      // the version-4 header that carries them in the block
+// LCS_sRGB as a number: some headers spell it as a multi-character constant.
+#define COLOR_SPACE_SRGB 0x73524742
 
 DWORD DefaultColorCount(WORD bitCount)
 {
@@ -64,25 +65,35 @@ BOOL MulSize(DWORD a, DWORD b, DWORD *product)
     return TRUE;
 }
 
+BOOL TableEnd(DWORD headerSize, DWORD colors, DWORD *end)
+{
+    DWORD table;
+    return MulSize(colors, sizeof(RGBQUAD), &table) && AddSize(headerSize, table, end);
+}
+
 DWORD DibBitsOffset(const BITMAPINFOHEADER *header)
 {
-    return header->biSize + 4 * header->biClrUsed;
+    DWORD offset = 0;
+    TableEnd(header->biSize, header->biClrUsed, &offset);
+    return offset;
 }
 
 BOOL DibTotalSize(const BITMAPINFOHEADER *header, DWORD *size)
 {
-    DWORD table;
-    DWORD headed;
-    return MulSize(header->biClrUsed, 4, &table) && AddSize(header->biSize, table, &headed) &&
-           AddSize(headed, header->biSizeImage, size);
+    DWORD offset;
+    return TableEnd(header->biSize, header->biClrUsed, &offset) && AddSize(offset, header->biSizeImage, size);
+}
+
+BOOL RowsSize(LONG width, LONG height, WORD bitCount, DWORD *size)
+{
+    DWORD stride;
+    DWORD rows = height < 0 ? 0u - static_cast<DWORD>(height) : static_cast<DWORD>(height);
+    return DibRowStride(width, bitCount, &stride) && MulSize(stride, rows, size);
 }
 
 BOOL DibRowsSize(const BITMAPINFOHEADER *header, DWORD *size)
 {
-    DWORD stride;
-    LONG height = header->biHeight;
-    DWORD rows = height < 0 ? 0u - static_cast<DWORD>(height) : static_cast<DWORD>(height);
-    return DibRowStride(header->biWidth, header->biBitCount, &stride) && MulSize(stride, rows, size);
+    return RowsSize(header->biWidth, header->biHeight, header->biBitCount, size);
 }
 
 BOOL DibBitsFit(PackedDib dib, const BITMAPINFOHEADER *header)
@@ -100,17 +111,15 @@ BOOL DibBitsFit(PackedDib dib, const BITMAPINFOHEADER *header)
     DWORD implied = DefaultColorCount(header->biBitCount);
     if (header->biBitCount <= 8 && entries < implied)
         entries = implied;
-    DWORD table;
     DWORD tableEnd;
-    if (!MulSize(entries, 4, &table) || !AddSize(header->biSize, table, &tableEnd) || tableEnd > length)
+    if (!TableEnd(header->biSize, entries, &tableEnd) || tableEnd > length)
         return FALSE;
     if (header->biSize >= sizeof(BITMAPINFOHEADER) && header->biCompression == BI_BITFIELDS &&
         sizeof(BITMAPINFOHEADER) + MASK_BYTES > length)
         return FALSE;
     DWORD offset;
     DWORD end;
-    if (!MulSize(header->biClrUsed, 4, &table) || !AddSize(header->biSize, table, &offset) ||
-        !AddSize(offset, needed, &end))
+    if (!TableEnd(header->biSize, header->biClrUsed, &offset) || !AddSize(offset, needed, &end))
         return FALSE;
     return end <= length;
 }
@@ -223,97 +232,135 @@ static BOOL ReadTable(DIBSOURCE *source, BYTE *dest, DWORD want)
     return TRUE;
 }
 
-PackedDib ReadDibHeader(DIBSOURCE *source)
+// The header as found in the source, widened to 40 bytes, and what the reader needs to
+// know of its original form.
+struct FOUNDHEADER {
+    BITMAPINFOHEADER header;
+    DWORD sourceSize;   // biSize as the source states it
+    BOOL isCore;        // the source holds a 12-byte core header and RGBTRIPLE entries
+    BOOL keepMasks;     // a 40-byte BI_BITFIELDS header, whose masks follow it
+    DWORD blockHeader;  // bytes of header in the block
+};
+
+// Reads the optional file header. Without the signature the image starts with its
+// header: the position goes back to the first byte and *bitsOffset is 0.
+static BOOL SkipFileHeader(DIBSOURCE *source, DWORD *headerStart, DWORD *bitsOffset)
 {
     BITMAPFILEHEADER fileHeader;
     if (SourceRead(source, &fileHeader, sizeof(fileHeader)) != sizeof(fileHeader))
-        return NULL;
-    DWORD headerStart = sizeof(fileHeader);
-    if (fileHeader.bfType != BMP_SIGNATURE) {
-        fileHeader.bfOffBits = 0;
-        headerStart = 0;
-        if (!SourceSeek(source, 0))
-            return NULL;
+        return FALSE;
+    if (fileHeader.bfType == BMP_SIGNATURE) {
+        *headerStart = sizeof(fileHeader);
+        *bitsOffset = fileHeader.bfOffBits;
+        return TRUE;
     }
+    *headerStart = 0;
+    *bitsOffset = 0;
+    return SourceSeek(source, 0);
+}
 
+// Reads a 12-byte core header or one of at least 40 bytes, widening the core header;
+// the position ends after the first 40 bytes, or after the core header.
+static BOOL ReadInfoHeader(DIBSOURCE *source, DWORD headerStart, FOUNDHEADER *found)
+{
+    BITMAPINFOHEADER *header = &found->header;
+    std::memset(header, 0, sizeof(*header));
     // A core header is only 12 bytes long: a tiny core image may end before 40.
-    BITMAPINFOHEADER header;
-    std::memset(&header, 0, sizeof(header));
-    DWORD got = SourceRead(source, &header, sizeof(header));
-    DWORD headerSize = header.biSize;
-    BOOL isCore = got >= sizeof(BITMAPCOREHEADER) && headerSize == sizeof(BITMAPCOREHEADER);
-    if (got < sizeof(header) && !isCore)
-        return NULL;
-    if (!isCore && headerSize < sizeof(BITMAPINFOHEADER))
-        return NULL;
-
-    DWORD colors;
-    if (isCore) {
+    DWORD got = SourceRead(source, header, sizeof(*header));
+    found->sourceSize = header->biSize;
+    found->isCore = got >= sizeof(BITMAPCOREHEADER) && found->sourceSize == sizeof(BITMAPCOREHEADER);
+    if (got < sizeof(*header) && !found->isCore)
+        return FALSE;
+    if (!found->isCore && found->sourceSize < sizeof(BITMAPINFOHEADER))
+        return FALSE;
+    if (found->isCore) {
         BITMAPCOREHEADER core;
-        CopyBytes(&core, &header, sizeof(core));
-        colors = DefaultColorCount(core.bcBitCount);
-        WidenCoreHeader(&header, colors);
+        CopyBytes(&core, header, sizeof(core));
+        WidenCoreHeader(header, DefaultColorCount(core.bcBitCount));
         if (!SourceSeek(source, headerStart + sizeof(BITMAPCOREHEADER)))
-            return NULL;
-    } else {
-        colors = DibColorCount(&header);
+            return FALSE;
     }
-    if (colors > 0xFFFF)
-        return NULL;
+    found->keepMasks = found->sourceSize == sizeof(BITMAPINFOHEADER) && header->biCompression == BI_BITFIELDS;
+    found->blockHeader = found->keepMasks ? MASKED_HEADER_SIZE : header->biSize;
+    return TRUE;
+}
 
-    BOOL keepMasks = headerSize == sizeof(BITMAPINFOHEADER) && header.biCompression == BI_BITFIELDS;
-    DWORD blockHeaderSize = keepMasks ? MASKED_HEADER_SIZE : header.biSize;
+// Settles the colour count and the bits' size, and refuses a header whose colour table
+// exceeds the limit or whose remaining header bytes the source does not hold, before
+// anything is allocated. The block's size on success.
+static BOOL JudgeHeader(const DIBSOURCE *source, FOUNDHEADER *found, DWORD *blockSize)
+{
+    BITMAPINFOHEADER *header = &found->header;
+    DWORD colors = DibColorCount(header);
+    if (colors > DIB_MAX_COLORS)
+        return FALSE;
+    if (!ApplyImageSizeDefault(header))
+        return FALSE;
+    header->biClrUsed = colors;
+    if (!TableEnd(found->blockHeader, colors, blockSize))
+        return FALSE;
+    DWORD extraHeader =
+        (found->isCore ? 0 : found->sourceSize - sizeof(BITMAPINFOHEADER)) + (found->keepMasks ? MASK_BYTES : 0);
+    return extraHeader <= SourceRemaining(source);
+}
 
-    if (!ApplyImageSizeDefault(&header))
-        return NULL;
-    header.biClrUsed = colors;
+// Writes the header into the block: with its masks in a version-4 header, or with the
+// rest of a header longer than 40 bytes read from the source.
+static BOOL CopyHeader(DIBSOURCE *source, const FOUNDHEADER *found, BYTE *block)
+{
+    if (found->keepMasks) {
+        BITMAPV4HEADER v4;
+        std::memset(&v4, 0, sizeof(v4));
+        CopyBytes(&v4, &found->header, sizeof(found->header));
+        v4.bV4Size = MASKED_HEADER_SIZE;
+        v4.bV4CSType = COLOR_SPACE_SRGB;
+        if (SourceRead(source, &v4.bV4RedMask, MASK_BYTES) != MASK_BYTES)
+            return FALSE;
+        CopyBytes(block, &v4, sizeof(v4));
+        return TRUE;
+    }
+    CopyBytes(block, &found->header, sizeof(found->header));
+    DWORD rest = found->header.biSize - sizeof(BITMAPINFOHEADER);
+    return rest == 0 || SourceRead(source, block + sizeof(BITMAPINFOHEADER), rest) == rest;
+}
 
+// Reads the colour table into the block, widening a core header's triples.
+static BOOL CopyColorTable(DIBSOURCE *source, const FOUNDHEADER *found, BYTE *block)
+{
+    BYTE *table = block + found->blockHeader;
+    DWORD colors = found->header.biClrUsed;
+    if (!found->isCore)
+        return ReadTable(source, table, 4 * colors);
+    if (!ReadTable(source, table, 3 * colors))
+        return FALSE;
+    WidenTriples(table, colors);
+    return TRUE;
+}
+
+// Checks, in order: a whole file header or none (no "BM" signature); a 12-byte core
+// header or one of at least 40 bytes, whole; at most DIB_MAX_COLORS colours; a bits
+// size that fits 32 bits; the rest of the header (and the masks of a 40-byte
+// BI_BITFIELDS header) in the source before anything is allocated; the colour table in a
+// memory image (a file's is zero-filled where it ends); a bits offset that can be
+// reached.
+PackedDib ReadDibHeader(DIBSOURCE *source)
+{
+    DWORD headerStart;
+    DWORD bitsOffset;
+    FOUNDHEADER found;
     DWORD blockSize;
-    if (!AddSize(blockHeaderSize, 4 * colors, &blockSize))
-        return NULL;
-    // Header bytes the source does not hold are refused before anything is allocated.
-    DWORD extraHeader = (isCore ? 0 : headerSize - sizeof(BITMAPINFOHEADER)) + (keepMasks ? MASK_BYTES : 0);
-    if (extraHeader > SourceRemaining(source))
+    if (!SkipFileHeader(source, &headerStart, &bitsOffset) || !ReadInfoHeader(source, headerStart, &found) ||
+        !JudgeHeader(source, &found, &blockSize))
         return NULL;
 
     BYTE *block;
     PackedDib dib = AllocDib(blockSize, &block);
     if (dib == NULL)
         return NULL;
-
-    if (keepMasks) {
-        BITMAPV4HEADER v4;
-        std::memset(&v4, 0, sizeof(v4));
-        CopyBytes(&v4, &header, sizeof(header));
-        v4.bV4Size = MASKED_HEADER_SIZE;
-        v4.bV4CSType = LCS_sRGB;
-        if (SourceRead(source, &v4.bV4RedMask, MASK_BYTES) != MASK_BYTES) {
-            GlobalFree(dib);
-            return NULL;
-        }
-        CopyBytes(block, &v4, sizeof(v4));
-    } else {
-        CopyBytes(block, &header, sizeof(header));
-        DWORD rest = header.biSize - sizeof(BITMAPINFOHEADER);
-        if (rest != 0 && SourceRead(source, block + sizeof(BITMAPINFOHEADER), rest) != rest) {
-            GlobalFree(dib);
-            return NULL;
-        }
-    }
-
-    BYTE *table = block + blockHeaderSize;
-    BOOL tableRead = isCore ? ReadTable(source, table, 3 * colors) : ReadTable(source, table, 4 * colors);
-    if (!tableRead) {
-        GlobalFree(dib);
-        return NULL;
-    }
-    if (isCore)
-        WidenTriples(table, colors);
-
-    if (fileHeader.bfOffBits != 0 && !SourceSeek(source, fileHeader.bfOffBits)) {
+    if (!CopyHeader(source, &found, block) || !CopyColorTable(source, &found, block) ||
+        (bitsOffset != 0 && !SourceSeek(source, bitsOffset))) {
         GlobalFree(dib);
         return NULL;
     }
     return dib;
 }
-

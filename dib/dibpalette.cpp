@@ -11,10 +11,11 @@ HPALETTE PaletteFromDib(const BITMAPINFOHEADER *header)
         return NULL;
     // palNumEntries is 16 bits wide: a larger table has no logical palette.
     DWORD count = DibColorCount(header);
-    if (count == 0 || count > 0xFFFF)
+    DWORD size;
+    if (count == 0 || count > DIB_MAX_COLORS || !TableEnd(sizeof(LOGPALETTE), count, &size))
         return NULL;
 
-    LOGPALETTE *description = static_cast<LOGPALETTE *>(LocalAlloc(LMEM_ZEROINIT, 4 * count + sizeof(LOGPALETTE)));
+    LOGPALETTE *description = static_cast<LOGPALETTE *>(LocalAlloc(LMEM_ZEROINIT, size));
     if (description == NULL)
         return NULL;
     description->palVersion = PALETTE_VERSION;
@@ -50,9 +51,8 @@ BOOL FillDibColorTable(PackedDib dib, HPALETTE palette, WORD usage)
         return TRUE;
     // A header that claims more table than its block holds is refused rather than
     // written past the block's end.
-    DWORD table;
     DWORD tableEnd;
-    if (!MulSize(count, 4, &table) || !AddSize(header->biSize, table, &tableEnd) || tableEnd > GlobalSize(dib))
+    if (!TableEnd(header->biSize, count, &tableEnd) || tableEnd > GlobalSize(dib))
         return FALSE;
 
     if (usage == DIB_PAL_COLORS) {

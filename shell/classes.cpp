@@ -22,7 +22,7 @@ int RegisterSplashClasses(HINSTANCE hInstance)
     wcPicture.hCursor = LoadCursorA(NULL, IDC_ARROW);
     wcPicture.hbrBackground = g_hbrPicture;
     wcPicture.lpszMenuName = NULL;
-    wcPicture.lpszClassName = "ZORClass";
+    wcPicture.lpszClassName = PICTURE_CLASS;
 
     wcBackdrop.style = CS_BYTEALIGNWINDOW | CS_HREDRAW | CS_VREDRAW;
     wcBackdrop.lpfnWndProc = BgWindowProc;
@@ -33,7 +33,7 @@ int RegisterSplashClasses(HINSTANCE hInstance)
     wcBackdrop.hCursor = LoadCursorA(NULL, IDC_ARROW);
     wcBackdrop.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
     wcBackdrop.lpszMenuName = NULL;
-    wcBackdrop.lpszClassName = "ZORBack";
+    wcBackdrop.lpszClassName = BACKDROP_CLASS;
 
     /* Both registrations are made even when the first fails; the AND of two class
        atoms (0xC000-0xFFFF) is non-zero exactly when both succeeded. */

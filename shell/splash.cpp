@@ -25,13 +25,13 @@ BOOL CreateSplash(HINSTANCE hInstance, int nCmdShow)
     g_cyPicture = cyScreen - cyScreen / 10;
     g_cxPicture = (int)(g_cyPicture * SPLASH_WIDTH_FACTOR);
 
-    hwndBackdrop = CreateWindowExA(0, "ZORBack", BACKDROP_TEXT, BACKDROP_STYLE,
+    hwndBackdrop = CreateWindowExA(0, BACKDROP_CLASS, BACKDROP_TEXT, BACKDROP_STYLE,
                                    0, 0, cxScreen, cyScreen,
                                    NULL, NULL, hInstance, NULL);
     if (hwndBackdrop == NULL)
         return FALSE;
 
-    hwndPicture = CreateWindowExA(0, "ZORClass", NULL, PICTURE_STYLE,
+    hwndPicture = CreateWindowExA(0, PICTURE_CLASS, NULL, PICTURE_STYLE,
                                   (cxScreen - g_cxPicture) / 2, (cyScreen - g_cyPicture) / 2,
                                   g_cxPicture, g_cyPicture,
                                   hwndBackdrop, NULL, hInstance, NULL);

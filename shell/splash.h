@@ -28,8 +28,12 @@ extern int g_cxPicture;
 // The picture window, once both windows exist; the backdrop re-shows it on deactivation.
 extern HWND g_hwndPicture;
 
-// Registers the picture class "ZORClass" and the backdrop class "ZORBack"; non-zero
-// when both registrations succeeded.
+// The window class names of the picture and of the backdrop.
+#define PICTURE_CLASS "ZORClass"
+#define BACKDROP_CLASS "ZORBack"
+
+// Registers the picture class and the backdrop class; non-zero when both registrations
+// succeeded.
 int RegisterSplashClasses(HINSTANCE hInstance);
 
 // Runs the greeting from loading the picture to destroying the backdrop; FALSE when

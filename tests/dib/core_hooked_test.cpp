@@ -1,7 +1,7 @@
 // The packed-DIB core and the file functions against the layer's hooks: resources cut
 // short, every allocation failing in turn, failing reads and writes, and the calls made
 // on the screen's device context. Nothing may leak on any path.
-#include "bmp_fixture.h"
+#include "file_fixture.h"
 #include "dib.h"
 
 #include <winlayer.h>
@@ -117,16 +117,9 @@ TEST_F(CoreHooked, AMissingResourceIsNotFreed) {
     EXPECT_FALSE(Logged("FreeResource("));
 }
 
-std::string TestFile(const std::string &name) { return "dib_core_hooked_" + name + ".bmp"; }
-
-void WriteFileBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-LPCSTR AsFileArgument(HFILE file) { return reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(file)); }
+using bmp::AsFileArgument;
+using bmp::TestFile;
+using bmp::WriteFileBytes;
 
 HPALETTE TwoColourPalette() {
     struct {
@@ -150,7 +143,9 @@ void SweepAllocations(const char *name, const std::function<bool()> &operation, 
         if (ok) {
             release();
             EXPECT_EQ(Snapshot(), before) << "after success";
-            if (allocates) EXPECT_GE(failures, 1u) << "the operation never allocated";
+            if (allocates) {
+                EXPECT_GE(failures, 1u) << "the operation never allocated";
+            }
             return;
         }
         ++failures;

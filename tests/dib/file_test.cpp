@@ -1,7 +1,7 @@
 // BMP files in and out on any Win32 platform: loading by name and through an open
 // handle, images inside larger files, truncated and short files, and round trips that
 // come back byte for byte.
-#include "bmp_fixture.h"
+#include "file_fixture.h"
 #include "dib.h"
 
 #include <gtest/gtest.h>
@@ -12,41 +12,16 @@
 
 namespace {
 
-struct Block {
-    PackedDib handle = nullptr;
-    explicit Block(PackedDib h) : handle(h) {}
-    ~Block() {
-        if (handle) GlobalFree(handle);
-    }
-    std::vector<uint8_t> bytes() const { return bmp::BlockBytes(handle); }
-    const BITMAPINFOHEADER *header() const { return bmp::Header(handle); }
-};
-
-std::string TestFile(const std::string &name) { return "dib_file_test_" + name + ".bmp"; }
-
-void WriteFileBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    if (!bytes.empty()) ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-}
-
-std::vector<uint8_t> ReadFileBytes(const std::string &path) {
-    std::vector<uint8_t> bytes;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-    return bytes;
-}
+using bmp::AsFileArgument;
+using bmp::Block;
+using bmp::ReadFileBytes;
+using bmp::TestFile;
+using bmp::WriteFileBytes;
 
 HFILE OpenForReading(const std::string &path) {
     OFSTRUCT of;
     return OpenFile(path.c_str(), &of, OF_READ);
 }
-
-LPCSTR AsFileArgument(HFILE file) { return reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(file)); }
 
 LONG Position(HFILE file) { return _llseek(file, 0, FILE_CURRENT); }
 

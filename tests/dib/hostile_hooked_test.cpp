@@ -3,6 +3,7 @@
 // a clear result, never a read or write outside a buffer (the sanitizer build runs this),
 // and leave nothing allocated.
 #include "dib.h"
+#include "file_fixture.h"
 #include "hostile_cases.h"
 
 #include <winlayer.h>
@@ -37,14 +38,10 @@ PackedDib LoadAsResource(const std::vector<uint8_t> &bytes) {
 }
 
 PackedDib LoadAsFile(const std::vector<uint8_t> &bytes) {
-    // One file per test: CTest runs the tests of this binary side by side.
-    const std::string name = std::string("dib_hostile_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bmp";
-    const char *path = name.c_str();
-    FILE *f = std::fopen(path, "wb");
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    PackedDib dib = LoadDibFile(path);
-    std::remove(path);
+    const std::string path = bmp::TestFile("hostile");
+    bmp::WriteFileBytes(path, bytes);
+    PackedDib dib = LoadDibFile(path.c_str());
+    std::remove(path.c_str());
     return dib;
 }
 

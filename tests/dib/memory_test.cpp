@@ -1,7 +1,7 @@
 // The packed-DIB core on any Win32 platform: header blocks read from memory images,
 // the program's own picture loaded from its resource, device bitmaps made from packed
 // DIBs, and the byte copier.
-#include "bmp_fixture.h"
+#include "file_fixture.h"
 #include "dib.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +11,7 @@
 
 namespace {
 
-struct Block {
-    PackedDib handle = nullptr;
-    explicit Block(PackedDib h) : handle(h) {}
-    ~Block() {
-        if (handle) GlobalFree(handle);
-    }
-    const BITMAPINFOHEADER *header() const { return bmp::Header(handle); }
-    const uint8_t *bytes() const { return reinterpret_cast<const uint8_t *>(header()); }
-};
+using bmp::Block;
 
 // What a header block must look like after reading one image.
 struct HeaderCase {
@@ -125,7 +117,7 @@ TEST(ReadDibHeaderFromMemory, WidensACoreHeaderAndItsTriples) {
     EXPECT_EQ(h->biClrImportant, 2u);
     EXPECT_EQ(h->biXPelsPerMeter, 0);
     EXPECT_EQ(h->biSizeImage, 8192u * 0x8000u);
-    std::vector<uint8_t> table(block.bytes() + 40, block.bytes() + 48);
+    std::vector<uint8_t> table(block.data() + 40, block.data() + 48);
     EXPECT_EQ(table, (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}));
 }
 
@@ -137,7 +129,7 @@ TEST(ReadDibHeaderFromMemory, CopiesLongerHeadersAndTablesByteForByte) {
     Block block(ReadDibHeaderFromMemory(bytes.data()));
     ASSERT_NE(block.handle, nullptr);
     std::vector<uint8_t> stored(bytes.begin() + 14, bytes.begin() + 14 + 124 + 64);
-    std::vector<uint8_t> held(block.bytes(), block.bytes() + 124 + 64);
+    std::vector<uint8_t> held(block.data(), block.data() + 124 + 64);
     // Only the defaults differ: biSizeImage (offset 20) and biClrUsed (offset 32).
     for (size_t i : {20, 21, 22, 23, 32, 33, 34, 35}) held[i] = stored[i];
     EXPECT_EQ(held, stored);
@@ -152,7 +144,7 @@ TEST(ReadDibHeaderFromMemory, KeepsTheMasksOfABitfieldsHeader) {
         std::vector<uint8_t> bytes = bmp::Bytes(image);
         Block block(ReadDibHeaderFromMemory(bytes.data()));
         ASSERT_NE(block.handle, nullptr);
-        const BITMAPV4HEADER *v4 = reinterpret_cast<const BITMAPV4HEADER *>(block.bytes());
+        const BITMAPV4HEADER *v4 = reinterpret_cast<const BITMAPV4HEADER *>(block.data());
         EXPECT_EQ(v4->bV4Size, 108u);
         EXPECT_EQ(v4->bV4V4Compression, DWORD(BI_BITFIELDS));
         EXPECT_EQ(v4->bV4ClrUsed, 0u);
@@ -160,7 +152,7 @@ TEST(ReadDibHeaderFromMemory, KeepsTheMasksOfABitfieldsHeader) {
         EXPECT_EQ(v4->bV4GreenMask, bits == 16 ? 0x07E0u : 0xFF00u);
         EXPECT_EQ(v4->bV4BlueMask, bits == 16 ? 0x001Fu : 0xFFu);
         EXPECT_EQ(v4->bV4AlphaMask, 0u);
-        EXPECT_EQ(v4->bV4CSType, DWORD(LCS_sRGB));
+        EXPECT_EQ(v4->bV4CSType, DWORD(0x73524742));  // LCS_sRGB, "sRGB"
         EXPECT_EQ(GlobalSize(block.handle), SIZE_T(108));
         EXPECT_EQ(g_dibBitsOffset, 14u + 40 + 12 + 6);  // still bfOffBits
     }
@@ -218,7 +210,7 @@ TEST(LoadDibResource, LoadsTheGreetingPictureWithItsBitsStillCompressed) {
     EXPECT_EQ(h->biHeight, 560);
     std::vector<uint8_t> expected(image + 14, image + 1078);
     expected.insert(expected.end(), image + 1078, image + 1078 + stored.biSizeImage);
-    std::vector<uint8_t> held(block.bytes(), block.bytes() + expected.size());
+    std::vector<uint8_t> held(block.data(), block.data() + expected.size());
     EXPECT_EQ(held, expected);
 }
 

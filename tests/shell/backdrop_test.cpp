@@ -7,11 +7,7 @@
 
 namespace {
 
-std::string Hex(const void *p) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
-    return text;
-}
+std::string Hex(const void *p) { return winlayer::FormatHandle(p); }
 
 class Backdrop : public ShellTest {
 protected:

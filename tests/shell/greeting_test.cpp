@@ -134,11 +134,7 @@ TEST_F(Greeting, PaintsBeforeTheSoundAndTearsDownInOrder) {
     EXPECT_LT(stretch, sound);
 
     // The screen is measured before the picture is loaded, and the backdrop carries its text.
-    auto handle = [](const void *p) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
-        return std::string(text);
-    };
+    auto handle = [](const void *p) { return winlayer::FormatHandle(p); };
     long find = -1;  // the picture's resource (name 101, type 500), not the icon's
     for (size_t i = 0; i < winlayer::CallLog().size() && find < 0; ++i)
         if (winlayer::CallLog()[i].rfind("FindResourceA(", 0) == 0 &&
@@ -228,11 +224,7 @@ TEST_F(Greeting, DeactivationDuringTheTeardownShowsBothAgainBeforeTheyGo) {
     EXPECT_GT(repaint, reshow);
     EXPECT_LT(repaint, destroy);
     // WM_ACTIVATE never reached default processing.
-    EXPECT_TRUE(Calls("DefWindowProcA(" + [&] {
-                      char text[32];
-                      std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(backdrop)));
-                      return std::string(text);
-                  }() + ", 6,").empty());
+    EXPECT_TRUE(Calls("DefWindowProcA(" + winlayer::FormatHandle(backdrop) + ", 6,").empty());
 }
 
 }  // namespace

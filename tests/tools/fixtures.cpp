@@ -79,7 +79,9 @@ static void Put16(Bytes *b, uint16_t v) {
     b->push_back(static_cast<uint8_t>(v));
     b->push_back(static_cast<uint8_t>(v >> 8));
 }
-static void Tag(Bytes *b, const char *t) { b->insert(b->end(), t, t + 4); }
+static void Tag(Bytes *b, const char *t) {
+    for (int i = 0; i < 4; ++i) b->push_back(static_cast<uint8_t>(t[i]));
+}
 
 Bytes PcmWave(const std::vector<short> &samples, int rate, int channels) {
     Bytes w;

@@ -140,8 +140,9 @@ TEST_F(GdiDibQuery, RealBitsMapToTheNearestEntryBottomUpWithZeroPadding) {
         WORD bits;
         std::vector<uint8_t> first;  // the first bytes written, as Wine wrote them
     };
-    std::vector<uint8_t> eight(17, 0x9E);  // C85F80 -> C06080
-    eight.insert(eight.end(), {0, 0, 0, 0xA5, 0xA5});
+    std::vector<uint8_t> eight(22, 0x9E);  // C85F80 -> C06080
+    const uint8_t tail[] = {0, 0, 0, 0xA5, 0xA5};
+    for (size_t i = 0; i < sizeof(tail); ++i) eight[17 + i] = tail[i];
     const Case cases[] = {
         {8, eight},
         {1, {0xFF, 0xFF, 0x80, 0x00, 0xFF, 0xFF, 0x80, 0x00}},

@@ -357,7 +357,7 @@ TEST_F(GdiObjects, CallsAreRecorded) {
     DeleteDC(dc);
     const auto &log = winlayer::CallLog();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0], "SelectObject(" + winlayer::gdi::HandleText(dc) + ", " + winlayer::gdi::HandleText(brush) + ")");
+    EXPECT_EQ(log[0], "SelectObject(" + winlayer::FormatHandle(dc) + ", " + winlayer::FormatHandle(brush) + ")");
     EXPECT_EQ(log[1].rfind("DeleteDC(0x", 0), 0u);
 }
 

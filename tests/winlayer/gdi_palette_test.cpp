@@ -141,8 +141,8 @@ TEST_F(GdiPalette, PaletteCallsAreRecorded) {
     const auto &log = winlayer::CallLog();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2],
-              "SelectPalette(" + winlayer::gdi::HandleText(dc) + ", " + winlayer::gdi::HandleText(previous) + ", 0)");
-    EXPECT_EQ(log.back(), "RealizePalette(" + winlayer::gdi::HandleText(dc) + ")");
+              "SelectPalette(" + winlayer::FormatHandle(dc) + ", " + winlayer::FormatHandle(previous) + ", 0)");
+    EXPECT_EQ(log.back(), "RealizePalette(" + winlayer::FormatHandle(dc) + ")");
     DeleteDC(dc);
 }
 

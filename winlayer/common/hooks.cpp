@@ -2,6 +2,7 @@
 // records, the live-handle counts and the reset that puts every room back to its start.
 #include "common/internal.h"
 
+#include <cstdio>
 #include <map>
 
 namespace winlayer {
@@ -95,6 +96,25 @@ void EditDIBitsHeader(BITMAPINFOHEADER *header) {
 }
 
 void ClearCallFailures() { Hooks().call_rules.clear(); }
+
+std::string FormatHandle(const void *handle) {
+    if (handle == nullptr) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle)));
+    return text;
+}
+
+std::string FormatName(LPCSTR name) {
+    if (name == nullptr) return "null";
+    if (IS_INTRESOURCE(name)) return std::to_string(static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
+    return std::string("\"") + name + "\"";
+}
+
+std::string FormatNumbers(std::initializer_list<long long> values) {
+    std::string text;
+    for (long long v : values) text += ", " + std::to_string(v);
+    return text;
+}
 
 void LogCall(std::string line) { Hooks().call_log.push_back(std::move(line)); }
 void ClearCallLog() { Hooks().call_log.clear(); }

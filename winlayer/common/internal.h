@@ -30,6 +30,8 @@ void FreePixels(void *pixels, size_t bytes);
 // Large storage straight from the kernel, zero when fresh: whole 2 MiB pages starting on
 // a 2 MiB boundary, so that huge pages can back all of it and no 4 KiB page faults are
 // left at its ends. Lengths come from LargeMappingLength (0: too large). Null on failure.
+// Pixel stores and memory blocks of kMappedThreshold bytes or more take this path.
+inline constexpr size_t kMappedThreshold = size_t{2} << 20;
 size_t LargeMappingLength(size_t bytes);
 void *MapLarge(size_t length);
 void UnmapLarge(void *mapping, size_t length);

@@ -11,7 +11,6 @@
 namespace winlayer {
 namespace {
 
-constexpr size_t kMappedThreshold = size_t{2} << 20;
 constexpr size_t kHugePage = size_t{2} << 20;
 
 uint8_t *AlignUp(uint8_t *p) {

@@ -65,7 +65,7 @@ extern "C" {
 
 HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bits_pixel, const void *bits) try {
     LogCall("CreateBitmap(" + std::to_string(width) + ", " + std::to_string(height) + ", " + std::to_string(planes) +
-            ", " + std::to_string(bits_pixel) + ", " + HandleText(bits) + ")");
+            ", " + std::to_string(bits_pixel) + ", " + FormatHandle(bits) + ")");
     if (ShouldFailAllocation()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -84,7 +84,7 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bits_pixel,
 }
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC dc_handle, int width, int height) try {
-    LogCall("CreateCompatibleBitmap(" + HandleText(dc_handle) + ", " + std::to_string(width) + ", " +
+    LogCall("CreateCompatibleBitmap(" + FormatHandle(dc_handle) + ", " + std::to_string(width) + ", " +
             std::to_string(height) + ")");
     if (ShouldFailAllocation()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -132,12 +132,6 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
                           on_surface(sy, src.target.origin.y), sw, sh, rop, dst.dc->stretch_mode);
 }
 
-std::string BlitArgs(std::initializer_list<int> values) {
-    std::string text;
-    for (int v : values) text += ", " + std::to_string(v);
-    return text;
-}
-
 // A row at a time: the sources of every column and row found once, each row cut to
 // the clip once, and SRCCOPY without combining a plain gather loop.
 bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
@@ -278,23 +272,23 @@ using namespace winlayer::gdi;
 extern "C" {
 
 BOOL WINAPI StretchBlt(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, int sw, int sh, DWORD rop) try {
-    LogCall("StretchBlt(" + HandleText(dst) + BlitArgs({dx, dy, dw, dh}) + ", " + HandleText(src) +
-            BlitArgs({sx, sy, sw, sh, static_cast<int>(rop)}) + ")");
+    LogCall("StretchBlt(" + FormatHandle(dst) + FormatNumbers({dx, dy, dw, dh}) + ", " + FormatHandle(src) +
+            FormatNumbers({sx, sy, sw, sh, static_cast<int>(rop)}) + ")");
     return Blit(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, rop);
 } catch (...) {
     return OutOfMemory<BOOL>();
 }
 
 BOOL WINAPI BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) try {
-    LogCall("BitBlt(" + HandleText(dst) + BlitArgs({x, y, cx, cy}) + ", " + HandleText(src) +
-            BlitArgs({x1, y1, static_cast<int>(rop)}) + ")");
+    LogCall("BitBlt(" + FormatHandle(dst) + FormatNumbers({x, y, cx, cy}) + ", " + FormatHandle(src) +
+            FormatNumbers({x1, y1, static_cast<int>(rop)}) + ")");
     return Blit(dst, x, y, cx, cy, src, x1, y1, cx, cy, rop);
 } catch (...) {
     return OutOfMemory<BOOL>();
 }
 
 BOOL WINAPI PatBlt(HDC handle, int x, int y, int w, int h, DWORD rop) try {
-    LogCall("PatBlt(" + HandleText(handle) + BlitArgs({x, y, w, h, static_cast<int>(rop)}) + ")");
+    LogCall("PatBlt(" + FormatHandle(handle) + FormatNumbers({x, y, w, h, static_cast<int>(rop)}) + ")");
     DcPair dst;
     if (!Resolve(handle, &dst)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -310,7 +304,7 @@ BOOL WINAPI PatBlt(HDC handle, int x, int y, int w, int h, DWORD rop) try {
 }
 
 int WINAPI SetStretchBltMode(HDC handle, int mode) try {
-    LogCall("SetStretchBltMode(" + HandleText(handle) + ", " + std::to_string(mode) + ")");
+    LogCall("SetStretchBltMode(" + FormatHandle(handle) + ", " + std::to_string(mode) + ")");
     DeviceContext *dc = LookupDC(handle);
     if (!dc || mode < BLACKONWHITE || mode > HALFTONE) {
         SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
@@ -324,7 +318,7 @@ int WINAPI SetStretchBltMode(HDC handle, int mode) try {
 }
 
 int WINAPI GetStretchBltMode(HDC handle) try {
-    LogCall("GetStretchBltMode(" + HandleText(handle) + ")");
+    LogCall("GetStretchBltMode(" + FormatHandle(handle) + ")");
     DeviceContext *dc = LookupDC(handle);
     if (!dc) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -95,7 +95,7 @@ using namespace winlayer::gdi;
 extern "C" {
 
 HDC WINAPI CreateCompatibleDC(HDC handle) try {
-    LogCall("CreateCompatibleDC(" + HandleText(handle) + ")");
+    LogCall("CreateCompatibleDC(" + FormatHandle(handle) + ")");
     if (ShouldFailCall("CreateCompatibleDC")) return nullptr;
     if (handle && !LookupDC(handle)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -115,7 +115,7 @@ HDC WINAPI CreateCompatibleDC(HDC handle) try {
 }
 
 BOOL WINAPI DeleteDC(HDC handle) try {
-    LogCall("DeleteDC(" + HandleText(handle) + ")");
+    LogCall("DeleteDC(" + FormatHandle(handle) + ")");
     DeviceContext *dc = LookupDC(handle);
     // Window and screen DCs are given back with ReleaseDC or EndPaint, not deleted.
     if (!dc || dc->type != OBJ_MEMDC) {
@@ -130,7 +130,7 @@ BOOL WINAPI DeleteDC(HDC handle) try {
 }
 
 int WINAPI GetDeviceCaps(HDC handle, int index) try {
-    LogCall("GetDeviceCaps(" + HandleText(handle) + ", " + std::to_string(index) + ")");
+    LogCall("GetDeviceCaps(" + FormatHandle(handle) + ", " + std::to_string(index) + ")");
     if (!LookupDC(handle)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;

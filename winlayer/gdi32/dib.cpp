@@ -12,12 +12,6 @@
 namespace winlayer::gdi {
 namespace {
 
-std::string IntArgs(std::initializer_list<long long> values) {
-    std::string text;
-    for (long long v : values) text += ", " + std::to_string(v);
-    return text;
-}
-
 bool IsRle(const DibFormat &format) { return format.compression == BI_RLE8 || format.compression == BI_RLE4; }
 
 // How many bytes of a DIB's bits may be read: the rows of an uncompressed image, or the
@@ -511,8 +505,8 @@ extern "C" {
 
 HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD init, const void *bits,
                               const BITMAPINFO *info, UINT usage) try {
-    LogCall("CreateDIBitmap(" + HandleText(hdc) + ", " + HandleText(header) + ", " + std::to_string(init) + ", " +
-            HandleText(bits) + ", " + HandleText(info) + ", " + std::to_string(usage) + ")");
+    LogCall("CreateDIBitmap(" + FormatHandle(hdc) + ", " + FormatHandle(header) + ", " + std::to_string(init) + ", " +
+            FormatHandle(bits) + ", " + FormatHandle(info) + ", " + std::to_string(usage) + ")");
     DeviceContext *dc = hdc ? LookupDC(hdc) : nullptr;
     if (hdc && !dc) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -543,8 +537,8 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD ini
 
 int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void *bits, const BITMAPINFO *info,
                      UINT usage) try {
-    LogCall("SetDIBits(" + HandleText(hdc) + ", " + HandleText(hbm) + IntArgs({start, lines}) + ", " +
-            HandleText(bits) + ", " + HandleText(info) + ", " + std::to_string(usage) + ")");
+    LogCall("SetDIBits(" + FormatHandle(hdc) + ", " + FormatHandle(hbm) + FormatNumbers({start, lines}) + ", " +
+            FormatHandle(bits) + ", " + FormatHandle(info) + ", " + std::to_string(usage) + ")");
     Bitmap *bitmap = LookupBitmap(hbm);
     if (!bitmap) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -567,8 +561,8 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void *b
 }
 
 int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT usage) try {
-    LogCall("GetDIBits(" + HandleText(hdc) + ", " + HandleText(hbm) + IntArgs({start, lines}) + ", " +
-            HandleText(bits) + ", " + HandleText(info) + ", " + std::to_string(usage) + ")");
+    LogCall("GetDIBits(" + FormatHandle(hdc) + ", " + FormatHandle(hbm) + FormatNumbers({start, lines}) + ", " +
+            FormatHandle(bits) + ", " + FormatHandle(info) + ", " + std::to_string(usage) + ")");
     if (ShouldFailCall("GetDIBits")) return 0;
     DeviceContext *dc = LookupDC(hdc);
     Bitmap *bitmap = LookupBitmap(hbm);
@@ -589,8 +583,8 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, 
 
 int WINAPI StretchDIBits(HDC hdc, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, const void *bits,
                          const BITMAPINFO *info, UINT usage, DWORD rop) try {
-    LogCall("StretchDIBits(" + HandleText(hdc) + IntArgs({dx, dy, dw, dh, sx, sy, sw, sh}) + ", " + HandleText(bits) +
-            ", " + HandleText(info) + IntArgs({usage, static_cast<long long>(rop)}) + ")");
+    LogCall("StretchDIBits(" + FormatHandle(hdc) + FormatNumbers({dx, dy, dw, dh, sx, sy, sw, sh}) + ", " + FormatHandle(bits) +
+            ", " + FormatHandle(info) + FormatNumbers({usage, static_cast<long long>(rop)}) + ")");
     if (ShouldFailCall("StretchDIBits")) return 0;
     return StretchDib(hdc, dx, dy, dw, dh, sx, sy, sw, sh, bits, info, usage, rop);
 } catch (...) {

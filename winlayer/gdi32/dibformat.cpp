@@ -4,6 +4,7 @@
 #include "gdi32/dibformat.h"
 
 #include "common/bands.h"
+#include "common/byte_reader.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/rowconvert.h"
 
@@ -13,11 +14,7 @@ namespace winlayer::gdi {
 namespace {
 
 
-DWORD ReadDword(const uint8_t *p) {
-    DWORD v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+DWORD ReadDword(const uint8_t *p) { return Le32(p); }
 
 bool IsContiguous(DWORD mask) {
     if (mask == 0) return true;
@@ -324,12 +321,8 @@ const std::vector<uint32_t> &VgaTable16() {
 // The twenty static colours at both ends, and between them a 3-3-2 colour cube.
 const RGBQUAD *SystemColorTable256() {
     static const std::vector<RGBQUAD> table = [] {
-        static const uint32_t low[10] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080,
-                                         0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0};
-        static const uint32_t high[10] = {0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00,
-                                          0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
         std::vector<RGBQUAD> t(256);
-        for (int i = 0; i < 10; ++i) t[i] = QuadFromRgb(low[i]), t[246 + i] = QuadFromRgb(high[i]);
+        for (int i = 0; i < 10; ++i) t[i] = QuadFromRgb(kStaticColors[i]), t[246 + i] = QuadFromRgb(kStaticColors[10 + i]);
         for (uint32_t i = 10; i < 246; ++i)
             t[i] = QuadFromRgb((((i & 7) << 5) << 16) | ((((i >> 3) & 7) << 5) << 8) | (((i >> 6) & 3) << 6));
         return t;

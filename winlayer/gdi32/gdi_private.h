@@ -106,6 +106,13 @@ bool GetTargetPixel(const Target &target, int x, int y, uint32_t *rgb);
 bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
                     int sh, DWORD rop, int stretch_mode);
 
+// The 20 static colours as 0xRRGGBB, in the stock palette's order: the first ten and the
+// last ten are the two ends of a 256-colour system palette.
+inline constexpr uint32_t kStaticColors[20] = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
+    0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
 // The stock default palette's 20 entries, and the 256-colour table the platform
 // reports for an 8-bit query of a true-colour device.
 const std::vector<PALETTEENTRY> &DefaultPaletteEntries();
@@ -121,14 +128,6 @@ HBITMAP NewBitmap(int width, int height, WORD bits_pixel);
 // The depth of a bitmap compatible with a DC: 1 when it is a memory DC holding a
 // monochrome bitmap or when dc is null, else the screen's 32.
 WORD CompatibleBitsPixel(DeviceContext *dc);
-
-// Call-record text of a handle or pointer: "0x..." or "null".
-inline std::string HandleText(const void *p) {
-    if (!p) return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
-    return text;
-}
 
 inline uint32_t RgbFromColorref(COLORREF c) {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);

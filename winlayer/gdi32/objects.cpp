@@ -189,7 +189,7 @@ HGDIOBJ WINAPI GetStockObject(int index) try {
 }
 
 HGDIOBJ WINAPI SelectObject(HDC dc_handle, HGDIOBJ handle) try {
-    LogCall("SelectObject(" + HandleText(dc_handle) + ", " + HandleText(handle) + ")");
+    LogCall("SelectObject(" + FormatHandle(dc_handle) + ", " + FormatHandle(handle) + ")");
     DeviceContext *dc = LookupDC(dc_handle);
     Object *object = Lookup(handle);
     if (!dc || !object) {
@@ -218,7 +218,7 @@ HGDIOBJ WINAPI SelectObject(HDC dc_handle, HGDIOBJ handle) try {
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ handle) try {
-    LogCall("DeleteObject(" + HandleText(handle) + ")");
+    LogCall("DeleteObject(" + FormatHandle(handle) + ")");
     Object *object = Lookup(handle);
     if (!object || object->type == OBJ_DC || object->type == OBJ_MEMDC) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -234,7 +234,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ handle) try {
 }
 
 int WINAPI GetObjectA(HANDLE handle, int size, LPVOID out) try {
-    LogCall("GetObjectA(" + HandleText(handle) + ", " + std::to_string(size) + ", " + HandleText(out) + ")");
+    LogCall("GetObjectA(" + FormatHandle(handle) + ", " + std::to_string(size) + ", " + FormatHandle(out) + ")");
     if (ShouldFailCall("GetObjectA")) return 0;
     Object *object = Lookup(handle);
     if (!object) {
@@ -281,7 +281,7 @@ int WINAPI GetObjectA(HANDLE handle, int size, LPVOID out) try {
 }
 
 DWORD WINAPI GetObjectType(HGDIOBJ handle) try {
-    LogCall("GetObjectType(" + HandleText(handle) + ")");
+    LogCall("GetObjectType(" + FormatHandle(handle) + ")");
     Object *object = Lookup(handle);
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -293,7 +293,7 @@ DWORD WINAPI GetObjectType(HGDIOBJ handle) try {
 }
 
 HGDIOBJ WINAPI GetCurrentObject(HDC dc_handle, UINT type) try {
-    LogCall("GetCurrentObject(" + HandleText(dc_handle) + ", " + std::to_string(type) + ")");
+    LogCall("GetCurrentObject(" + FormatHandle(dc_handle) + ", " + std::to_string(type) + ")");
     DeviceContext *dc = LookupDC(dc_handle);
     if (!dc) {
         SetLastError(ERROR_INVALID_HANDLE);

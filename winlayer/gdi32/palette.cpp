@@ -9,12 +9,8 @@ namespace winlayer::gdi {
 const std::vector<PALETTEENTRY> &DefaultPaletteEntries() {
     // The 20 static colours as the platform reports its stock palette, flags all 0.
     static const std::vector<PALETTEENTRY> entries = [] {
-        static const uint32_t colors[20] = {
-            0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
-            0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-        };
         std::vector<PALETTEENTRY> list;
-        for (uint32_t rgb : colors) {
+        for (uint32_t rgb : kStaticColors) {
             list.push_back(PALETTEENTRY{static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
                                         static_cast<BYTE>(rgb), 0});
         }
@@ -38,7 +34,7 @@ using namespace winlayer::gdi;
 extern "C" {
 
 HPALETTE WINAPI CreatePalette(const LOGPALETTE *description) try {
-    LogCall("CreatePalette(" + HandleText(description) + ")");
+    LogCall("CreatePalette(" + FormatHandle(description) + ")");
     if (!description || description->palVersion != 0x300 || description->palNumEntries == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -56,8 +52,8 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE *description) try {
 }
 
 UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTEENTRY out) try {
-    LogCall("GetPaletteEntries(" + HandleText(handle) + ", " + std::to_string(start) + ", " + std::to_string(count) +
-            ", " + HandleText(out) + ")");
+    LogCall("GetPaletteEntries(" + FormatHandle(handle) + ", " + std::to_string(start) + ", " + std::to_string(count) +
+            ", " + FormatHandle(out) + ")");
     Palette *palette = LookupPalette(handle);
     if (!palette) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -74,7 +70,7 @@ UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTE
 }
 
 HPALETTE WINAPI SelectPalette(HDC dc_handle, HPALETTE handle, BOOL force_background) try {
-    LogCall("SelectPalette(" + HandleText(dc_handle) + ", " + HandleText(handle) + ", " +
+    LogCall("SelectPalette(" + FormatHandle(dc_handle) + ", " + FormatHandle(handle) + ", " +
             std::to_string(force_background) + ")");
     DeviceContext *dc = LookupDC(dc_handle);
     if (!dc || !LookupPalette(handle)) {
@@ -89,7 +85,7 @@ HPALETTE WINAPI SelectPalette(HDC dc_handle, HPALETTE handle, BOOL force_backgro
 }
 
 UINT WINAPI RealizePalette(HDC dc_handle) try {
-    LogCall("RealizePalette(" + HandleText(dc_handle) + ")");
+    LogCall("RealizePalette(" + FormatHandle(dc_handle) + ")");
     if (!LookupDC(dc_handle)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return GDI_ERROR;

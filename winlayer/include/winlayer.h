@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,12 @@ uint64_t NowMs();
 // "Sleep(1000)", "MessageBeep(48)", "DeleteObject(bitmap) = 1".
 void ClearCallLog();
 const std::vector<std::string> &CallLog();
+// How the call record writes its arguments: a handle or pointer in hex ("0x1a2b"), a
+// name that may be an integer identifier or atom (decimal, or the string quoted), and a
+// run of numbers each after ", ". Null is "null".
+std::string FormatHandle(const void *handle);
+std::string FormatName(LPCSTR name);
+std::string FormatNumbers(std::initializer_list<long long> values);
 
 // Every message a window procedure receives, in delivery order.
 struct MessageRecord {

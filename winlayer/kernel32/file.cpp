@@ -271,7 +271,7 @@ using namespace winlayer::kernel32;
 HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle) try {
     HFILE result = Open(lpFileName, lpReOpenBuff, uStyle);
     LogCall("OpenFile(" + (lpFileName ? "\"" + std::string(lpFileName) + "\"" : std::string("null")) + ", " +
-            FormatPointer(lpReOpenBuff) + ", " + std::to_string(uStyle) + ") = " + std::to_string(result));
+            FormatHandle(lpReOpenBuff) + ", " + std::to_string(uStyle) + ") = " + std::to_string(result));
     return result;
 } catch (...) {
     return OutOfMemory<HFILE>(HFILE_ERROR);
@@ -289,7 +289,7 @@ static long long Transfer(const char *name, HFILE hFile, void *buffer, long long
         moved = WriteAll(hFile, buffer, static_cast<size_t>(bytes));
     else
         moved = ReadAll(hFile, buffer, static_cast<size_t>(bytes));
-    LogCall(std::string(name) + "(" + std::to_string(hFile) + ", " + FormatPointer(buffer) + ", " +
+    LogCall(std::string(name) + "(" + std::to_string(hFile) + ", " + FormatHandle(buffer) + ", " +
             std::to_string(bytes) + ") = " + std::to_string(moved < 0 ? -1 : moved));
     return moved;
 }

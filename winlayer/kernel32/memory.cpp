@@ -16,7 +16,6 @@ namespace {
 constexpr size_t kMaxBlock = 0x7FFFFFFF;           // what a 32-bit process could ever get
 size_t g_blockLimit = kMaxBlock;                    // lowered by tests: a smaller address space
 constexpr size_t kPatternLimit = size_t{1} << 20;  // fresh bytes up to here are filled
-constexpr size_t kMappedThreshold = size_t{2} << 20;
 constexpr uint8_t kFreshPattern = 0xCD;             // never zero: code relying on zeroed memory shows
 constexpr unsigned kReportedLockLimit = 0xFF;       // GlobalFlags saturates the lock count here
 constexpr uintptr_t kFirstMoveableHandle = 0x00780004;
@@ -223,7 +222,7 @@ HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) try {
             result = AsHandle(handle);
         }
     }
-    LogCall(call + " = " + FormatPointer(result));
+    LogCall(call + " = " + FormatHandle(result));
     return result;
 } catch (...) {
     return OutOfMemory<HGLOBAL>();
@@ -242,7 +241,7 @@ LPVOID WINAPI GlobalLock(HGLOBAL hMem) try {
         ++b->locks;
         result = b->storage.data;
     }
-    LogCall("GlobalLock(" + FormatPointer(hMem) + ") = " + FormatPointer(result));
+    LogCall("GlobalLock(" + FormatHandle(hMem) + ") = " + FormatHandle(result));
     return result;
 } catch (...) {
     return OutOfMemory<LPVOID>();
@@ -262,16 +261,16 @@ BOOL WINAPI GlobalUnlock(HGLOBAL hMem) try {
     } else {
         SetLastError(ERROR_SUCCESS);
     }
-    LogCall("GlobalUnlock(" + FormatPointer(hMem) + ") = " + std::to_string(result));
+    LogCall("GlobalUnlock(" + FormatHandle(hMem) + ") = " + std::to_string(result));
     return result;
 } catch (...) {
     return OutOfMemory<BOOL>();
 }
 
 HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) try {
-    std::string call = "GlobalReAlloc(" + FormatPointer(hMem) + ", " + std::to_string(dwBytes) + ", " + Hex(uFlags) + ")";
+    std::string call = "GlobalReAlloc(" + FormatHandle(hMem) + ", " + std::to_string(dwBytes) + ", " + Hex(uFlags) + ")";
     auto finish = [&](HGLOBAL result) {
-        LogCall(call + " = " + FormatPointer(result));
+        LogCall(call + " = " + FormatHandle(result));
         return result;
     };
     Block *b = FindGlobal(hMem);
@@ -365,7 +364,7 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) try {
             table.erase(it);
         }
     }
-    LogCall("GlobalFree(" + FormatPointer(hMem) + ") = " + FormatPointer(result));
+    LogCall("GlobalFree(" + FormatHandle(hMem) + ") = " + FormatHandle(result));
     return result;
 } catch (...) {
     return OutOfMemory<HGLOBAL>(hMem);
@@ -421,7 +420,7 @@ HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) try {
         Memory().local[handle] = std::move(block);
         result = AsHandle(handle);
     }
-    LogCall(call + " = " + FormatPointer(result));
+    LogCall(call + " = " + FormatHandle(result));
     return result;
 } catch (...) {
     return OutOfMemory<HLOCAL>();
@@ -440,7 +439,7 @@ HLOCAL WINAPI LocalFree(HLOCAL hMem) try {
             table.erase(it);
         }
     }
-    LogCall("LocalFree(" + FormatPointer(hMem) + ") = " + FormatPointer(result));
+    LogCall("LocalFree(" + FormatHandle(hMem) + ") = " + FormatHandle(result));
     return result;
 } catch (...) {
     return OutOfMemory<HLOCAL>(hMem);

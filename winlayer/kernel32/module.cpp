@@ -43,7 +43,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) try {
     else
         SetLastError(ERROR_MOD_NOT_FOUND);  // the program loads no other module
     LogCall("GetModuleHandleA(" + (lpModuleName ? std::string("\"") + lpModuleName + "\"" : std::string("null")) +
-            ") = " + kernel32::FormatPointer(result));
+            ") = " + FormatHandle(result));
     return result;
 } catch (...) {
     return OutOfMemory<HMODULE>();

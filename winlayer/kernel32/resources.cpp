@@ -319,8 +319,8 @@ HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) try {
         else
             SetLastError(type_seen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     }
-    LogCall("FindResourceA(" + FormatPointer(hModule) + ", " + FormatResourceId(lpName) + ", " +
-            FormatResourceId(lpType) + ") = " + FormatPointer(result));
+    LogCall("FindResourceA(" + FormatHandle(hModule) + ", " + FormatName(lpName) + ", " +
+            FormatName(lpType) + ") = " + FormatHandle(result));
     return result;
 } catch (...) {
     return OutOfMemory<HRSRC>();
@@ -333,14 +333,14 @@ HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) try {
         SetLastError(ERROR_INVALID_HANDLE);
     else
         result = const_cast<uint8_t *>(r->data);  // resources are never moved: the handle is the data
-    LogCall("LoadResource(" + FormatPointer(hModule) + ", " + FormatPointer(hResInfo) + ") = " + FormatPointer(result));
+    LogCall("LoadResource(" + FormatHandle(hModule) + ", " + FormatHandle(hResInfo) + ") = " + FormatHandle(result));
     return result;
 } catch (...) {
     return OutOfMemory<HGLOBAL>();
 }
 
 LPVOID WINAPI LockResource(HGLOBAL hResData) try {
-    LogCall("LockResource(" + FormatPointer(hResData) + ") = " + FormatPointer(hResData));
+    LogCall("LockResource(" + FormatHandle(hResData) + ") = " + FormatHandle(hResData));
     return hResData;
 } catch (...) {
     return OutOfMemory<LPVOID>();
@@ -353,7 +353,7 @@ DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) try {
         SetLastError(ERROR_INVALID_HANDLE);
     else
         result = r->size;
-    LogCall("SizeofResource(" + FormatPointer(hModule) + ", " + FormatPointer(hResInfo) + ") = " + std::to_string(result));
+    LogCall("SizeofResource(" + FormatHandle(hModule) + ", " + FormatHandle(hResInfo) + ") = " + std::to_string(result));
     return result;
 } catch (...) {
     return OutOfMemory<DWORD>();
@@ -362,7 +362,7 @@ DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) try {
 // Resources live as long as the module; releasing one is a no-op that reports FALSE,
 // as on every 32-bit version of the platform.
 BOOL WINAPI FreeResource(HGLOBAL hResData) try {
-    LogCall("FreeResource(" + FormatPointer(hResData) + ") = 0");
+    LogCall("FreeResource(" + FormatHandle(hResData) + ") = 0");
     return FALSE;
 } catch (...) {
     return OutOfMemory<BOOL>();

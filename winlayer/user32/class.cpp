@@ -39,7 +39,7 @@ using namespace winlayer::user32;
 extern "C" {
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA *lpWndClass) try {
-    LogCall("RegisterClassA(" + Str(lpWndClass ? lpWndClass->lpszClassName : nullptr) + ")");
+    LogCall("RegisterClassA(" + FormatName(lpWndClass ? lpWndClass->lpszClassName : nullptr) + ")");
     if (ShouldFailCall("RegisterClassA")) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
@@ -70,7 +70,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA *lpWndClass) try {
 }
 
 BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance) try {
-    LogCall("UnregisterClassA(" + Str(lpClassName) + ", " + Ptr(hInstance) + ")");
+    LogCall("UnregisterClassA(" + FormatName(lpClassName) + ", " + FormatHandle(hInstance) + ")");
     WindowClass *window_class = FindClass(lpClassName);
     if (!window_class) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
@@ -88,7 +88,7 @@ BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance) try {
 
 // Returns the class atom, as the platform does, so the result is non-zero on success.
 BOOL WINAPI GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, LPWNDCLASSA lpWndClass) try {
-    LogCall("GetClassInfoA(" + Ptr(hInstance) + ", " + Str(lpClassName) + ", " + Ptr(lpWndClass) + ")");
+    LogCall("GetClassInfoA(" + FormatHandle(hInstance) + ", " + FormatName(lpClassName) + ", " + FormatHandle(lpWndClass) + ")");
     WindowClass *window_class = FindClass(lpClassName);
     if (!window_class || !lpWndClass) {
         SetLastError(window_class ? ERROR_INVALID_PARAMETER : ERROR_CLASS_DOES_NOT_EXIST);

@@ -56,7 +56,7 @@ using namespace winlayer;
 using namespace winlayer::user32;
 
 extern "C" LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) try {
-    LogCall("DefWindowProcA(" + Ptr(hWnd) + ", " + std::to_string(Msg) + ", " + std::to_string(wParam) + ", " +
+    LogCall("DefWindowProcA(" + FormatHandle(hWnd) + ", " + std::to_string(Msg) + ", " + std::to_string(wParam) + ", " +
             std::to_string(lParam) + ")");
     Window *w = Find(hWnd);
     if (!w) return 0;

@@ -18,19 +18,6 @@ Window *Find(HWND hwnd) {
     return it == windows.end() ? nullptr : it->second.get();
 }
 
-std::string Ptr(const void *p) {
-    if (p == nullptr) return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
-    return text;
-}
-
-std::string Str(LPCSTR s) {
-    if (s == nullptr) return "null";
-    if (IS_INTRESOURCE(s)) return std::to_string(static_cast<unsigned>(reinterpret_cast<uintptr_t>(s)));
-    return std::string("\"") + s + "\"";
-}
-
 LRESULT Deliver(Window *w, UINT message, WPARAM wParam, LPARAM lParam, bool posted) {
     UserState &state = State();
     LogMessage(MessageRecord{w->handle, message, wParam, lParam, state.depth, posted, 0});
@@ -89,7 +76,7 @@ using namespace winlayer::user32;
 extern "C" {
 
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) try {
-    LogCall("SendMessageA(" + Ptr(hWnd) + ", " + std::to_string(Msg) + ", " + std::to_string(wParam) + ", " +
+    LogCall("SendMessageA(" + FormatHandle(hWnd) + ", " + std::to_string(Msg) + ", " + std::to_string(wParam) + ", " +
             std::to_string(lParam) + ")");
     Window *w = Find(hWnd);
     if (!w) {
@@ -102,7 +89,7 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) t
 }
 
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) try {
-    LogCall("PostMessageA(" + Ptr(hWnd) + ", " + std::to_string(Msg) + ", " + std::to_string(wParam) + ", " +
+    LogCall("PostMessageA(" + FormatHandle(hWnd) + ", " + std::to_string(Msg) + ", " + std::to_string(wParam) + ", " +
             std::to_string(lParam) + ")");
     if (hWnd && !Find(hWnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -125,7 +112,7 @@ void WINAPI PostQuitMessage(int nExitCode) {
 }
 
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) try {
-    LogCall("GetMessageA(" + Ptr(lpMsg) + ", " + Ptr(hWnd) + ", " + std::to_string(wMsgFilterMin) + ", " +
+    LogCall("GetMessageA(" + FormatHandle(lpMsg) + ", " + FormatHandle(hWnd) + ", " + std::to_string(wMsgFilterMin) + ", " +
             std::to_string(wMsgFilterMax) + ")");
     if (!lpMsg) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -147,7 +134,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
 }
 
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) try {
-    LogCall("PeekMessageA(" + Ptr(lpMsg) + ", " + Ptr(hWnd) + ", " + std::to_string(wMsgFilterMin) + ", " +
+    LogCall("PeekMessageA(" + FormatHandle(lpMsg) + ", " + FormatHandle(hWnd) + ", " + std::to_string(wMsgFilterMin) + ", " +
             std::to_string(wMsgFilterMax) + ", " + std::to_string(wRemoveMsg) + ")");
     if (!lpMsg || (wRemoveMsg & ~static_cast<UINT>(PM_REMOVE)) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -161,14 +148,14 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
 
 // No keyboard layout is modelled, so no key message is ever translated into WM_CHAR.
 BOOL WINAPI TranslateMessage(const MSG *lpMsg) try {
-    LogCall("TranslateMessage(" + Ptr(lpMsg) + ")");
+    LogCall("TranslateMessage(" + FormatHandle(lpMsg) + ")");
     return FALSE;
 } catch (...) {
     return OutOfMemory<BOOL>();
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG *lpMsg) try {
-    LogCall("DispatchMessageA(" + Ptr(lpMsg) + ")");
+    LogCall("DispatchMessageA(" + FormatHandle(lpMsg) + ")");
     if (!lpMsg) return 0;
     if (!lpMsg->hwnd) return 0;
     Window *w = Find(lpMsg->hwnd);

@@ -60,7 +60,7 @@ HICON LoadShared(HINSTANCE instance, LPCSTR name, LPCSTR group_type, const char 
     LPCSTR lookup = IS_INTRESOURCE(name) ? name : upper.c_str();
     HRSRC group = FindResourceA(instance, lookup, group_type);
     if (!group) return nullptr;
-    return SharedHandle(std::string(kind) + ":" + Ptr(instance) + ":" + Ptr(group));
+    return SharedHandle(std::string(kind) + ":" + FormatHandle(instance) + ":" + FormatHandle(group));
 }
 
 }  // namespace
@@ -99,14 +99,14 @@ DWORD WINAPI GetSysColor(int nIndex) try {
 }
 
 HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) try {
-    LogCall("LoadIconA(" + Ptr(hInstance) + ", " + Str(lpIconName) + ")");
+    LogCall("LoadIconA(" + FormatHandle(hInstance) + ", " + FormatName(lpIconName) + ")");
     return LoadShared(hInstance, lpIconName, RT_GROUP_ICON, "icon");
 } catch (...) {
     return OutOfMemory<HICON>();
 }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) try {
-    LogCall("LoadCursorA(" + Ptr(hInstance) + ", " + Str(lpCursorName) + ")");
+    LogCall("LoadCursorA(" + FormatHandle(hInstance) + ", " + FormatName(lpCursorName) + ")");
     return LoadShared(hInstance, lpCursorName, RT_GROUP_CURSOR, "cursor");
 } catch (...) {
     return OutOfMemory<HCURSOR>();

@@ -250,7 +250,7 @@ using namespace winlayer::user32;
 extern "C" {
 
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT *lpRect, BOOL bErase) try {
-    LogCall("InvalidateRect(" + Ptr(hWnd) + ", " + Ptr(lpRect) + ", " + std::to_string(bErase) + ")");
+    LogCall("InvalidateRect(" + FormatHandle(hWnd) + ", " + FormatHandle(lpRect) + ", " + std::to_string(bErase) + ")");
     if (!hWnd) {
         // The whole screen: every window is repainted.
         for (HWND top : std::vector<HWND>(State().top_level)) {
@@ -272,7 +272,7 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT *lpRect, BOOL bErase) try {
 }
 
 BOOL WINAPI UpdateWindow(HWND hWnd) try {
-    LogCall("UpdateWindow(" + Ptr(hWnd) + ")");
+    LogCall("UpdateWindow(" + FormatHandle(hWnd) + ")");
     if (!Find(hWnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -284,7 +284,7 @@ BOOL WINAPI UpdateWindow(HWND hWnd) try {
 }
 
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) try {
-    LogCall("BeginPaint(" + Ptr(hWnd) + ", " + Ptr(lpPaint) + ")");
+    LogCall("BeginPaint(" + FormatHandle(hWnd) + ", " + FormatHandle(lpPaint) + ")");
     Window *w = Find(hWnd);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -300,7 +300,7 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) try {
 }
 
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT *lpPaint) try {
-    LogCall("EndPaint(" + Ptr(hWnd) + ", " + Ptr(lpPaint) + ")");
+    LogCall("EndPaint(" + FormatHandle(hWnd) + ", " + FormatHandle(lpPaint) + ")");
     if (!lpPaint) return FALSE;
     EndPaintImpl(Find(hWnd), lpPaint);
     return TRUE;
@@ -309,7 +309,7 @@ BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT *lpPaint) try {
 }
 
 HDC WINAPI GetDC(HWND hWnd) try {
-    LogCall("GetDC(" + Ptr(hWnd) + ")");
+    LogCall("GetDC(" + FormatHandle(hWnd) + ")");
     UserState &state = State();
     if (!hWnd) {
         HDC dc = gdi::CreateScreenDC(POINT{0, 0}, {RECT{0, 0, ScreenWidth(), ScreenHeight()}});
@@ -329,7 +329,7 @@ HDC WINAPI GetDC(HWND hWnd) try {
 }
 
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC) try {
-    LogCall("ReleaseDC(" + Ptr(hWnd) + ", " + Ptr(hDC) + ")");
+    LogCall("ReleaseDC(" + FormatHandle(hWnd) + ", " + FormatHandle(hDC) + ")");
     UserState &state = State();
     if (Window *w = Find(hWnd); w && hDC && w->own_dc == hDC) return 1;
     auto it = state.common_dcs.find(hDC);
@@ -342,7 +342,7 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) try {
 }
 
 int WINAPI FillRect(HDC hDC, const RECT *lprc, HBRUSH hbr) try {
-    LogCall("FillRect(" + Ptr(hDC) + ", " + Ptr(lprc) + ", " + Ptr(hbr) + ")");
+    LogCall("FillRect(" + FormatHandle(hDC) + ", " + FormatHandle(lprc) + ", " + FormatHandle(hbr) + ")");
     COLORREF color;
     if (!lprc || !gdi::LookupDC(hDC) || !BrushOrSysColor(hbr, &color)) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -132,7 +132,7 @@ constexpr UINT kSupportedSwp = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NORE
 extern "C" {
 
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) try {
-    LogCall("ShowWindow(" + Ptr(hWnd) + ", " + std::to_string(nCmdShow) + ")");
+    LogCall("ShowWindow(" + FormatHandle(hWnd) + ", " + std::to_string(nCmdShow) + ")");
     Window *w = CheckWindow(hWnd);
     if (!w) return FALSE;
     bool was_visible = (w->style & WS_VISIBLE) != 0;
@@ -167,7 +167,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) try {
 }
 
 BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) try {
-    LogCall("SetWindowPos(" + Ptr(hWnd) + ", " + Ptr(hWndInsertAfter) + ", " + std::to_string(X) + ", " +
+    LogCall("SetWindowPos(" + FormatHandle(hWnd) + ", " + FormatHandle(hWndInsertAfter) + ", " + std::to_string(X) + ", " +
             std::to_string(Y) + ", " + std::to_string(cx) + ", " + std::to_string(cy) + ", " + std::to_string(uFlags) +
             ")");
     Window *w = CheckWindow(hWnd);

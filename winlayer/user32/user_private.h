@@ -136,8 +136,4 @@ bool Reorder(Window *w, HWND after);
 // The window, or null with ERROR_INVALID_WINDOW_HANDLE.
 Window *CheckWindow(HWND hwnd);
 
-// Call-record formatting: "0x..." or "null", strings quoted, integers in decimal.
-std::string Ptr(const void *p);
-std::string Str(LPCSTR s);  // also names given as integer identifiers or atoms
-
 }  // namespace winlayer::user32

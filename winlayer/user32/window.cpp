@@ -79,10 +79,10 @@ extern "C" {
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
                             int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                             LPVOID lpParam) try {
-    LogCall("CreateWindowExA(" + std::to_string(dwExStyle) + ", " + Str(lpClassName) + ", " + Str(lpWindowName) + ", " +
+    LogCall("CreateWindowExA(" + std::to_string(dwExStyle) + ", " + FormatName(lpClassName) + ", " + FormatName(lpWindowName) + ", " +
             std::to_string(dwStyle) + ", " + std::to_string(X) + ", " + std::to_string(Y) + ", " +
-            std::to_string(nWidth) + ", " + std::to_string(nHeight) + ", " + Ptr(hWndParent) + ", " + Ptr(hMenu) +
-            ", " + Ptr(hInstance) + ", " + Ptr(lpParam) + ")");
+            std::to_string(nWidth) + ", " + std::to_string(nHeight) + ", " + FormatHandle(hWndParent) + ", " + FormatHandle(hMenu) +
+            ", " + FormatHandle(hInstance) + ", " + FormatHandle(lpParam) + ")");
     if (ShouldFailCall("CreateWindowExA")) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -160,7 +160,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
 }
 
 BOOL WINAPI DestroyWindow(HWND hWnd) try {
-    LogCall("DestroyWindow(" + Ptr(hWnd) + ")");
+    LogCall("DestroyWindow(" + FormatHandle(hWnd) + ")");
     Window *w = CheckWindow(hWnd);
     if (!w) return FALSE;
     if (w->destroying) return TRUE;
@@ -183,14 +183,14 @@ BOOL WINAPI DestroyWindow(HWND hWnd) try {
 }
 
 BOOL WINAPI IsWindow(HWND hWnd) try {
-    LogCall("IsWindow(" + Ptr(hWnd) + ")");
+    LogCall("IsWindow(" + FormatHandle(hWnd) + ")");
     return Find(hWnd) ? TRUE : FALSE;
 } catch (...) {
     return OutOfMemory<BOOL>();
 }
 
 BOOL WINAPI IsWindowVisible(HWND hWnd) try {
-    LogCall("IsWindowVisible(" + Ptr(hWnd) + ")");
+    LogCall("IsWindowVisible(" + FormatHandle(hWnd) + ")");
     Window *w = Find(hWnd);
     return w && VisibleChain(w) ? TRUE : FALSE;
 } catch (...) {
@@ -198,7 +198,7 @@ BOOL WINAPI IsWindowVisible(HWND hWnd) try {
 }
 
 HWND WINAPI GetParent(HWND hWnd) try {
-    LogCall("GetParent(" + Ptr(hWnd) + ")");
+    LogCall("GetParent(" + FormatHandle(hWnd) + ")");
     Window *w = CheckWindow(hWnd);
     if (!w) return nullptr;
     return w->parent ? w->parent : w->owner;
@@ -207,7 +207,7 @@ HWND WINAPI GetParent(HWND hWnd) try {
 }
 
 LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) try {
-    LogCall("GetWindowLongA(" + Ptr(hWnd) + ", " + std::to_string(nIndex) + ")");
+    LogCall("GetWindowLongA(" + FormatHandle(hWnd) + ", " + std::to_string(nIndex) + ")");
     Window *w = CheckWindow(hWnd);
     if (!w) return 0;
     switch (nIndex) {
@@ -224,7 +224,7 @@ LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) try {
 }
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) try {
-    LogCall("GetClientRect(" + Ptr(hWnd) + ", " + Ptr(lpRect) + ")");
+    LogCall("GetClientRect(" + FormatHandle(hWnd) + ", " + FormatHandle(lpRect) + ")");
     Window *w = CheckWindow(hWnd);
     if (!w || !lpRect) return FALSE;
     *lpRect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
@@ -234,7 +234,7 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) try {
 }
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) try {
-    LogCall("GetWindowRect(" + Ptr(hWnd) + ", " + Ptr(lpRect) + ")");
+    LogCall("GetWindowRect(" + FormatHandle(hWnd) + ", " + FormatHandle(lpRect) + ")");
     Window *w = CheckWindow(hWnd);
     if (!w || !lpRect) return FALSE;
     *lpRect = WindowScreenRect(w);

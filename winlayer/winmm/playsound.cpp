@@ -10,13 +10,6 @@ namespace {
 
 constexpr DWORD kSupportedFlags = SND_MEMORY | SND_NODEFAULT;
 
-std::string FormatPointer(const void *p) {
-    if (!p) return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", p);
-    return text;
-}
-
 BOOL Play(LPCSTR sound, DWORD flags) {
     if (ShouldFailCall("PlaySoundA")) return FALSE;
     // Nothing plays asynchronously here, so stopping has nothing to stop.
@@ -43,7 +36,7 @@ BOOL WINAPI PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound) try {
     // The capture shows the screen as it stood when the first sound call began.
     host::CaptureScreenOnce();
     BOOL result = Play(pszSound, fdwSound);
-    LogCall("PlaySoundA(" + FormatPointer(pszSound) + ", " + FormatPointer(hmod) + ", " +
+    LogCall("PlaySoundA(" + FormatHandle(pszSound) + ", " + FormatHandle(hmod) + ", " +
             std::to_string(fdwSound) + ") = " + std::to_string(result));
     return result;
 } catch (...) {
