@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/bytes_fixture.h"
+
 extern char **environ;
 
 namespace {
@@ -32,10 +34,8 @@ std::vector<uint8_t> ReadFile(const std::string &path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-uint32_t Le32(const std::vector<uint8_t> &b, size_t at) {
-    return b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24;
-}
-uint16_t Le16(const std::vector<uint8_t> &b, size_t at) { return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8); }
+using testbytes::Le16;
+using testbytes::Le32;
 
 // Pixels as 0x00RRGGBB, top row first.
 struct Image {

@@ -14,6 +14,7 @@
 #include "dib.h"
 #include "fixtures.h"
 #include "winlayer.h"
+#include "../common/bytes_fixture.h"
 
 // libsndfile leaves the Vorbis decoder's state allocated when an Ogg stream's headers
 // are damaged: the failed open returns no handle that could free it. The converter is
@@ -24,11 +25,8 @@ namespace {
 
 using fixtures::Bytes;
 
-uint32_t Le32(const Bytes &b, size_t at) {
-    return uint32_t{b.at(at)} | uint32_t{b.at(at + 1)} << 8 | uint32_t{b.at(at + 2)} << 16 |
-           uint32_t{b.at(at + 3)} << 24;
-}
-uint16_t Le16(const Bytes &b, size_t at) { return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8); }
+using testbytes::Le16;
+using testbytes::Le32;
 
 // The picture file as the greeting gets it: loaded by the toolkit, turned into a device
 // bitmap, read back as RGB rows top to bottom.

@@ -3,6 +3,7 @@
 // same and read the same samples, except where the platform settles it otherwise. The
 // platform's answers come from tests/winlayer/probes/playsound_images.c under Wine 8.0.
 #include "common/internal.h"
+#include "common/byte_reader.h"
 #include "wave_images.h"
 
 #include <SDL.h>
@@ -17,9 +18,7 @@
 namespace winlayer {
 namespace {
 
-uint32_t Le32At(const std::vector<uint8_t> &image) {
-    return image[4] | image[5] << 8 | image[6] << 16 | static_cast<uint32_t>(image[7]) << 24;
-}
+uint32_t Le32At(const std::vector<uint8_t> &image) { return winlayer::Le32(image.data() + 4); }
 
 struct Reading {
     bool accepted = false;
