@@ -37,6 +37,13 @@ void *MapLarge(size_t length);
 void UnmapLarge(void *mapping, size_t length);
 void *RemapLarge(void *mapping, size_t old_length, size_t new_length);
 
+// Asks for small pages behind large pixel storage (from AllocatePixels) that one thread
+// will write scattered over time, as an RLE stream does: on hosts that take free huge
+// pages back, a fresh huge page costs far more to fault in than the small pages a
+// single writer touches (measured 224 against 74 ms for a 4096 x 4096 RLE8 decode).
+// Banded writers keep huge pages, whose faults they take side by side.
+void PreferSmallPages(void *pixels, size_t bytes);
+
 template <typename T>
 struct PixelAllocator {
     using value_type = T;

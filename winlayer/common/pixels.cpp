@@ -62,6 +62,13 @@ void *RemapLarge(void *mapping, size_t old_length, size_t new_length) {
     return moved;
 }
 
+void PreferSmallPages(void *pixels, size_t bytes) {
+    if (pixels == nullptr || bytes < kMappedThreshold) return;
+#ifdef MADV_NOHUGEPAGE
+    madvise(pixels, LargeMappingLength(bytes), MADV_NOHUGEPAGE);
+#endif
+}
+
 void *AllocatePixels(size_t bytes) {
     if (bytes > kMaxPixelBytes || ShouldFailAllocation()) throw std::bad_alloc();
     NoteAllocation(bytes);

@@ -35,6 +35,7 @@ bool DecodeDib(const BITMAPINFO *info, const DibFormat &format, const void *bits
     if (!IsRle(format)) return DecodeDibRows(format, colors, data, BitsLength(format), &out->pixels);
     if (format.size_image == 0) return false;
     out->pixels.Resize(format.width, format.height, 0);
+    PreferSmallPages(out->pixels.pixels.data(), out->pixels.pixels.size() * sizeof(uint32_t));
     DecodeRle(data, format.size_image, format.bit_count, colors, &out->pixels, &out->written, fill_skipped);
     if (fill_skipped && !out->written.empty()) {
         const uint32_t first = colors.empty() ? 0 : colors[0] & 0xFFFFFF;
@@ -524,6 +525,10 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD ini
     }
     HBITMAP handle = NewBitmap(size.width, size.height, CompatibleBitsPixel(dc));
     if (!handle) return nullptr;
+    if (initialise && IsRle(format)) {
+        Surface &surface = LookupBitmap(handle)->surface;
+        PreferSmallPages(surface.pixels.data(), surface.pixels.size() * sizeof(uint32_t));
+    }
     if (initialise &&
         !PaintDib(LookupBitmap(handle), info, format, 0, static_cast<UINT>(format.height), bits, usage, dc)) {
         DeleteObject(handle);
