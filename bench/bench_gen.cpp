@@ -7,7 +7,8 @@
 
 int main() {
     const std::string dir = bench::WriteStandardImages();
-    if (dir.empty() || !bench::WriteFileBytes(dir + "/rgb24_1.bmp", bench::BuildBmp(bench::ImageShape{"rgb24_1.bmp", 1, 1, 24, false}))) {
+    if (dir.empty() || !bench::WriteFileBytes(dir + "/rgb24_1.bmp",
+                                              bench::BuildBmp(bench::ImageShape{"rgb24_1.bmp", 1, 1, 24, false}))) {
         std::fprintf(stderr, "bench_gen: cannot write the images\n");
         return 1;
     }

@@ -109,7 +109,8 @@ std::vector<uint8_t> BuildBmp(const ImageShape &shape) {
             uint8_t *row = bits.data() + y * stride;
             for (int x = 0; x < shape.width; ++x) {
                 const uint8_t i = PictureIndex(x, y);
-                row[3 * x] = i, row[3 * x + 1] = static_cast<uint8_t>(x >> 5), row[3 * x + 2] = static_cast<uint8_t>(y >> 5);
+                row[3 * x] = i, row[3 * x + 1] = static_cast<uint8_t>(x >> 5),
+                        row[3 * x + 2] = static_cast<uint8_t>(y >> 5);
             }
         }
     }

@@ -12,8 +12,8 @@ struct ImageShape {
     const char *name;  // file name in the folder, also the benchmark's label
     int width;
     int height;
-    int bit_count;     // 8 or 24
-    bool rle;          // BI_RLE8 (bit_count 8 only)
+    int bit_count;  // 8 or 24
+    bool rle;       // BI_RLE8 (bit_count 8 only)
 };
 
 // The three images every figure is measured on.

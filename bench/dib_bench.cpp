@@ -42,7 +42,8 @@ void LabelImage(benchmark::State &state, int64_t index) { state.SetLabel(bench::
 
 // Buffers touched once, so that page faults stay out of the copy figures.
 struct CopyBuffers {
-    explicit CopyBuffers(size_t size) : size(size), src(static_cast<char *>(std::malloc(size))), dst(static_cast<char *>(std::malloc(size))) {
+    explicit CopyBuffers(size_t size)
+        : size(size), src(static_cast<char *>(std::malloc(size))), dst(static_cast<char *>(std::malloc(size))) {
         std::memset(src, 0x5A, size);
         std::memset(dst, 0, size);
     }
@@ -412,18 +413,23 @@ void ConvertImage(benchmark::State &state, int threads) {
                 ShuffleRow(bits + image.stride * static_cast<size_t>(y), image.width,
                            out + static_cast<size_t>(image.width) * static_cast<size_t>(y));
         } else {
-            winlayer::ForRowBands(image.height, int64_t{image.width} * image.height, winlayer::kDecodeBandPixels, [&](int first, int last) {
-                for (int y = first; y < last; ++y)
-                    winlayer::gdi::DecodeDibRow(format, nullptr, bits + image.stride * static_cast<size_t>(y),
-                                                image.width, out + static_cast<size_t>(image.width) * static_cast<size_t>(y));
-            });
+            winlayer::ForRowBands(image.height, int64_t{image.width} * image.height, winlayer::kDecodeBandPixels,
+                                  [&](int first, int last) {
+                                      for (int y = first; y < last; ++y)
+                                          winlayer::gdi::DecodeDibRow(
+                                              format, nullptr, bits + image.stride * static_cast<size_t>(y),
+                                              image.width,
+                                              out + static_cast<size_t>(image.width) * static_cast<size_t>(y));
+                                  });
         }
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
     winlayer::SetRowBandLimits(0, 0);
     state.SetLabel(std::to_string(image.width) + "x" + std::to_string(image.height) +
-                   (threads < 0 ? " SSSE3 shuffle, 1 thread" : " layer, " + (threads ? std::to_string(threads) : std::string("all usable")) + " threads"));
+                   (threads < 0
+                        ? " SSSE3 shuffle, 1 thread"
+                        : " layer, " + (threads ? std::to_string(threads) : std::string("all usable")) + " threads"));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out_bytes));
     state.SetItemsProcessed(state.iterations() * int64_t{image.width} * image.height);
 }

@@ -30,7 +30,7 @@ namespace {
 
 struct Command {
     std::string label;
-    std::vector<std::string> env;   // NAME=VALUE, added to ours
+    std::vector<std::string> env;  // NAME=VALUE, added to ours
     std::vector<std::string> argv;
     std::vector<double> ms;
     std::vector<long> rss_kib;
@@ -64,8 +64,9 @@ bool SplitWords(const std::string &text, std::vector<std::string> *words) {
 bool IsAssignment(const std::string &word) {
     const size_t eq = word.find('=');
     if (eq == 0 || eq == std::string::npos) return false;
-    return std::all_of(word.begin(), word.begin() + static_cast<long>(eq),
-                       [](char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+    return std::all_of(word.begin(), word.begin() + static_cast<long>(eq), [](char c) {
+        return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
 }
 
 bool ReadCommands(const char *path, std::vector<Command> *out) {
@@ -101,7 +102,8 @@ std::vector<std::string> EnvironmentOf(const Command &c) {
     for (char **e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('=') + 1);
-        if (std::none_of(c.env.begin(), c.env.end(), [&](const std::string &a) { return a.compare(0, name.size(), name) == 0; }))
+        if (std::none_of(c.env.begin(), c.env.end(),
+                         [&](const std::string &a) { return a.compare(0, name.size(), name) == 0; }))
             env.push_back(entry);
     }
     env.insert(env.end(), c.env.begin(), c.env.end());
@@ -150,8 +152,7 @@ double Quantile(const std::vector<double> &sorted, double q) {
 void Pause(int ms) {
     if (ms <= 0) return;
     struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
+    while (nanosleep(&ts, &ts) != 0) {}
 }
 
 }  // namespace
@@ -183,8 +184,9 @@ int main(int argc, char **argv) {
     }
     std::vector<Command> commands;
     if (!file || rounds < 1 || warmup < 0 || !ReadCommands(file, &commands)) {
-        std::fprintf(stderr, "usage: interleave [--rounds N] [--warmup N] [--pause-ms N] [--seed N] FILE\n"
-                             "FILE: one 'LABEL<tab>[NAME=VALUE...] PROGRAM [ARGS...]' a line\n");
+        std::fprintf(stderr,
+                     "usage: interleave [--rounds N] [--warmup N] [--pause-ms N] [--seed N] FILE\n"
+                     "FILE: one 'LABEL<tab>[NAME=VALUE...] PROGRAM [ARGS...]' a line\n");
         return 2;
     }
     std::mt19937 random(seed);
@@ -200,7 +202,8 @@ int main(int argc, char **argv) {
             }
         }
     }
-    std::printf("# %d rounds after %d warm-up, %d ms pause before every run, seed %u\n", rounds, warmup, pause_ms, seed);
+    std::printf("# %d rounds after %d warm-up, %d ms pause before every run, seed %u\n", rounds, warmup, pause_ms,
+                seed);
     std::printf("# label\truns\tmedian_ms\tq1_ms\tq3_ms\tmin_ms\tmax_ms\tmedian_rss_kib\n");
     for (Command &c : commands) {
         std::vector<double> t = c.ms;

@@ -63,8 +63,10 @@ int main(int argc, char **argv) {
             const size_t eq = line.find('=');
             if (eq == std::string::npos) continue;
             const long long at = std::stoll(line.substr(eq + 1));
-            if (at == 0) std::printf(" %s_ms=none", line.substr(0, eq).c_str());
-            else std::printf(" %s_ms=%.3f", line.substr(0, eq).c_str(), (at - spawned) / 1e6);
+            if (at == 0)
+                std::printf(" %s_ms=none", line.substr(0, eq).c_str());
+            else
+                std::printf(" %s_ms=%.3f", line.substr(0, eq).c_str(), (at - spawned) / 1e6);
         }
         unlink(trace_path.c_str());
     }

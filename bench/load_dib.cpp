@@ -1,8 +1,8 @@
 // Our loader as a command: loads a BMP file with LoadDibFile and, with --decode, turns
 // it into a device bitmap with DdbFromDib. With --stats it prints the memory it took:
 // resident size before (after a warm-up load of a one-pixel file), peak resident size
-// after, huge pages behind the block, and the page faults the load took. --4k-pages turns transparent huge pages off for the
-// process, so that the layer's large mappings get 4 KiB pages as a plain malloc would.
+// after, huge pages behind the block, and the page faults the load took. --4k-pages turns transparent huge pages off
+// for the process, so that the layer's large mappings get 4 KiB pages as a plain malloc would.
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -59,10 +59,14 @@ int main(int argc, char **argv) {
     bool decode = false, stats = false;
     const char *path = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--decode") == 0) decode = true;
-        else if (std::strcmp(argv[i], "--stats") == 0) stats = true;
-        else if (std::strcmp(argv[i], "--4k-pages") == 0) prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
-        else path = argv[i];
+        if (std::strcmp(argv[i], "--decode") == 0)
+            decode = true;
+        else if (std::strcmp(argv[i], "--stats") == 0)
+            stats = true;
+        else if (std::strcmp(argv[i], "--4k-pages") == 0)
+            prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+        else
+            path = argv[i];
     }
     if (!path) {
         std::fprintf(stderr, "usage: load_dib [--decode] [--stats] [--4k-pages] FILE.bmp\n");

@@ -10,8 +10,10 @@ int main(int argc, char **argv) {
     bool decode = false;
     const char *path = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--decode") == 0) decode = true;
-        else path = argv[i];
+        if (std::strcmp(argv[i], "--decode") == 0)
+            decode = true;
+        else
+            path = argv[i];
     }
     if (!path) {
         std::fprintf(stderr, "usage: sdl_load [--decode] FILE.bmp\n");

@@ -13,15 +13,12 @@ static const RGBQUAD g_rgbDefaultColors[16] = {
 #define DEFAULT_BLACK 0
 #define DEFAULT_WHITE 15
 
-static BOOL IsDibBitCount(int bitCount)
-{
+static BOOL IsDibBitCount(int bitCount) {
     return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
 }
 
-PackedDib NewDib(int bitCount, LONG width, LONG height)
-{
-    if (!IsDibBitCount(bitCount) || width <= 0 || height <= 0)
-        return NULL;
+PackedDib NewDib(int bitCount, LONG width, LONG height) {
+    if (!IsDibBitCount(bitCount) || width <= 0 || height <= 0) return NULL;
     DWORD colors = DefaultColorCount(static_cast<WORD>(bitCount));
     DWORD bitsSize;
     DWORD bitsOffset;
@@ -32,8 +29,7 @@ PackedDib NewDib(int bitCount, LONG width, LONG height)
 
     BYTE *block;
     PackedDib dib = AllocDib(size, &block);
-    if (dib == NULL)
-        return NULL;
+    if (dib == NULL) return NULL;
 
     BITMAPINFOHEADER header = {};
     header.biSize = sizeof(BITMAPINFOHEADER);
@@ -50,8 +46,7 @@ PackedDib NewDib(int bitCount, LONG width, LONG height)
         table[0] = g_rgbDefaultColors[DEFAULT_BLACK];
         table[1] = g_rgbDefaultColors[DEFAULT_WHITE];
     } else {
-        for (DWORD i = 0; i < colors; ++i)
-            table[i] = g_rgbDefaultColors[i % 16];
+        for (DWORD i = 0; i < colors; ++i) table[i] = g_rgbDefaultColors[i % 16];
     }
     return dib;
 }

@@ -3,14 +3,11 @@
 // which land right after the full colour table.
 #include "dib_private.h"
 
-BOOL EstimateCaptureSize(LONG width, LONG height, WORD bitCount, DWORD compression, DWORD *size)
-{
+BOOL EstimateCaptureSize(LONG width, LONG height, WORD bitCount, DWORD compression, DWORD *size) {
     DWORD bytes;
-    if (height < 0 || !RowsSize(width, height, bitCount, &bytes))
-        return FALSE;
+    if (height < 0 || !RowsSize(width, height, bitCount, &bytes)) return FALSE;
     // Run-length data can come out longer than the plain rows it encodes.
-    if (compression != BI_RGB && !MulSize(bytes, 3, &bytes))
-        return FALSE;
+    if (compression != BI_RGB && !MulSize(bytes, 3, &bytes)) return FALSE;
     *size = compression != BI_RGB ? bytes / 2 : bytes;
     return TRUE;
 }
@@ -18,14 +15,12 @@ BOOL EstimateCaptureSize(LONG width, LONG height, WORD bitCount, DWORD compressi
 // Asks the platform for the header, colour table and size of the capture; the header
 // in the block is completed by it. Returns the block's full size, or 0.
 static DWORD QueryCaptureSize(HDC dc, HBITMAP bitmap, BYTE *block, const BITMAP *description, WORD usage,
-                              DWORD *colors)
-{
+                              DWORD *colors) {
     BITMAPINFOHEADER *header = reinterpret_cast<BITMAPINFOHEADER *>(block);
     WORD bitCount = header->biBitCount;
     DWORD compression = header->biCompression;
     UINT lines = static_cast<WORD>(header->biHeight);
-    if (GetDIBits(dc, bitmap, 0, lines, NULL, reinterpret_cast<BITMAPINFO *>(block), usage) == 0)
-        return 0;
+    if (GetDIBits(dc, bitmap, 0, lines, NULL, reinterpret_cast<BITMAPINFO *>(block), usage) == 0) return 0;
 
     BITMAPINFOHEADER reported;
     CopyBytes(&reported, header, sizeof(reported));
@@ -37,16 +32,14 @@ static DWORD QueryCaptureSize(HDC dc, HBITMAP bitmap, BYTE *block, const BITMAP 
     *colors = DibColorCount(&reported);
     DWORD bitsOffset;
     DWORD full;
-    if (!TableEnd(reported.biSize, *colors, &bitsOffset) || !AddSize(bitsOffset, bitsSize, &full))
-        return 0;
+    if (!TableEnd(reported.biSize, *colors, &bitsOffset) || !AddSize(bitsOffset, bitsSize, &full)) return 0;
     return full;
 }
 
 // Builds the block inside the prepared device context; null on any failure, with
 // nothing left allocated.
 static PackedDib CaptureBlock(HDC dc, HBITMAP bitmap, const BITMAP *description, DWORD compression, WORD bitCount,
-                              WORD usage)
-{
+                              WORD usage) {
     BITMAPINFOHEADER header = {};
     header.biSize = sizeof(BITMAPINFOHEADER);
     header.biWidth = description->bmWidth;
@@ -57,11 +50,9 @@ static PackedDib CaptureBlock(HDC dc, HBITMAP bitmap, const BITMAP *description,
 
     DWORD firstSize;
     BYTE *block;
-    if (!TableEnd(sizeof(BITMAPINFOHEADER), DefaultColorCount(bitCount), &firstSize))
-        return NULL;
+    if (!TableEnd(sizeof(BITMAPINFOHEADER), DefaultColorCount(bitCount), &firstSize)) return NULL;
     PackedDib dib = AllocDib(firstSize, &block);
-    if (dib == NULL)
-        return NULL;
+    if (dib == NULL) return NULL;
     CopyBytes(block, &header, sizeof(header));
 
     DWORD colors = 0;
@@ -106,33 +97,25 @@ static PackedDib CaptureBlock(HDC dc, HBITMAP bitmap, const BITMAP *description,
     return dib;
 }
 
-PackedDib DibFromDdb(HBITMAP bitmap, DWORD compression, WORD bitCount, HPALETTE palette, WORD usage)
-{
-    if (bitmap == NULL)
-        return NULL;
+PackedDib DibFromDdb(HBITMAP bitmap, DWORD compression, WORD bitCount, HPALETTE palette, WORD usage) {
+    if (bitmap == NULL) return NULL;
     // BI_BITFIELDS would have the platform write masks past the 40-byte first block.
-    if (compression != BI_RGB && compression != BI_RLE8 && compression != BI_RLE4)
-        return NULL;
-    if (palette == NULL)
-        palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    if (compression != BI_RGB && compression != BI_RLE8 && compression != BI_RLE4) return NULL;
+    if (palette == NULL) palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
 
     // Another kind of object answers with a shorter description, or none.
     BITMAP description;
-    if (GetObjectA(bitmap, sizeof(description), &description) != static_cast<int>(sizeof(description)))
-        return NULL;
-    if (bitCount == 0)
-        bitCount = static_cast<WORD>(description.bmPlanes * description.bmBitsPixel);
+    if (GetObjectA(bitmap, sizeof(description), &description) != static_cast<int>(sizeof(description))) return NULL;
+    if (bitCount == 0) bitCount = static_cast<WORD>(description.bmPlanes * description.bmBitsPixel);
 
     HDC dc = CreateCompatibleDC(NULL);
-    if (dc == NULL)
-        return NULL;
+    if (dc == NULL) return NULL;
     HPALETTE previous = SelectPalette(dc, palette, FALSE);
     RealizePalette(dc);
 
     PackedDib dib = CaptureBlock(dc, bitmap, &description, compression, bitCount, usage);
 
-    if (previous != NULL)
-        SelectPalette(dc, previous, FALSE);
+    if (previous != NULL) SelectPalette(dc, previous, FALSE);
     DeleteDC(dc);
     return dib;
 }

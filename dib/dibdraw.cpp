@@ -4,11 +4,9 @@
 
 // extent times factor, when the product is a drawable extent. The factor is 64-bit so that
 // negating the most negative width or height is defined.
-static BOOL ZoomExtent(int extent, long long factor, int *zoomed)
-{
+static BOOL ZoomExtent(int extent, long long factor, int *zoomed) {
     long long product = static_cast<long long>(extent) * factor;
-    if (product > 0x7FFFFFFF || product < -0x7FFFFFFF)
-        return FALSE;
+    if (product > 0x7FFFFFFF || product < -0x7FFFFFFF) return FALSE;
     *zoomed = static_cast<int>(product);
     return TRUE;
 }
@@ -16,11 +14,9 @@ static BOOL ZoomExtent(int extent, long long factor, int *zoomed)
 // Draws the locked block; FALSE when the platform drew no lines, or when the block holds
 // fewer bits than its header describes (the platform would read past its end).
 static BOOL StretchBlock(HDC dc, int x, int y, int width, int height, PackedDib dib, const BYTE *block, int srcX,
-                         int srcY, int srcWidth, int srcHeight, DWORD rop, WORD usage)
-{
+                         int srcY, int srcWidth, int srcHeight, DWORD rop, WORD usage) {
     const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
-    if (!DibBitsFit(dib, header))
-        return FALSE;
+    if (!DibBitsFit(dib, header)) return FALSE;
     if (srcWidth == -1 && srcHeight == -1) {
         srcWidth = header->biWidth;
         srcHeight = header->biHeight;
@@ -36,10 +32,8 @@ static BOOL StretchBlock(HDC dc, int x, int y, int width, int height, PackedDib 
 }
 
 BOOL DrawDibStretched(HDC dc, int x, int y, int width, int height, PackedDib dib, HPALETTE palette, int srcX, int srcY,
-                      int srcWidth, int srcHeight, DWORD rop, WORD usage)
-{
-    if (dib == NULL)
-        return PatBlt(dc, x, y, width, height, rop);
+                      int srcWidth, int srcHeight, DWORD rop, WORD usage) {
+    if (dib == NULL) return PatBlt(dc, x, y, width, height, rop);
 
     HPALETTE previous = NULL;
     if (palette != NULL) {
@@ -48,10 +42,9 @@ BOOL DrawDibStretched(HDC dc, int x, int y, int width, int height, PackedDib dib
     }
 
     const BYTE *block = static_cast<const BYTE *>(GlobalLock(dib));
-    BOOL drawn = block != NULL &&
-                 StretchBlock(dc, x, y, width, height, dib, block, srcX, srcY, srcWidth, srcHeight, rop, usage);
+    BOOL drawn =
+        block != NULL && StretchBlock(dc, x, y, width, height, dib, block, srcX, srcY, srcWidth, srcHeight, rop, usage);
 
-    if (palette != NULL && previous != NULL)
-        SelectPalette(dc, previous, FALSE);
+    if (palette != NULL && previous != NULL) SelectPalette(dc, previous, FALSE);
     return drawn;
 }

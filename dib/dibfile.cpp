@@ -7,59 +7,44 @@
 
 // A file argument below 65536 is an open handle that the caller keeps; anything else
 // names a file that the call opens itself (and must close).
-static BOOL IsFileHandle(LPCSTR file)
-{
-    return (reinterpret_cast<UINT_PTR>(file) >> 16) == 0;
-}
+static BOOL IsFileHandle(LPCSTR file) { return (reinterpret_cast<UINT_PTR>(file) >> 16) == 0; }
 
-static HFILE OpenFileArgument(LPCSTR file, UINT mode, BOOL *opened)
-{
+static HFILE OpenFileArgument(LPCSTR file, UINT mode, BOOL *opened) {
     *opened = !IsFileHandle(file);
-    if (!*opened)
-        return static_cast<HFILE>(reinterpret_cast<UINT_PTR>(file));
+    if (!*opened) return static_cast<HFILE>(reinterpret_cast<UINT_PTR>(file));
     OFSTRUCT of;
     return OpenFile(file, &of, mode);
 }
 
-static void CloseFileArgument(HFILE file, BOOL opened)
-{
-    if (opened)
-        _lclose(file);
+static void CloseFileArgument(HFILE file, BOOL opened) {
+    if (opened) _lclose(file);
 }
 
 // The length of bits a file's image may claim: the rows themselves when uncompressed
 // (a larger biSizeImage is not the image's), at most what the file still holds when
 // compressed. FALSE when uncompressed rows overflow.
-static BOOL BoundedBitsLength(const BITMAPINFOHEADER *header, DWORD fileRemaining, DWORD *length)
-{
-    if (header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS)
-        return DibRowsSize(header, length);
+static BOOL BoundedBitsLength(const BITMAPINFOHEADER *header, DWORD fileRemaining, DWORD *length) {
+    if (header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS) return DibRowsSize(header, length);
     *length = header->biSizeImage < fileRemaining ? header->biSizeImage : fileRemaining;
     return TRUE;
 }
 
-PackedDib ReadDibHeaderFromFile(HFILE file)
-{
-    if (file == HFILE_ERROR)
-        return NULL;
+PackedDib ReadDibHeaderFromFile(HFILE file) {
+    if (file == HFILE_ERROR) return NULL;
     LONG start = _llseek(file, 0, FILE_CURRENT);
-    if (start == HFILE_ERROR)
-        return NULL;
+    if (start == HFILE_ERROR) return NULL;
     // The file's length bounds what the header may claim before anything is allocated.
     LONG end = _llseek(file, 0, FILE_END);
-    if (end == HFILE_ERROR || _llseek(file, start, FILE_BEGIN) != start)
-        return NULL;
+    if (end == HFILE_ERROR || _llseek(file, start, FILE_BEGIN) != start) return NULL;
 
     DIBSOURCE source = {NULL, 0, file, static_cast<DWORD>(start), static_cast<DWORD>(end), 0};
     PackedDib dib = ReadDibHeader(&source);
-    if (dib == NULL)
-        return NULL;
+    if (dib == NULL) return NULL;
     // A tiny file may claim gigabytes: the block states only what the image can hold, so
     // that loading costs what the file holds and saving writes it back as it was read.
     BITMAPINFOHEADER *header = static_cast<BITMAPINFOHEADER *>(GlobalLock(dib));
     BOOL bounded = header != NULL && BoundedBitsLength(header, SourceRemaining(&source), &header->biSizeImage);
-    if (header != NULL)
-        GlobalUnlock(dib);
+    if (header != NULL) GlobalUnlock(dib);
     if (!bounded) {
         GlobalFree(dib);
         return NULL;
@@ -70,8 +55,7 @@ PackedDib ReadDibHeaderFromFile(HFILE file)
 // Grows a header block read from the file to full length and reads the bits into place
 // with one read; null (and the block freed) when it cannot grow. The growth is zeroed by
 // the platform, so that what a truncated file does not fill is zero, never stale memory.
-static PackedDib ReadDibBits(HFILE file, PackedDib header)
-{
+static PackedDib ReadDibBits(HFILE file, PackedDib header) {
     const BITMAPINFOHEADER *info = static_cast<const BITMAPINFOHEADER *>(GlobalLock(header));
     DWORD fullSize;
     if (info == NULL || !DibTotalSize(info, &fullSize)) {
@@ -94,12 +78,10 @@ static PackedDib ReadDibBits(HFILE file, PackedDib header)
     return dib;
 }
 
-PackedDib LoadDibFile(LPCSTR file)
-{
+PackedDib LoadDibFile(LPCSTR file) {
     BOOL opened;
     HFILE handle = OpenFileArgument(file, OF_READ, &opened);
-    if (handle == HFILE_ERROR)
-        return NULL;
+    if (handle == HFILE_ERROR) return NULL;
     PackedDib header = ReadDibHeaderFromFile(handle);
     PackedDib dib = header != NULL ? ReadDibBits(handle, header) : NULL;
     CloseFileArgument(handle, opened);
@@ -108,24 +90,19 @@ PackedDib LoadDibFile(LPCSTR file)
 
 // Length of the bits as written: biSizeImage, or for uncompressed bits that leave it 0,
 // the row stride times the number of rows. Compressed bits need their real length.
-static BOOL BitsLengthForWriting(const BITMAPINFOHEADER *header, DWORD *length)
-{
+static BOOL BitsLengthForWriting(const BITMAPINFOHEADER *header, DWORD *length) {
     if (header->biSizeImage != 0) {
         *length = header->biSizeImage;
         return TRUE;
     }
-    if (header->biCompression != BI_RGB && header->biCompression != BI_BITFIELDS)
-        return FALSE;
+    if (header->biCompression != BI_RGB && header->biCompression != BI_BITFIELDS) return FALSE;
     return DibRowsSize(header, length);
 }
 
 // Where the bits start and how long the whole block is as written, when the block holds
 // all of it, what the platform would read for its header included; FALSE otherwise.
-static BOOL JudgeBlockForWriting(PackedDib dib, const BITMAPINFOHEADER *header, DWORD *bitsOffset,
-                                 DWORD *blockLength)
-{
-    if (!DibBitsFit(dib, header))
-        return FALSE;
+static BOOL JudgeBlockForWriting(PackedDib dib, const BITMAPINFOHEADER *header, DWORD *bitsOffset, DWORD *blockLength) {
+    if (!DibBitsFit(dib, header)) return FALSE;
     DWORD bitsLength;
     if (!BitsLengthForWriting(header, &bitsLength) || !TableEnd(header->biSize, header->biClrUsed, bitsOffset) ||
         !AddSize(*bitsOffset, bitsLength, blockLength))
@@ -134,8 +111,7 @@ static BOOL JudgeBlockForWriting(PackedDib dib, const BITMAPINFOHEADER *header, 
     return *blockLength <= GlobalSize(dib) && *blockLength <= 0x7FFFFFFFu - sizeof(BITMAPFILEHEADER);
 }
 
-static BOOL WriteBmp(HFILE file, const BYTE *block, DWORD bitsOffset, DWORD blockLength)
-{
+static BOOL WriteBmp(HFILE file, const BYTE *block, DWORD bitsOffset, DWORD blockLength) {
     BITMAPFILEHEADER fileHeader;
     std::memset(&fileHeader, 0, sizeof(fileHeader));
     fileHeader.bfType = BMP_SIGNATURE;
@@ -143,19 +119,15 @@ static BOOL WriteBmp(HFILE file, const BYTE *block, DWORD bitsOffset, DWORD bloc
     fileHeader.bfOffBits = sizeof(BITMAPFILEHEADER) + bitsOffset;
 
     UINT headerWritten = _lwrite(file, reinterpret_cast<LPCCH>(&fileHeader), sizeof(fileHeader));
-    if (headerWritten != sizeof(fileHeader))
-        return FALSE;
+    if (headerWritten != sizeof(fileHeader)) return FALSE;
     LONG blockWritten = _hwrite(file, reinterpret_cast<LPCCH>(block), static_cast<LONG>(blockLength));
     return blockWritten == static_cast<LONG>(blockLength);
 }
 
-BOOL SaveDibFile(LPCSTR file, PackedDib dib)
-{
-    if (dib == NULL)
-        return FALSE;
+BOOL SaveDibFile(LPCSTR file, PackedDib dib) {
+    if (dib == NULL) return FALSE;
     const BYTE *block = static_cast<const BYTE *>(GlobalLock(dib));
-    if (block == NULL)
-        return FALSE;
+    if (block == NULL) return FALSE;
     const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
 
     // Judged against the block's real length before the file is opened, so that a block

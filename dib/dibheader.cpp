@@ -8,26 +8,20 @@
 
 DWORD g_dibBitsOffset = 0;
 
-#define MASK_BYTES 12               // red, green and blue masks after a 40-byte header
-#define MASKED_HEADER_SIZE 108      // the version-4 header that carries them in the block
+#define MASK_BYTES 12           // red, green and blue masks after a 40-byte header
+#define MASKED_HEADER_SIZE 108  // the version-4 header that carries them in the block
 // LCS_sRGB as a number: some headers spell it as a multi-character constant.
 #define COLOR_SPACE_SRGB 0x73524742
 
-DWORD DefaultColorCount(WORD bitCount)
-{
-    return bitCount <= 8 ? 1u << bitCount : 0;
-}
+DWORD DefaultColorCount(WORD bitCount) { return bitCount <= 8 ? 1u << bitCount : 0; }
 
-DWORD DibColorCount(const BITMAPINFOHEADER *header)
-{
+DWORD DibColorCount(const BITMAPINFOHEADER *header) {
     return header->biClrUsed != 0 ? header->biClrUsed : DefaultColorCount(header->biBitCount);
 }
 
-PackedDib AllocDib(DWORD size, BYTE **block)
-{
+PackedDib AllocDib(DWORD size, BYTE **block) {
     PackedDib dib = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (dib == NULL)
-        return NULL;
+    if (dib == NULL) return NULL;
     *block = static_cast<BYTE *>(GlobalLock(dib));
     if (*block == NULL) {
         GlobalFree(dib);
@@ -36,71 +30,57 @@ PackedDib AllocDib(DWORD size, BYTE **block)
     return dib;
 }
 
-BOOL DibRowStride(LONG width, WORD bitCount, DWORD *stride)
-{
-    if (width < 0)
-        return FALSE;
+BOOL DibRowStride(LONG width, WORD bitCount, DWORD *stride) {
+    if (width < 0) return FALSE;
     ULONGLONG bits = static_cast<ULONGLONG>(width) * bitCount + 31;
     ULONGLONG bytes = (bits & ~static_cast<ULONGLONG>(31)) / 8;
-    if (bytes > 0xFFFFFFFFu)
-        return FALSE;
+    if (bytes > 0xFFFFFFFFu) return FALSE;
     *stride = static_cast<DWORD>(bytes);
     return TRUE;
 }
 
-BOOL AddSize(DWORD a, DWORD b, DWORD *sum)
-{
-    if (a > 0xFFFFFFFFu - b)
-        return FALSE;
+BOOL AddSize(DWORD a, DWORD b, DWORD *sum) {
+    if (a > 0xFFFFFFFFu - b) return FALSE;
     *sum = a + b;
     return TRUE;
 }
 
-BOOL MulSize(DWORD a, DWORD b, DWORD *product)
-{
+BOOL MulSize(DWORD a, DWORD b, DWORD *product) {
     ULONGLONG wide = static_cast<ULONGLONG>(a) * b;
-    if (wide > 0xFFFFFFFFu)
-        return FALSE;
+    if (wide > 0xFFFFFFFFu) return FALSE;
     *product = static_cast<DWORD>(wide);
     return TRUE;
 }
 
-BOOL TableEnd(DWORD headerSize, DWORD colors, DWORD *end)
-{
+BOOL TableEnd(DWORD headerSize, DWORD colors, DWORD *end) {
     DWORD table;
     return MulSize(colors, sizeof(RGBQUAD), &table) && AddSize(headerSize, table, end);
 }
 
-DWORD DibBitsOffset(const BITMAPINFOHEADER *header)
-{
+DWORD DibBitsOffset(const BITMAPINFOHEADER *header) {
     DWORD offset = 0;
     TableEnd(header->biSize, header->biClrUsed, &offset);
     return offset;
 }
 
-BOOL DibTotalSize(const BITMAPINFOHEADER *header, DWORD *size)
-{
+BOOL DibTotalSize(const BITMAPINFOHEADER *header, DWORD *size) {
     DWORD offset;
     return TableEnd(header->biSize, header->biClrUsed, &offset) && AddSize(offset, header->biSizeImage, size);
 }
 
-BOOL RowsSize(LONG width, LONG height, WORD bitCount, DWORD *size)
-{
+BOOL RowsSize(LONG width, LONG height, WORD bitCount, DWORD *size) {
     DWORD stride;
     DWORD rows = height < 0 ? 0u - static_cast<DWORD>(height) : static_cast<DWORD>(height);
     return DibRowStride(width, bitCount, &stride) && MulSize(stride, rows, size);
 }
 
-BOOL DibRowsSize(const BITMAPINFOHEADER *header, DWORD *size)
-{
+BOOL DibRowsSize(const BITMAPINFOHEADER *header, DWORD *size) {
     return RowsSize(header->biWidth, header->biHeight, header->biBitCount, size);
 }
 
-BOOL DibBitsFit(PackedDib dib, const BITMAPINFOHEADER *header)
-{
+BOOL DibBitsFit(PackedDib dib, const BITMAPINFOHEADER *header) {
     SIZE_T length = GlobalSize(dib);
-    if (length < sizeof(BITMAPINFOHEADER))
-        return FALSE;
+    if (length < sizeof(BITMAPINFOHEADER)) return FALSE;
     DWORD needed = header->biSizeImage;
     if ((header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS) && !DibRowsSize(header, &needed))
         return FALSE;
@@ -109,43 +89,34 @@ BOOL DibBitsFit(PackedDib dib, const BITMAPINFOHEADER *header)
     // one of 41 to 51 bytes), wherever the toolkit puts the bits.
     DWORD entries = header->biClrUsed;
     DWORD implied = DefaultColorCount(header->biBitCount);
-    if (header->biBitCount <= 8 && entries < implied)
-        entries = implied;
+    if (header->biBitCount <= 8 && entries < implied) entries = implied;
     DWORD tableEnd;
-    if (!TableEnd(header->biSize, entries, &tableEnd) || tableEnd > length)
-        return FALSE;
+    if (!TableEnd(header->biSize, entries, &tableEnd) || tableEnd > length) return FALSE;
     if (header->biSize >= sizeof(BITMAPINFOHEADER) && header->biCompression == BI_BITFIELDS &&
         sizeof(BITMAPINFOHEADER) + MASK_BYTES > length)
         return FALSE;
     DWORD offset;
     DWORD end;
-    if (!TableEnd(header->biSize, header->biClrUsed, &offset) || !AddSize(offset, needed, &end))
-        return FALSE;
+    if (!TableEnd(header->biSize, header->biClrUsed, &offset) || !AddSize(offset, needed, &end)) return FALSE;
     return end <= length;
 }
 
 // ---- The byte source ----------------------------------------------------------
 
-static DWORD FilePosition(HFILE file)
-{
-    return static_cast<DWORD>(_llseek(file, 0, FILE_CURRENT));
-}
+static DWORD FilePosition(HFILE file) { return static_cast<DWORD>(_llseek(file, 0, FILE_CURRENT)); }
 
-DWORD SourceRemaining(const DIBSOURCE *source)
-{
+DWORD SourceRemaining(const DIBSOURCE *source) {
     if (source->image == NULL) {
         DWORD position = FilePosition(source->file) - source->start;
         DWORD length = source->end - source->start;
         return position < length ? length - position : 0;
     }
-    if (source->length == DIB_UNBOUNDED)
-        return DIB_UNBOUNDED;
+    if (source->length == DIB_UNBOUNDED) return DIB_UNBOUNDED;
     return source->position < source->length ? source->length - source->position : 0;
 }
 
 // Copies up to count bytes from the position on and advances it; the number delivered.
-static DWORD SourceRead(DIBSOURCE *source, void *dest, DWORD count)
-{
+static DWORD SourceRead(DIBSOURCE *source, void *dest, DWORD count) {
     if (source->image == NULL) {
         UINT got = _lread(source->file, dest, count);
         return got == static_cast<UINT>(HFILE_ERROR) ? 0 : got;
@@ -158,30 +129,25 @@ static DWORD SourceRead(DIBSOURCE *source, void *dest, DWORD count)
 }
 
 // Moves the position to an offset from the image's first byte.
-static BOOL SourceSeek(DIBSOURCE *source, DWORD offset)
-{
+static BOOL SourceSeek(DIBSOURCE *source, DWORD offset) {
     if (source->image != NULL) {
         source->position = offset;
         return TRUE;
     }
     DWORD target;
-    if (!AddSize(source->start, offset, &target) || target > 0x7FFFFFFFu)
-        return FALSE;
+    if (!AddSize(source->start, offset, &target) || target > 0x7FFFFFFFu) return FALSE;
     return _llseek(source->file, static_cast<LONG>(target), FILE_BEGIN) == static_cast<LONG>(target);
 }
 
-DWORD SourcePosition(const DIBSOURCE *source)
-{
-    if (source->image != NULL)
-        return source->position;
+DWORD SourcePosition(const DIBSOURCE *source) {
+    if (source->image != NULL) return source->position;
     return FilePosition(source->file) - source->start;
 }
 
 // ---- Header normalisation -------------------------------------------------------
 
 // Widens a 12-byte core header, held in the first bytes of header, into the 40-byte form.
-static void WidenCoreHeader(BITMAPINFOHEADER *header, DWORD colors)
-{
+static void WidenCoreHeader(BITMAPINFOHEADER *header, DWORD colors) {
     BITMAPCOREHEADER core;
     CopyBytes(&core, header, sizeof(core));
     std::memset(header, 0, sizeof(*header));
@@ -197,8 +163,7 @@ static void WidenCoreHeader(BITMAPINFOHEADER *header, DWORD colors)
 
 // Turns count RGBTRIPLEs at the table's start into RGBQUADs in place; from the last
 // entry down, so that no triple is overwritten before it is read.
-static void WidenTriples(BYTE *table, DWORD count)
-{
+static void WidenTriples(BYTE *table, DWORD count) {
     for (DWORD i = count; i-- > 0;) {
         BYTE blue = table[3 * i];
         BYTE green = table[3 * i + 1];
@@ -212,22 +177,17 @@ static void WidenTriples(BYTE *table, DWORD count)
 
 // biSizeImage 0 means uncompressed rows: stride times the number of rows, whichever way
 // they run.
-static BOOL ApplyImageSizeDefault(BITMAPINFOHEADER *header)
-{
-    if (header->biSizeImage != 0)
-        return TRUE;
+static BOOL ApplyImageSizeDefault(BITMAPINFOHEADER *header) {
+    if (header->biSizeImage != 0) return TRUE;
     return DibRowsSize(header, &header->biSizeImage);
 }
 
 // Reads want bytes into dest; what the source lacks is an error for memory images and
 // zero for files, whose truncated images still load.
-static BOOL ReadTable(DIBSOURCE *source, BYTE *dest, DWORD want)
-{
+static BOOL ReadTable(DIBSOURCE *source, BYTE *dest, DWORD want) {
     DWORD got = SourceRead(source, dest, want);
-    if (got == want)
-        return TRUE;
-    if (source->image != NULL)
-        return FALSE;
+    if (got == want) return TRUE;
+    if (source->image != NULL) return FALSE;
     std::memset(dest + got, 0, want - got);
     return TRUE;
 }
@@ -244,11 +204,9 @@ struct FOUNDHEADER {
 
 // Reads the optional file header. Without the signature the image starts with its
 // header: the position goes back to the first byte and *bitsOffset is 0.
-static BOOL SkipFileHeader(DIBSOURCE *source, DWORD *headerStart, DWORD *bitsOffset)
-{
+static BOOL SkipFileHeader(DIBSOURCE *source, DWORD *headerStart, DWORD *bitsOffset) {
     BITMAPFILEHEADER fileHeader;
-    if (SourceRead(source, &fileHeader, sizeof(fileHeader)) != sizeof(fileHeader))
-        return FALSE;
+    if (SourceRead(source, &fileHeader, sizeof(fileHeader)) != sizeof(fileHeader)) return FALSE;
     if (fileHeader.bfType == BMP_SIGNATURE) {
         *headerStart = sizeof(fileHeader);
         *bitsOffset = fileHeader.bfOffBits;
@@ -261,24 +219,20 @@ static BOOL SkipFileHeader(DIBSOURCE *source, DWORD *headerStart, DWORD *bitsOff
 
 // Reads a 12-byte core header or one of at least 40 bytes, widening the core header;
 // the position ends after the first 40 bytes, or after the core header.
-static BOOL ReadInfoHeader(DIBSOURCE *source, DWORD headerStart, FOUNDHEADER *found)
-{
+static BOOL ReadInfoHeader(DIBSOURCE *source, DWORD headerStart, FOUNDHEADER *found) {
     BITMAPINFOHEADER *header = &found->header;
     std::memset(header, 0, sizeof(*header));
     // A core header is only 12 bytes long: a tiny core image may end before 40.
     DWORD got = SourceRead(source, header, sizeof(*header));
     found->sourceSize = header->biSize;
     found->isCore = got >= sizeof(BITMAPCOREHEADER) && found->sourceSize == sizeof(BITMAPCOREHEADER);
-    if (got < sizeof(*header) && !found->isCore)
-        return FALSE;
-    if (!found->isCore && found->sourceSize < sizeof(BITMAPINFOHEADER))
-        return FALSE;
+    if (got < sizeof(*header) && !found->isCore) return FALSE;
+    if (!found->isCore && found->sourceSize < sizeof(BITMAPINFOHEADER)) return FALSE;
     if (found->isCore) {
         BITMAPCOREHEADER core;
         CopyBytes(&core, header, sizeof(core));
         WidenCoreHeader(header, DefaultColorCount(core.bcBitCount));
-        if (!SourceSeek(source, headerStart + sizeof(BITMAPCOREHEADER)))
-            return FALSE;
+        if (!SourceSeek(source, headerStart + sizeof(BITMAPCOREHEADER))) return FALSE;
     }
     found->keepMasks = found->sourceSize == sizeof(BITMAPINFOHEADER) && header->biCompression == BI_BITFIELDS;
     found->blockHeader = found->keepMasks ? MASKED_HEADER_SIZE : header->biSize;
@@ -288,17 +242,13 @@ static BOOL ReadInfoHeader(DIBSOURCE *source, DWORD headerStart, FOUNDHEADER *fo
 // Settles the colour count and the bits' size, and refuses a header whose colour table
 // exceeds the limit or whose remaining header bytes the source does not hold, before
 // anything is allocated. The block's size on success.
-static BOOL JudgeHeader(const DIBSOURCE *source, FOUNDHEADER *found, DWORD *blockSize)
-{
+static BOOL JudgeHeader(const DIBSOURCE *source, FOUNDHEADER *found, DWORD *blockSize) {
     BITMAPINFOHEADER *header = &found->header;
     DWORD colors = DibColorCount(header);
-    if (colors > DIB_MAX_COLORS)
-        return FALSE;
-    if (!ApplyImageSizeDefault(header))
-        return FALSE;
+    if (colors > DIB_MAX_COLORS) return FALSE;
+    if (!ApplyImageSizeDefault(header)) return FALSE;
     header->biClrUsed = colors;
-    if (!TableEnd(found->blockHeader, colors, blockSize))
-        return FALSE;
+    if (!TableEnd(found->blockHeader, colors, blockSize)) return FALSE;
     DWORD extraHeader =
         (found->isCore ? 0 : found->sourceSize - sizeof(BITMAPINFOHEADER)) + (found->keepMasks ? MASK_BYTES : 0);
     return extraHeader <= SourceRemaining(source);
@@ -306,16 +256,14 @@ static BOOL JudgeHeader(const DIBSOURCE *source, FOUNDHEADER *found, DWORD *bloc
 
 // Writes the header into the block: with its masks in a version-4 header, or with the
 // rest of a header longer than 40 bytes read from the source.
-static BOOL CopyHeader(DIBSOURCE *source, const FOUNDHEADER *found, BYTE *block)
-{
+static BOOL CopyHeader(DIBSOURCE *source, const FOUNDHEADER *found, BYTE *block) {
     if (found->keepMasks) {
         BITMAPV4HEADER v4;
         std::memset(&v4, 0, sizeof(v4));
         CopyBytes(&v4, &found->header, sizeof(found->header));
         v4.bV4Size = MASKED_HEADER_SIZE;
         v4.bV4CSType = COLOR_SPACE_SRGB;
-        if (SourceRead(source, &v4.bV4RedMask, MASK_BYTES) != MASK_BYTES)
-            return FALSE;
+        if (SourceRead(source, &v4.bV4RedMask, MASK_BYTES) != MASK_BYTES) return FALSE;
         CopyBytes(block, &v4, sizeof(v4));
         return TRUE;
     }
@@ -325,14 +273,11 @@ static BOOL CopyHeader(DIBSOURCE *source, const FOUNDHEADER *found, BYTE *block)
 }
 
 // Reads the colour table into the block, widening a core header's triples.
-static BOOL CopyColorTable(DIBSOURCE *source, const FOUNDHEADER *found, BYTE *block)
-{
+static BOOL CopyColorTable(DIBSOURCE *source, const FOUNDHEADER *found, BYTE *block) {
     BYTE *table = block + found->blockHeader;
     DWORD colors = found->header.biClrUsed;
-    if (!found->isCore)
-        return ReadTable(source, table, 4 * colors);
-    if (!ReadTable(source, table, 3 * colors))
-        return FALSE;
+    if (!found->isCore) return ReadTable(source, table, 4 * colors);
+    if (!ReadTable(source, table, 3 * colors)) return FALSE;
     WidenTriples(table, colors);
     return TRUE;
 }
@@ -343,8 +288,7 @@ static BOOL CopyColorTable(DIBSOURCE *source, const FOUNDHEADER *found, BYTE *bl
 // BI_BITFIELDS header) in the source before anything is allocated; the colour table in a
 // memory image (a file's is zero-filled where it ends); a bits offset that can be
 // reached.
-PackedDib ReadDibHeader(DIBSOURCE *source)
-{
+PackedDib ReadDibHeader(DIBSOURCE *source) {
     DWORD headerStart;
     DWORD bitsOffset;
     FOUNDHEADER found;
@@ -355,8 +299,7 @@ PackedDib ReadDibHeader(DIBSOURCE *source)
 
     BYTE *block;
     PackedDib dib = AllocDib(blockSize, &block);
-    if (dib == NULL)
-        return NULL;
+    if (dib == NULL) return NULL;
     if (!CopyHeader(source, &found, block) || !CopyColorTable(source, &found, block) ||
         (bitsOffset != 0 && !SourceSeek(source, bitsOffset))) {
         GlobalFree(dib);

@@ -3,29 +3,23 @@
 
 // The memory reader over an image of known length (DIB_UNBOUNDED: trusted to be as long
 // as its headers say). Nothing past a known end is read.
-static PackedDib ReadDibHeaderFromImage(const BYTE *image, DWORD length)
-{
+static PackedDib ReadDibHeaderFromImage(const BYTE *image, DWORD length) {
     DIBSOURCE source = {image, length, HFILE_ERROR, 0, 0, 0};
     PackedDib dib = ReadDibHeader(&source);
-    if (dib != NULL)
-        g_dibBitsOffset = SourcePosition(&source);
+    if (dib != NULL) g_dibBitsOffset = SourcePosition(&source);
     return dib;
 }
 
-PackedDib ReadDibHeaderFromMemory(LPCVOID image)
-{
-    if (image == NULL)
-        return NULL;
+PackedDib ReadDibHeaderFromMemory(LPCVOID image) {
+    if (image == NULL) return NULL;
     return ReadDibHeaderFromImage(static_cast<const BYTE *>(image), DIB_UNBOUNDED);
 }
 
-PackedDib LoadDibResource(HINSTANCE instance, LPCSTR name, LPCSTR type)
-{
+PackedDib LoadDibResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
     HRSRC found = FindResourceA(instance, name, type);
     HGLOBAL loaded = LoadResource(instance, found);
     const BYTE *image = static_cast<const BYTE *>(LockResource(loaded));
-    if (image == NULL)
-        return NULL;
+    if (image == NULL) return NULL;
     DWORD length = SizeofResource(instance, found);
 
     PackedDib header = ReadDibHeaderFromImage(image, length);
@@ -64,17 +58,13 @@ PackedDib LoadDibResource(HINSTANCE instance, LPCSTR name, LPCSTR type)
     return dib;
 }
 
-HBITMAP DdbFromDib(PackedDib dib, HPALETTE palette, WORD usage)
-{
-    if (dib == NULL)
-        return NULL;
+HBITMAP DdbFromDib(PackedDib dib, HPALETTE palette, WORD usage) {
+    if (dib == NULL) return NULL;
     const BYTE *block = static_cast<const BYTE *>(GlobalLock(dib));
-    if (block == NULL)
-        return NULL;
+    if (block == NULL) return NULL;
     const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
     // The platform decodes as many bits as the header describes, whatever the block holds.
-    if (!DibBitsFit(dib, header))
-        return NULL;
+    if (!DibBitsFit(dib, header)) return NULL;
 
     HDC screen = GetDC(NULL);
     HPALETTE previous = NULL;
@@ -84,8 +74,7 @@ HBITMAP DdbFromDib(PackedDib dib, HPALETTE palette, WORD usage)
     }
     HBITMAP bitmap = CreateDIBitmap(screen, header, CBM_INIT, block + DibBitsOffset(header),
                                     reinterpret_cast<const BITMAPINFO *>(block), usage);
-    if (palette != NULL && previous != NULL)
-        SelectPalette(screen, previous, FALSE);
+    if (palette != NULL && previous != NULL) SelectPalette(screen, previous, FALSE);
     ReleaseDC(NULL, screen);
     return bitmap;
 }

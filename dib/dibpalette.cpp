@@ -5,19 +5,15 @@
 #define PALETTE_VERSION 0x300
 #define MAX_PALETTE_FILL 256  // colours a palette hands over in one rewrite
 
-HPALETTE PaletteFromDib(const BITMAPINFOHEADER *header)
-{
-    if (header == NULL)
-        return NULL;
+HPALETTE PaletteFromDib(const BITMAPINFOHEADER *header) {
+    if (header == NULL) return NULL;
     // palNumEntries is 16 bits wide: a larger table has no logical palette.
     DWORD count = DibColorCount(header);
     DWORD size;
-    if (count == 0 || count > DIB_MAX_COLORS || !TableEnd(sizeof(LOGPALETTE), count, &size))
-        return NULL;
+    if (count == 0 || count > DIB_MAX_COLORS || !TableEnd(sizeof(LOGPALETTE), count, &size)) return NULL;
 
     LOGPALETTE *description = static_cast<LOGPALETTE *>(LocalAlloc(LMEM_ZEROINIT, size));
-    if (description == NULL)
-        return NULL;
+    if (description == NULL) return NULL;
     description->palVersion = PALETTE_VERSION;
     description->palNumEntries = static_cast<WORD>(count);
 
@@ -35,30 +31,23 @@ HPALETTE PaletteFromDib(const BITMAPINFOHEADER *header)
     return palette;
 }
 
-BOOL FillDibColorTable(PackedDib dib, HPALETTE palette, WORD usage)
-{
-    if (palette == NULL)
-        palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
-    if (dib == NULL)
-        return FALSE;
+BOOL FillDibColorTable(PackedDib dib, HPALETTE palette, WORD usage) {
+    if (palette == NULL) palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    if (dib == NULL) return FALSE;
     BYTE *block = static_cast<BYTE *>(GlobalLock(dib));
-    if (block == NULL)
-        return FALSE;
+    if (block == NULL) return FALSE;
     const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
 
     DWORD count = DibColorCount(header);
-    if (count == 0)
-        return TRUE;
+    if (count == 0) return TRUE;
     // A header that claims more table than its block holds is refused rather than
     // written past the block's end.
     DWORD tableEnd;
-    if (!TableEnd(header->biSize, count, &tableEnd) || tableEnd > GlobalSize(dib))
-        return FALSE;
+    if (!TableEnd(header->biSize, count, &tableEnd) || tableEnd > GlobalSize(dib)) return FALSE;
 
     if (usage == DIB_PAL_COLORS) {
         WORD *indices = reinterpret_cast<WORD *>(block + header->biSize);
-        for (DWORD i = 0; i < count; ++i)
-            indices[i] = static_cast<WORD>(i);
+        for (DWORD i = 0; i < count; ++i) indices[i] = static_cast<WORD>(i);
         return TRUE;
     }
 
@@ -67,8 +56,7 @@ BOOL FillDibColorTable(PackedDib dib, HPALETTE palette, WORD usage)
     PALETTEENTRY entries[MAX_PALETTE_FILL];
     UINT wanted = count < MAX_PALETTE_FILL ? count : MAX_PALETTE_FILL;
     UINT delivered = GetPaletteEntries(palette, 0, wanted, entries);
-    if (delivered > wanted)
-        delivered = wanted;
+    if (delivered > wanted) delivered = wanted;
     RGBQUAD *colors = reinterpret_cast<RGBQUAD *>(block + header->biSize);
     for (UINT i = 0; i < delivered; ++i) {
         colors[i].rgbRed = entries[i].peRed;

@@ -2,8 +2,8 @@
    its own puts a header of this name earlier on the resource compiler's include path. */
 #pragma once
 
-#define SPLASH_FILEVERSION_NUMBERS 1,0,0,3
-#define SPLASH_PRODUCTVERSION_NUMBERS 1,2,0,1
+#define SPLASH_FILEVERSION_NUMBERS 1, 0, 0, 3
+#define SPLASH_PRODUCTVERSION_NUMBERS 1, 2, 0, 1
 #define SPLASH_COMPANY_NAME "The Splash Project"
 #define SPLASH_FILE_DESCRIPTION "Start-up greeting: a balloon at sunset"
 #define SPLASH_FILE_VERSION "1.0.0.3"

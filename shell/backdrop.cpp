@@ -2,15 +2,13 @@
 // picture back on top whenever it is deactivated, and beeps on a left click.
 #include "splash.h"
 
-static LRESULT OnBackdropDestroy(void)
-{
+static LRESULT OnBackdropDestroy(void) {
     PostQuitMessage(0);
     return 0;
 }
 
-/* Only a plain deactivation (the whole wParam 0: WA_INACTIVE, not minimised) counts. */
-static LRESULT OnBackdropActivate(HWND hwnd, WPARAM wParam)
-{
+// Only a plain deactivation (the whole wParam 0: WA_INACTIVE, not minimised) counts.
+static LRESULT OnBackdropActivate(HWND hwnd, WPARAM wParam) {
     if (wParam == 0) {
         SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
         ShowWindow(g_hwndPicture, SW_SHOW);
@@ -20,8 +18,7 @@ static LRESULT OnBackdropActivate(HWND hwnd, WPARAM wParam)
     return 0;
 }
 
-static LRESULT OnBackdropPaint(HWND hwnd)
-{
+static LRESULT OnBackdropPaint(HWND hwnd) {
     PAINTSTRUCT ps;
 
     BeginPaint(hwnd, &ps);
@@ -29,23 +26,17 @@ static LRESULT OnBackdropPaint(HWND hwnd)
     return 0;
 }
 
-static LRESULT OnBackdropClick(void)
-{
+static LRESULT OnBackdropClick(void) {
     MessageBeep(MB_ICONEXCLAMATION);
     return 0;
 }
 
-extern "C" LRESULT CALLBACK BgWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+extern "C" LRESULT CALLBACK BgWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_DESTROY:
-        return OnBackdropDestroy();
-    case WM_ACTIVATE:
-        return OnBackdropActivate(hwnd, wParam);
-    case WM_PAINT:
-        return OnBackdropPaint(hwnd);
-    case WM_LBUTTONDOWN:
-        return OnBackdropClick();
+        case WM_DESTROY: return OnBackdropDestroy();
+        case WM_ACTIVATE: return OnBackdropActivate(hwnd, wParam);
+        case WM_PAINT: return OnBackdropPaint(hwnd);
+        case WM_LBUTTONDOWN: return OnBackdropClick();
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }

@@ -4,8 +4,7 @@
 
 static const COLORREF PICTURE_BACKGROUND = 0x00FFA86C;
 
-int RegisterSplashClasses(HINSTANCE hInstance)
-{
+int RegisterSplashClasses(HINSTANCE hInstance) {
     WNDCLASSA wcPicture;
     WNDCLASSA wcBackdrop;
     ATOM atomPicture;
@@ -35,8 +34,8 @@ int RegisterSplashClasses(HINSTANCE hInstance)
     wcBackdrop.lpszMenuName = NULL;
     wcBackdrop.lpszClassName = BACKDROP_CLASS;
 
-    /* Both registrations are made even when the first fails; the AND of two class
-       atoms (0xC000-0xFFFF) is non-zero exactly when both succeeded. */
+    // Both registrations are made even when the first fails; the AND of two class
+    // atoms (0xC000-0xFFFF) is non-zero exactly when both succeeded.
     atomPicture = RegisterClassA(&wcPicture);
     atomBackdrop = RegisterClassA(&wcBackdrop);
     return atomPicture & atomBackdrop;

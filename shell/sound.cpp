@@ -6,21 +6,19 @@
 static const int SOUND_ATTEMPTS = 61;
 static const DWORD SOUND_RETRY_PAUSE = 1000;
 
-void PlaySplashSound(void)
-{
+void PlaySplashSound(void) {
     HRSRC hrsrc;
     HGLOBAL hres;
     LPCSTR lpWave;
     int attempt;
 
-    /* A missing resource passes null on at each step; a null sound plays at once. */
+    // A missing resource passes null on at each step; a null sound plays at once.
     hrsrc = FindResourceA(g_hInstance, MAKEINTRESOURCE(SPLASH_SOUND_ID), MAKEINTRESOURCE(SPLASH_SOUND_TYPE));
     hres = LoadResource(g_hInstance, hrsrc);
     lpWave = (LPCSTR)LockResource(hres);
 
     for (attempt = 1; attempt <= SOUND_ATTEMPTS; attempt++) {
-        if (PlaySoundA(lpWave, NULL, SND_MEMORY | SND_SYNC))
-            break;
+        if (PlaySoundA(lpWave, NULL, SND_MEMORY | SND_SYNC)) break;
         Sleep(SOUND_RETRY_PAUSE);
     }
 

@@ -6,11 +6,10 @@
 
 static const char BACKDROP_TEXT[] = "ZOR 5100 32-Bit Runtime-Modul V 1.0";
 static const DWORD BACKDROP_STYLE = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-/* 0x0020 in the class-specific low word has no meaning for the picture class. */
+// 0x0020 in the class-specific low word has no meaning for the picture class.
 static const DWORD PICTURE_STYLE = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER | 0x0020;
 
-BOOL CreateSplash(HINSTANCE hInstance, int nCmdShow)
-{
+BOOL CreateSplash(HINSTANCE hInstance, int nCmdShow) {
     int cxScreen;
     int cyScreen;
     HWND hwndBackdrop;
@@ -19,26 +18,23 @@ BOOL CreateSplash(HINSTANCE hInstance, int nCmdShow)
     cxScreen = GetSystemMetrics(SM_CXSCREEN);
     cyScreen = GetSystemMetrics(SM_CYSCREEN);
 
-    g_hdibPicture = LoadDibResource(g_hInstance, MAKEINTRESOURCE(SPLASH_PICTURE_ID), MAKEINTRESOURCE(SPLASH_PICTURE_TYPE));
+    g_hdibPicture =
+        LoadDibResource(g_hInstance, MAKEINTRESOURCE(SPLASH_PICTURE_ID), MAKEINTRESOURCE(SPLASH_PICTURE_TYPE));
     g_hbmPicture = DdbFromDib(g_hdibPicture, NULL, DIB_RGB_COLORS);
 
     g_cyPicture = cyScreen - cyScreen / 10;
     g_cxPicture = (int)(g_cyPicture * SPLASH_WIDTH_FACTOR);
 
-    hwndBackdrop = CreateWindowExA(0, BACKDROP_CLASS, BACKDROP_TEXT, BACKDROP_STYLE,
-                                   0, 0, cxScreen, cyScreen,
-                                   NULL, NULL, hInstance, NULL);
-    if (hwndBackdrop == NULL)
-        return FALSE;
+    hwndBackdrop = CreateWindowExA(0, BACKDROP_CLASS, BACKDROP_TEXT, BACKDROP_STYLE, 0, 0, cxScreen, cyScreen, NULL,
+                                   NULL, hInstance, NULL);
+    if (hwndBackdrop == NULL) return FALSE;
 
-    hwndPicture = CreateWindowExA(0, PICTURE_CLASS, NULL, PICTURE_STYLE,
-                                  (cxScreen - g_cxPicture) / 2, (cyScreen - g_cyPicture) / 2,
-                                  g_cxPicture, g_cyPicture,
-                                  hwndBackdrop, NULL, hInstance, NULL);
-    if (hwndPicture == NULL)
-        return FALSE;
+    hwndPicture =
+        CreateWindowExA(0, PICTURE_CLASS, NULL, PICTURE_STYLE, (cxScreen - g_cxPicture) / 2,
+                        (cyScreen - g_cyPicture) / 2, g_cxPicture, g_cyPicture, hwndBackdrop, NULL, hInstance, NULL);
+    if (hwndPicture == NULL) return FALSE;
 
-    /* The backdrop's WM_ACTIVATE handler may read it from the next call on. */
+    // The backdrop's WM_ACTIVATE handler may read it from the next call on.
     g_hwndPicture = hwndPicture;
 
     SetWindowPos(hwndBackdrop, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

@@ -10,20 +10,17 @@ int g_cyPicture;
 int g_cxPicture;
 HWND g_hwndPicture;
 
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow)
-{
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow) {
     MSG msg;
 
     (void)lpCmdLine;
     g_hInstance = hInstance;
 
     if (hPrevInstance == NULL) {
-        if (!RegisterSplashClasses(hInstance))
-            return 0;
+        if (!RegisterSplashClasses(hInstance)) return 0;
     }
 
-    if (!CreateSplash(hInstance, nCmdShow))
-        return 0;
+    if (!CreateSplash(hInstance, nCmdShow)) return 0;
 
     while (GetMessageA(&msg, NULL, 0, 0)) {
         TranslateMessage(&msg);

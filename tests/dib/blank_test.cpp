@@ -65,8 +65,8 @@ TEST(NewDib, EightBitTableRepeatsTheSixteenColours) {
     HGLOBAL dib = NewDib(8, 10, 10);
     ASSERT_NE(dib, nullptr);
     const uint8_t *table = static_cast<const uint8_t *>(GlobalLock(dib)) + 40;
-    EXPECT_EQ(table[4 * 16 + 2] | table[4 * 16 + 1] | table[4 * 16], 0);  // 16: black
-    EXPECT_EQ(table[4 * 33 + 2], 0x80);                                 // 33: dark red
+    EXPECT_EQ(table[4 * 16 + 2] | table[4 * 16 + 1] | table[4 * 16], 0);        // 16: black
+    EXPECT_EQ(table[4 * 33 + 2], 0x80);                                         // 33: dark red
     EXPECT_EQ(table[4 * 255] & table[4 * 255 + 1] & table[4 * 255 + 2], 0xFF);  // 255: white
     GlobalUnlock(dib);
     GlobalFree(dib);
@@ -77,9 +77,19 @@ TEST(NewDib, RefusesRequestsWithoutASensibleBlock) {
         int bitCount;
         LONG width, height;
     };
-    const Request refused[] = {{0, 4, 4},  {2, 4, 4},         {3, 4, 4},     {64, 4, 4},       {-8, 4, 4},
-                               {8, 0, 4},  {8, 4, 0},         {8, -4, 4},    {8, 4, -4},       {24, 0x7FFFFFFF, 1},
-                               {32, 0x10000, 0x10000}, {8, 0x40000000, 4}, {1, 0x7FFFFFFF, 0x7FFFFFFF}};
+    const Request refused[] = {{0, 4, 4},
+                               {2, 4, 4},
+                               {3, 4, 4},
+                               {64, 4, 4},
+                               {-8, 4, 4},
+                               {8, 0, 4},
+                               {8, 4, 0},
+                               {8, -4, 4},
+                               {8, 4, -4},
+                               {24, 0x7FFFFFFF, 1},
+                               {32, 0x10000, 0x10000},
+                               {8, 0x40000000, 4},
+                               {1, 0x7FFFFFFF, 0x7FFFFFFF}};
     for (const Request &r : refused)
         EXPECT_EQ(NewDib(r.bitCount, r.width, r.height), nullptr) << r.bitCount << " " << r.width << " " << r.height;
 }
@@ -89,13 +99,11 @@ TEST(NewDib, DrawsAsItsTableSays) {
     HGLOBAL dib = NewDib(4, 16, 1);
     ASSERT_NE(dib, nullptr);
     uint8_t *bits = static_cast<uint8_t *>(GlobalLock(dib)) + 40 + 64;
-    for (int i = 0; i < 8; ++i)
-        bits[i] = static_cast<uint8_t>((2 * i) << 4 | (2 * i + 1));
+    for (int i = 0; i < 8; ++i) bits[i] = static_cast<uint8_t>((2 * i) << 4 | (2 * i + 1));
     GlobalUnlock(dib);
     dibtest::Canvas canvas(16, 1);
     ASSERT_TRUE(DrawDibStretched(canvas.dc(), 0, 0, 16, 1, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
-    for (int x = 0; x < 16; ++x)
-        EXPECT_EQ(canvas.Pixel(x, 0), kDefault[x]) << x;
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(canvas.Pixel(x, 0), kDefault[x]) << x;
     GlobalFree(dib);
 }
 

@@ -19,7 +19,7 @@ struct Image {
     std::vector<uint8_t> table;        // colour table bytes as stored
     std::vector<uint8_t> gap;          // bytes between the table and the bits
     std::vector<uint8_t> bits;
-    std::vector<uint8_t> tail;         // bytes after the bits
+    std::vector<uint8_t> tail;  // bytes after the bits
 };
 
 inline Image Info(LONG width, LONG height, WORD bitCount, DWORD compression = BI_RGB) {

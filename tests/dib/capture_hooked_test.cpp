@@ -110,8 +110,7 @@ TEST_F(CaptureHooked, EveryAllocationFailingGivesNullAndReleasesAll) {
     for (const auto &[compression, allocations] : cases) {
         unsigned made = dibtest::SweepAllocations([&] {
             HGLOBAL dib = DibFromDdb(bitmap_, compression, 8, NULL, DIB_RGB_COLORS);
-            if (dib == NULL)
-                return false;
+            if (dib == NULL) return false;
             GlobalFree(dib);
             return true;
         });

@@ -67,8 +67,7 @@ TEST_P(CaptureRoundTrip, KeepsEveryPixelAndPutsTheBitsAfterTheFullTable) {
     RoundTrip c = GetParam();
     const LONG width = 13, height = 7;
     auto colour = [&](int x, int y) -> uint32_t {
-        if (c.palette)
-            return (*c.palette)[(x * 3 + y * 5) % c.palette->size()];
+        if (c.palette) return (*c.palette)[(x * 3 + y * 5) % c.palette->size()];
         return static_cast<uint32_t>(x * 0x130507 + y * 0x0B1D29) & 0xFFFFFF;
     };
     HGLOBAL source = dibtest::Dib24(width, height, colour);
@@ -105,8 +104,7 @@ TEST(DibFromDdb, PaletteIndicesAsTheTable) {
     const BITMAPINFOHEADER *h = Locked(dib);
     EXPECT_EQ(h->biClrUsed, 256u);
     const WORD *indices = reinterpret_cast<const WORD *>(reinterpret_cast<const uint8_t *>(h) + 40);
-    for (WORD i = 0; i < 256; ++i)
-        ASSERT_EQ(indices[i], i);
+    for (WORD i = 0; i < 256; ++i) ASSERT_EQ(indices[i], i);
     GlobalFree(dib);
     GlobalFree(source);
     DeleteObject(bitmap);

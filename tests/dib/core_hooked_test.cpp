@@ -46,7 +46,9 @@ void UsePictureResource(const std::vector<uint8_t> &bytes) {
     winlayer::SetResourceImage(image.data(), image.size());
 }
 
-PackedDib LoadPicture() { return LoadDibResource(GetModuleHandleA(NULL), MAKEINTRESOURCEA(101), MAKEINTRESOURCEA(500)); }
+PackedDib LoadPicture() {
+    return LoadDibResource(GetModuleHandleA(NULL), MAKEINTRESOURCEA(101), MAKEINTRESOURCEA(500));
+}
 
 bool Logged(const std::string &prefix) {
     const auto &log = winlayer::CallLog();
@@ -59,7 +61,8 @@ std::vector<size_t> LogOrder(const std::vector<std::string> &prefixes) {
     const auto &log = winlayer::CallLog();
     size_t from = 0;
     for (const std::string &prefix : prefixes) {
-        auto it = std::find_if(log.begin() + from, log.end(), [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
+        auto it =
+            std::find_if(log.begin() + from, log.end(), [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
         at.push_back(it == log.end() ? SIZE_MAX : size_t(it - log.begin()));
         from = it == log.end() ? from : size_t(it - log.begin()) + 1;
     }
@@ -165,31 +168,42 @@ TEST_F(CoreHooked, EveryAllocationFailingInTurnLeavesNothingBehind) {
         result = nullptr;
     };
 
-    SweepAllocations("ReadDibHeaderFromMemory", [&] { return (result = ReadDibHeaderFromMemory(picture.data())) != nullptr; }, free_result);
-    SweepAllocations("LoadDibResource", [&] { return (result = LoadPicture()) != nullptr; }, free_result);
-    SweepAllocations("LoadDibFile by name", [&] { return (result = LoadDibFile(path.c_str())) != nullptr; }, free_result);
+    SweepAllocations(
+        "ReadDibHeaderFromMemory", [&] { return (result = ReadDibHeaderFromMemory(picture.data())) != nullptr; },
+        free_result);
+    SweepAllocations(
+        "LoadDibResource", [&] { return (result = LoadPicture()) != nullptr; }, free_result);
+    SweepAllocations(
+        "LoadDibFile by name", [&] { return (result = LoadDibFile(path.c_str())) != nullptr; }, free_result);
 
     OFSTRUCT of;
     HFILE handle = OpenFile(path.c_str(), &of, OF_READ);
     ASSERT_NE(handle, HFILE_ERROR);
-    SweepAllocations("LoadDibFile by handle", [&] {
-        _llseek(handle, 0, FILE_BEGIN);
-        return (result = LoadDibFile(AsFileArgument(handle))) != nullptr;
-    }, free_result);
-    SweepAllocations("ReadDibHeaderFromFile", [&] {
-        _llseek(handle, 0, FILE_BEGIN);
-        return (result = ReadDibHeaderFromFile(handle)) != nullptr;
-    }, free_result);
+    SweepAllocations(
+        "LoadDibFile by handle",
+        [&] {
+            _llseek(handle, 0, FILE_BEGIN);
+            return (result = LoadDibFile(AsFileArgument(handle))) != nullptr;
+        },
+        free_result);
+    SweepAllocations(
+        "ReadDibHeaderFromFile",
+        [&] {
+            _llseek(handle, 0, FILE_BEGIN);
+            return (result = ReadDibHeaderFromFile(handle)) != nullptr;
+        },
+        free_result);
     _lclose(handle);
 
     PackedDib dib = LoadPicture();
     HPALETTE palette = TwoColourPalette();
     // The screen's own surface belongs to the session, not to the call: made beforehand.
     ReleaseDC(NULL, GetDC(NULL));
-    SweepAllocations("DdbFromDib", [&] { return (bitmap = DdbFromDib(dib, palette, DIB_RGB_COLORS)) != nullptr; },
-                     [&] { DeleteObject(bitmap); });
-    SweepAllocations("SaveDibFile", [&] { return SaveDibFile(TestFile("sweep_out").c_str(), dib) != FALSE; }, [] {},
-                     false);
+    SweepAllocations(
+        "DdbFromDib", [&] { return (bitmap = DdbFromDib(dib, palette, DIB_RGB_COLORS)) != nullptr; },
+        [&] { DeleteObject(bitmap); });
+    SweepAllocations(
+        "SaveDibFile", [&] { return SaveDibFile(TestFile("sweep_out").c_str(), dib) != FALSE; }, [] {}, false);
     DeleteObject(palette);
     GlobalFree(dib);
     std::remove(path.c_str());
@@ -235,7 +249,8 @@ TEST_F(CoreHooked, DdbFromDibPutsTheScreensPaletteBackAndReleasesItsDC) {
     winlayer::FailAllocation(1);
     EXPECT_EQ(DdbFromDib(dib, palette, DIB_RGB_COLORS), nullptr);
     winlayer::FailAllocation(0);
-    order = LogOrder({"GetDC(", "SelectPalette(", "RealizePalette(", "CreateDIBitmap(", "SelectPalette(", "ReleaseDC("});
+    order =
+        LogOrder({"GetDC(", "SelectPalette(", "RealizePalette(", "CreateDIBitmap(", "SelectPalette(", "ReleaseDC("});
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()) && order.back() != SIZE_MAX);
     EXPECT_EQ(Snapshot(), before);
 

@@ -41,8 +41,7 @@ public:
     int CountOther(int left, int top, int right, int bottom, uint32_t rgb) const {
         int other = 0;
         for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                other += Pixel(x, y) != rgb;
+            for (int x = left; x < right; ++x) other += Pixel(x, y) != rgb;
         return other;
     }
     int width() const { return width_; }
@@ -104,13 +103,13 @@ inline std::vector<uint32_t> Colours(const uint8_t *block) {
         for (LONG x = 0; x < h.biWidth; ++x) {
             const uint8_t *p;
             switch (h.biBitCount) {
-            case 24: p = row + 3 * x; break;
-            case 32: p = row + 4 * x; break;
-            default: {
-                DWORD bit = x * h.biBitCount;
-                DWORD index = (row[bit / 8] >> (8 - h.biBitCount - bit % 8)) & ((1u << h.biBitCount) - 1);
-                p = table + 4 * index;
-            }
+                case 24: p = row + 3 * x; break;
+                case 32: p = row + 4 * x; break;
+                default: {
+                    DWORD bit = x * h.biBitCount;
+                    DWORD index = (row[bit / 8] >> (8 - h.biBitCount - bit % 8)) & ((1u << h.biBitCount) - 1);
+                    p = table + 4 * index;
+                }
             }
             out.push_back((uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0]);
         }

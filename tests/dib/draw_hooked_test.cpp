@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         HookedTest::SetUp();
         dib_ = dibtest::Dib24(100, 50, [](int x, int y) { return uint32_t(x * 2) << 16 | uint32_t(y * 4); });
-        const uint8_t bytes[48] = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        const uint8_t bytes[48] = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0,   0,   0,   0,
                                    0,  0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0};
         palette_ = PaletteFromDib(reinterpret_cast<const BITMAPINFOHEADER *>(bytes));
         ASSERT_NE(palette_, nullptr);
@@ -30,8 +30,7 @@ protected:
     // The extents StretchDIBits received: destination width, height, source width, height.
     std::vector<long long> StretchExtents() {
         std::vector<std::string> calls = Calls("StretchDIBits(");
-        if (calls.size() != 1)
-            return {};
+        if (calls.size() != 1) return {};
         std::vector<std::string> a = Args(calls[0]);
         return {Number(a[3]), Number(a[4]), Number(a[7]), Number(a[8])};
     }
@@ -46,9 +45,9 @@ TEST_F(DrawHooked, ShorthandsApplyOnlyToBothExtentsTogether) {
     };
     const Case cases[] = {
         {-2, -2, -1, -1, {200, 100, 100, 50}},  // both shorthands
-        {40, 40, -1, 20, {40, 40, -1, 20}},      // one source side: passed on
-        {-2, 50, -1, -1, {-2, 50, 100, 50}},     // one destination side: passed on
-        {-3, -1, 10, 20, {30, 20, 10, 20}},      // zoom of a given source size
+        {40, 40, -1, 20, {40, 40, -1, 20}},     // one source side: passed on
+        {-2, 50, -1, -1, {-2, 50, 100, 50}},    // one destination side: passed on
+        {-3, -1, 10, 20, {30, 20, 10, 20}},     // zoom of a given source size
         {30, 30, 20, -1, {30, 30, 20, -1}},
     };
     Canvas canvas(220, 120);
@@ -131,8 +130,8 @@ TEST_F(DrawHooked, DrawingAllocatesOnlyThePlatformsDecodedPicture) {
 TEST_F(DrawHooked, AZoomBeyondIntRangeIsFalse) {
     Canvas canvas(10, 10);
     winlayer::ClearCallLog();
-    EXPECT_FALSE(DrawDibStretched(canvas.dc(), 0, 0, -0x7FFFFFFF, -2, dib_, palette_, 0, 0, -1, -1, SRCCOPY,
-                                  DIB_RGB_COLORS));
+    EXPECT_FALSE(
+        DrawDibStretched(canvas.dc(), 0, 0, -0x7FFFFFFF, -2, dib_, palette_, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
     EXPECT_TRUE(Calls("StretchDIBits(").empty());
     EXPECT_EQ(Calls("SelectPalette(").size(), 2u);
 }
@@ -142,8 +141,7 @@ TEST_F(DrawHooked, AZoomBeyondIntRangeIsFalse) {
 TEST_F(DrawHooked, NewDibFailingAllocationOrLockLeavesNothing) {
     unsigned made = dibtest::SweepAllocations([] {
         HGLOBAL dib = NewDib(8, 10, 10);
-        if (dib == NULL)
-            return false;
+        if (dib == NULL) return false;
         GlobalFree(dib);
         return true;
     });

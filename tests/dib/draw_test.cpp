@@ -29,8 +29,7 @@ TEST_F(DrawDib, ZoomFactorsOfTheWholeImage) {
     ASSERT_TRUE(DrawDibStretched(canvas.dc(), 5, 7, -2, -2, dib_, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
     // 200 x 100 at (5, 7): every destination pixel is the source pixel it doubles.
     for (int y = 0; y < 100; y += 3)
-        for (int x = 0; x < 200; x += 3)
-            ASSERT_EQ(canvas.Pixel(5 + x, 7 + y), Source(x / 2, y / 2)) << x << "," << y;
+        for (int x = 0; x < 200; x += 3) ASSERT_EQ(canvas.Pixel(5 + x, 7 + y), Source(x / 2, y / 2)) << x << "," << y;
     EXPECT_EQ(canvas.Pixel(5 + 199, 7 + 99), Source(99, 49));
     EXPECT_EQ(canvas.CountOther(0, 0, 220, 7, 0xFFFFFF), 0);
     EXPECT_EQ(canvas.CountOther(0, 107, 220, 120, 0xFFFFFF), 0);
@@ -79,7 +78,8 @@ TEST_F(DrawDib, ZoomBeyondIntIsFalse) {
     Canvas canvas(10, 10);
     for (int zoom : {INT_MIN, INT_MIN + 1, -42949673}) {
         SCOPED_TRACE(zoom);
-        EXPECT_FALSE(DrawDibStretched(canvas.dc(), 0, 0, zoom, zoom, dib_, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+        EXPECT_FALSE(
+            DrawDibStretched(canvas.dc(), 0, 0, zoom, zoom, dib_, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
         EXPECT_FALSE(DrawDibStretched(canvas.dc(), 0, 0, -1, zoom, dib_, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
     }
     EXPECT_EQ(canvas.CountOther(0, 0, 10, 10, 0xFFFFFF), 0);

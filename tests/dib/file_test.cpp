@@ -51,8 +51,10 @@ struct RoundTrip {
 
 std::vector<RoundTrip> RoundTrips() {
     std::vector<RoundTrip> cases;
-    for (WORD bits : {1, 4, 8}) cases.push_back({"bits " + std::to_string(bits), Filled(bmp::Info(7, 3, bits), 1u << bits), {}});
-    for (WORD bits : {16, 24, 32}) cases.push_back({"bits " + std::to_string(bits), Filled(bmp::Info(5, 3, bits), 0), {}});
+    for (WORD bits : {1, 4, 8})
+        cases.push_back({"bits " + std::to_string(bits), Filled(bmp::Info(7, 3, bits), 1u << bits), {}});
+    for (WORD bits : {16, 24, 32})
+        cases.push_back({"bits " + std::to_string(bits), Filled(bmp::Info(5, 3, bits), 0), {}});
     bmp::Image top_down = Filled(bmp::Info(3, -2, 24), 0);
     cases.push_back({"top-down", top_down, {}});
     for (DWORD size : {108u, 124u}) {
@@ -173,7 +175,8 @@ TEST(DibFile, ReadDibHeaderFromFileLeavesTheFileAtTheBits) {
     EXPECT_EQ(Position(handle), 14 + 12 + 48);
     EXPECT_EQ(GlobalSize(dib.handle), SIZE_T(40 + 64));
     std::vector<uint8_t> table = dib.bytes();
-    EXPECT_EQ(std::vector<uint8_t>(table.begin() + 40 + 4 * 15, table.begin() + 40 + 64), (std::vector<uint8_t>{15, 30, 45, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(table.begin() + 40 + 4 * 15, table.begin() + 40 + 64),
+              (std::vector<uint8_t>{15, 30, 45, 0}));
     _lclose(handle);
     EXPECT_EQ(ReadDibHeaderFromFile(HFILE_ERROR), nullptr);
     std::remove(path.c_str());
@@ -208,7 +211,8 @@ TEST(DibFile, ATruncatedFileLoadsAtFullLengthWithTheMissingPartZero) {
         ASSERT_EQ(held.size(), 40u + 1024 + 64);
         std::vector<uint8_t> expected(whole.begin() + 14, whole.begin() + cut);
         expected.resize(held.size(), 0);
-        EXPECT_EQ(std::vector<uint8_t>(held.begin() + 40, held.end()), std::vector<uint8_t>(expected.begin() + 40, expected.end()));
+        EXPECT_EQ(std::vector<uint8_t>(held.begin() + 40, held.end()),
+                  std::vector<uint8_t>(expected.begin() + 40, expected.end()));
         std::remove(path.c_str());
     }
 }

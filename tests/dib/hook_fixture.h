@@ -38,8 +38,7 @@ inline void PrintTo(const LiveCounts &c, std::ostream *os) {
 inline std::vector<std::string> Calls(const std::string &prefix) {
     std::vector<std::string> lines;
     for (const std::string &line : winlayer::CallLog())
-        if (line.rfind(prefix, 0) == 0)
-            lines.push_back(line);
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
     return lines;
 }
 
@@ -48,14 +47,12 @@ inline std::vector<std::string> Args(const std::string &line) {
     std::vector<std::string> args;
     size_t open = line.find('(');
     size_t close = line.rfind(')', line.find(" = "));
-    if (open == std::string::npos || close == std::string::npos || close <= open + 1)
-        return args;
+    if (open == std::string::npos || close == std::string::npos || close <= open + 1) return args;
     std::string inside = line.substr(open + 1, close - open - 1);
     for (size_t start = 0;;) {
         size_t comma = inside.find(", ", start);
         args.push_back(inside.substr(start, comma - start));
-        if (comma == std::string::npos)
-            break;
+        if (comma == std::string::npos) break;
         start = comma + 2;
     }
     return args;
@@ -63,7 +60,9 @@ inline std::vector<std::string> Args(const std::string &line) {
 
 // An integer or handle argument as written: decimal, 0x-hexadecimal or null.
 inline long long Number(const std::string &text) { return text == "null" ? 0 : std::stoll(text, nullptr, 0); }
-inline long long HandleNumber(const void *handle) { return static_cast<long long>(reinterpret_cast<uintptr_t>(handle)); }
+inline long long HandleNumber(const void *handle) {
+    return static_cast<long long>(reinterpret_cast<uintptr_t>(handle));
+}
 
 // Runs op with the 1st, 2nd, ... allocation failing until op makes no more allocations
 // than the one that fails. op returns whether it produced a result and releases it. A

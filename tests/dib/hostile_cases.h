@@ -21,7 +21,7 @@ struct Hostile {
 };
 
 inline std::vector<uint8_t> Image(LONG width, LONG height, WORD bits, DWORD compression = BI_RGB,
-                           void (*edit)(bmp::Image &) = nullptr) {
+                                  void (*edit)(bmp::Image &) = nullptr) {
     bmp::Image image = bmp::Info(width, height, bits, compression);
     if (bits <= 8) image.table = bmp::Table(size_t(1) << bits);
     image.bits = bmp::Pattern(64);
@@ -72,25 +72,36 @@ constexpr DWORD kHugeImageSize = 2129587950;
 
 inline std::vector<Hostile> Cases() {
     std::vector<Hostile> cases = {
-        {"width times height overflows", Image(0x7FFFFFFF, 0x7FFFFFFF, 8, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Null},
+        {"width times height overflows",
+         Image(0x7FFFFFFF, 0x7FFFFFFF, 8, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Null},
         {"row overflows", Image(0x40000000, 1, 32, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Null},
-        {"most negative height", Image(16, LONG(0x80000000), 24, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Null},
-        {"image claims more than the resource holds", Image(1000, 1000, 24, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Decodes},
+        {"most negative height", Image(16, LONG(0x80000000), 24, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }),
+         Null, Null},
+        {"image claims more than the resource holds",
+         Image(1000, 1000, 24, BI_RGB, [](bmp::Image &i) { i.info.biSizeImage = 0; }), Null, Decodes},
         {"bit count 0", Image(4, 4, 0), Loads, Loads},
         {"bit count 2", Image(4, 4, 2), Loads, Loads},
         {"bit count 3", Image(4, 4, 3), Loads, Loads},
         {"bit count 33", Image(4, 4, 33), Loads, Loads},
         {"bit count 64", Image(4, 4, 64), Loads, Loads},
-        {"more colours than 8 bits allow", Image(4, 4, 8, BI_RGB, [](bmp::Image &i) {
-             i.info.biClrUsed = 300;
-             i.table = bmp::Table(300);
-         }), Decodes, Decodes},
-        {"colour table past the end", Image(4, 4, 8, BI_RGB, [](bmp::Image &i) {
-             i.info.biClrUsed = 60000;
-             i.bits.clear();
-         }), Null, Decodes},
-        {"colour count beyond 16 bits", Image(4, 4, 8, BI_RGB, [](bmp::Image &i) { i.info.biClrUsed = 65536; }), Null, Null},
-        {"colour count 2^32 - 1", Image(4, 4, 8, BI_RGB, [](bmp::Image &i) { i.info.biClrUsed = 0xFFFFFFFF; }), Null, Null},
+        {"more colours than 8 bits allow",
+         Image(4, 4, 8, BI_RGB,
+               [](bmp::Image &i) {
+                   i.info.biClrUsed = 300;
+                   i.table = bmp::Table(300);
+               }),
+         Decodes, Decodes},
+        {"colour table past the end",
+         Image(4, 4, 8, BI_RGB,
+               [](bmp::Image &i) {
+                   i.info.biClrUsed = 60000;
+                   i.bits.clear();
+               }),
+         Null, Decodes},
+        {"colour count beyond 16 bits", Image(4, 4, 8, BI_RGB, [](bmp::Image &i) { i.info.biClrUsed = 65536; }), Null,
+         Null},
+        {"colour count 2^32 - 1", Image(4, 4, 8, BI_RGB, [](bmp::Image &i) { i.info.biClrUsed = 0xFFFFFFFF; }), Null,
+         Null},
         {"header size 0", WithHeaderSize(0), Null, Null},
         {"header size 11", WithHeaderSize(11), Null, Null},
         {"header size 13", WithHeaderSize(13), Null, Null},
@@ -107,15 +118,21 @@ inline std::vector<Hostile> Cases() {
         {"RLE stream without an end", Rle8({4, 1, 4, 2, 4, 3}), Decodes, Decodes},
         {"RLE absolute run cut short", Rle8({0, 200, 1, 2}), Decodes, Decodes},
         {"RLE skipping pixels, drawn at any zoom", SkippingRle8(0), Decodes, Decodes},
-        {"short 1-bit file claiming a huge biSizeImage", Image(127, 64, 1, BI_RGB, [](bmp::Image &i) {
-             i.bits = bmp::Pattern(16 * 64);
-             i.info.biSizeImage = kHugeImageSize;
-         }), Null, Decodes},
+        {"short 1-bit file claiming a huge biSizeImage",
+         Image(127, 64, 1, BI_RGB,
+               [](bmp::Image &i) {
+                   i.bits = bmp::Pattern(16 * 64);
+                   i.info.biSizeImage = kHugeImageSize;
+               }),
+         Null, Decodes},
         {"short RLE file claiming a huge biSizeImage", SkippingRle8(kHugeImageSize), Null, Decodes},
-        {"short 24-bit file claiming 3,000,000 x 2,000,000 pixels", Image(3000000, 2000000, 24, BI_RGB, [](bmp::Image &i) {
-             i.bits = bmp::Pattern(24000);
-             i.info.biSizeImage = kHugeImageSize;
-         }), Null, Null},
+        {"short 24-bit file claiming 3,000,000 x 2,000,000 pixels",
+         Image(3000000, 2000000, 24, BI_RGB,
+               [](bmp::Image &i) {
+                   i.bits = bmp::Pattern(24000);
+                   i.info.biSizeImage = kHugeImageSize;
+               }),
+         Null, Null},
     };
     return cases;
 }

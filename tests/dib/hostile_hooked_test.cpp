@@ -67,11 +67,13 @@ Result DecodeAndFree(PackedDib dib) {
     HBITMAP canvas = CreateCompatibleBitmap(screen, 64, 48);
     ReleaseDC(NULL, screen);
     HGDIOBJ old = SelectObject(dc, canvas);
-    EXPECT_EQ(DrawDibStretched(dc, 0, 0, -3, -3, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS) != FALSE, bitmap != NULL);
+    EXPECT_EQ(DrawDibStretched(dc, 0, 0, -3, -3, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS) != FALSE,
+              bitmap != NULL);
     EXPECT_EQ(DrawDibStretched(dc, -7, -9, -1000, -1000, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS) != FALSE,
               bitmap != NULL);
-    EXPECT_EQ(DrawDibStretched(dc, -5, -5, 0x7FFFFFF0, 0x7FFFFFF0, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS) != FALSE,
-              bitmap != NULL);
+    EXPECT_EQ(
+        DrawDibStretched(dc, -5, -5, 0x7FFFFFF0, 0x7FFFFFF0, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS) != FALSE,
+        bitmap != NULL);
     SelectObject(dc, old);
     DeleteObject(canvas);
     DeleteDC(dc);

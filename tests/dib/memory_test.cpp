@@ -52,14 +52,17 @@ std::vector<HeaderCase> HeaderCases() {
 
     bmp::Image core8 = bmp::Info(192, 560, 8);
     core8.fileHeader = false;
-    for (int i = 0; i < 256; ++i) core8.table.insert(core8.table.end(), {uint8_t(i), uint8_t(i ^ 0x55), uint8_t(255 - i)});
-    cases.push_back({"core header, 8 bits", core8, bmp::CoreHeader(192, 560, 8), 40 + 1024, 12 + 768, 40, 256, 192 * 560});
+    for (int i = 0; i < 256; ++i)
+        core8.table.insert(core8.table.end(), {uint8_t(i), uint8_t(i ^ 0x55), uint8_t(255 - i)});
+    cases.push_back(
+        {"core header, 8 bits", core8, bmp::CoreHeader(192, 560, 8), 40 + 1024, 12 + 768, 40, 256, 192 * 560});
     bmp::Image core24 = bmp::Info(3, 2, 24);
     core24.fileHeader = false;
     cases.push_back({"core header, 24 bits", core24, bmp::CoreHeader(3, 2, 24), 40, 12, 40, 0, 24});
     bmp::Image core4 = bmp::Info(5, 5, 4);
     core4.table.assign(48, 7);
-    cases.push_back({"core header, 4 bits, file header", core4, bmp::CoreHeader(5, 5, 4), 40 + 64, 14 + 12 + 48, 40, 16, 20});
+    cases.push_back(
+        {"core header, 4 bits, file header", core4, bmp::CoreHeader(5, 5, 4), 40 + 64, 14 + 12 + 48, 40, 16, 20});
 
     bmp::Image used16 = WithTable(bmp::Info(3, 1, 24), 16);
     used16.info.biClrUsed = 16;
@@ -70,7 +73,8 @@ std::vector<HeaderCase> HeaderCases() {
         bmp::Image longer = WithTable(bmp::Info(2, 2, 8), 256);
         longer.info.biSize = size;
         longer.extraHeader = bmp::Pattern(size - 40);
-        cases.push_back({"header of " + std::to_string(size) + " bytes", longer, {}, size + 1024, 14 + size + 1024, size, 256, 8});
+        cases.push_back(
+            {"header of " + std::to_string(size) + " bytes", longer, {}, size + 1024, 14 + size + 1024, size, 256, 8});
     }
 
     cases.push_back({"default size, 8 bits", WithTable(bmp::Info(192, 560, 8), 256), {}, 1064, 1078, 40, 256, 107520});

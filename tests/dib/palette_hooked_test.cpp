@@ -27,8 +27,7 @@ TEST_F(PaletteHooked, PaletteFromDibReleasesEverythingWhenAnAllocationFails) {
     const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(bytes.data());
     unsigned made = dibtest::SweepAllocations([&] {
         HPALETTE palette = PaletteFromDib(header);
-        if (palette == NULL)
-            return false;
+        if (palette == NULL) return false;
         DeleteObject(palette);
         return true;
     });

@@ -38,9 +38,7 @@ struct PaletteSize {
     UINT entries;  // 0: no palette
 };
 
-void PrintTo(const PaletteSize &c, std::ostream *os) {
-    *os << c.bitCount << " bits, biClrUsed " << c.clrUsed;
-}
+void PrintTo(const PaletteSize &c, std::ostream *os) { *os << c.bitCount << " bits, biClrUsed " << c.clrUsed; }
 
 class PaletteFromDibSize : public testing::TestWithParam<PaletteSize> {};
 

@@ -119,7 +119,8 @@ std::vector<std::vector<int>> SourceGroups(int source, int dest) {
             groups[i].push_back(static_cast<int>((numerator + denominator - 1) / denominator - 1));
         }
     } else {
-        for (int64_t i = 0; i < s; ++i) groups[static_cast<size_t>((2 * i + 1) * d / (2 * s))].push_back(static_cast<int>(i));
+        for (int64_t i = 0; i < s; ++i)
+            groups[static_cast<size_t>((2 * i + 1) * d / (2 * s))].push_back(static_cast<int>(i));
     }
     return groups;
 }
@@ -279,7 +280,7 @@ TEST_P(SplashHeadless, ShowsTheFramedPictureAndPlaysTheSound) {
 
 // Nine tenths of the screen high, 0.3628571428322612 of that wide, centred.
 INSTANTIATE_TEST_SUITE_P(Screens, SplashHeadless,
-                         ::testing::Values(ScreenCase{1024, 768, 386, 38, 251, 692},    // the picture grows
+                         ::testing::Values(ScreenCase{1024, 768, 386, 38, 251, 692},   // the picture grows
                                            ScreenCase{1920, 1080, 784, 54, 352, 972},  // a full-HD screen
                                            ScreenCase{640, 480, 242, 24, 156, 432}),   // the picture shrinks
                          [](const auto &info) {
@@ -290,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, SplashHeadless,
 // Headless, SDL is never needed: the dynamic loader's own record of the run names every
 // library it maps, and none of them may be SDL's.
 TEST(SplashHeadlessLibraries, MapsNoSdlLibrary) {
-    std::string log = (std::filesystem::temp_directory_path() / ("splash-e2e-libs-" + std::to_string(getpid()))).string();
+    std::string log =
+        (std::filesystem::temp_directory_path() / ("splash-e2e-libs-" + std::to_string(getpid()))).string();
     SplashRun run = RunSplash(640, 480, {"LD_DEBUG=libs"}, log);
     ASSERT_FALSE(run.capture_dir.empty());
     EXPECT_EQ(run.exit_status, 0);

@@ -21,9 +21,9 @@ static void DrawAndCapture(PackedDib dib, const uint8_t *data, size_t size) {
     ReleaseDC(NULL, screen);
     HGDIOBJ old = SelectObject(dc, canvas);
     // Extents reach a zoom of -2048 and destinations far larger than the canvas.
-    DrawDibStretched(dc, Pick(data, size, 0) % 16, Pick(data, size, 1) % 16, Pick(data, size, 2) * 16, Pick(data, size, 3) * 16,
-                     dib, NULL, Pick(data, size, 4), Pick(data, size, 5), Pick(data, size, 6), Pick(data, size, 7),
-                     SRCCOPY, DIB_RGB_COLORS);
+    DrawDibStretched(dc, Pick(data, size, 0) % 16, Pick(data, size, 1) % 16, Pick(data, size, 2) * 16,
+                     Pick(data, size, 3) * 16, dib, NULL, Pick(data, size, 4), Pick(data, size, 5), Pick(data, size, 6),
+                     Pick(data, size, 7), SRCCOPY, DIB_RGB_COLORS);
     SelectObject(dc, old);
     DeleteDC(dc);
 

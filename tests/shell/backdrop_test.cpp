@@ -14,7 +14,8 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         ASSERT_NE(RegisterSplashClasses(Instance()), 0);
-        backdrop_ = CreateWindowExA(0, "ZORBack", "t", 0x86000000, 0, 0, 1024, 768, nullptr, nullptr, Instance(), nullptr);
+        backdrop_ =
+            CreateWindowExA(0, "ZORBack", "t", 0x86000000, 0, 0, 1024, 768, nullptr, nullptr, Instance(), nullptr);
         g_hwndPicture = CreateWindowExA(0, "ZORClass", nullptr, 0x46800020, 386, 38, 251, 692, backdrop_, nullptr,
                                         Instance(), nullptr);
         ASSERT_NE(g_hwndPicture, nullptr);

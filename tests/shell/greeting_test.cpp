@@ -23,7 +23,8 @@ bool CreationArgs(const std::string &class_name, WindowArgs *args) {
         inner = inner.substr(0, inner.rfind(')'));
         std::vector<std::string> fields;
         std::stringstream stream(inner);
-        for (std::string field; std::getline(stream, field, ',');) fields.push_back(field.substr(field[0] == ' ' ? 1 : 0));
+        for (std::string field; std::getline(stream, field, ',');)
+            fields.push_back(field.substr(field[0] == ' ' ? 1 : 0));
         if (fields.size() != 12) return false;
         args->style = std::stol(fields[3]);
         args->x = std::stoi(fields[4]);
@@ -66,7 +67,8 @@ TEST_P(Geometry, PictureWindowIsSizedAndCentredOnTheScreen) {
     EXPECT_EQ((std::vector<int>{backdrop.x, backdrop.y, backdrop.cx, backdrop.cy}),
               (std::vector<int>{0, 0, c.screen_w, c.screen_h}));
     EXPECT_EQ(picture.style, 0x46800020L);
-    EXPECT_EQ((std::vector<int>{picture.x, picture.y, picture.cx, picture.cy}), (std::vector<int>{c.x, c.y, c.cx, c.cy}));
+    EXPECT_EQ((std::vector<int>{picture.x, picture.y, picture.cx, picture.cy}),
+              (std::vector<int>{c.x, c.y, c.cx, c.cy}));
     EXPECT_NE(picture.parent, "null");
 
     // What the layer made of it: the frame lies exactly on that rectangle, black outside.
@@ -99,14 +101,15 @@ TEST_F(Greeting, RegistersBothClassesInOrder) {
     ASSERT_EQ(RunGreeting(), 0);
     std::vector<std::string> order;
     for (const std::string &line : winlayer::CallLog()) {
-        for (const char *name : {"CreateSolidBrush(", "LoadIconA(", "LoadCursorA(", "GetStockObject(", "RegisterClassA("}) {
+        for (const char *name :
+             {"CreateSolidBrush(", "LoadIconA(", "LoadCursorA(", "GetStockObject(", "RegisterClassA("}) {
             if (line.rfind(name, 0) == 0) order.push_back(name);
         }
         if (line.rfind("GetSystemMetrics(", 0) == 0) break;
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"CreateSolidBrush(", "LoadIconA(", "LoadCursorA(", "LoadIconA(",
-                                               "LoadCursorA(", "GetStockObject(", "RegisterClassA(",
-                                               "RegisterClassA("}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"CreateSolidBrush(", "LoadIconA(", "LoadCursorA(", "LoadIconA(", "LoadCursorA(",
+                                        "GetStockObject(", "RegisterClassA(", "RegisterClassA("}));
     EXPECT_EQ(Calls("RegisterClassA(\"ZORClass\")").size(), 1u);
     EXPECT_EQ(Calls("RegisterClassA(\"ZORBack\")").size(), 1u);
     // Both classes carry the same shared icon, found although stored as "APPICON".

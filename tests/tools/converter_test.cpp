@@ -101,7 +101,8 @@ splashconv::Rgb Shifted(const splashconv::Rgb &image, int dx) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             const int from = std::clamp(x - dx, 0, image.width - 1);
-            std::memcpy(&out.pixels[(size_t(y) * image.width + x) * 3], &image.pixels[(size_t(y) * image.width + from) * 3], 3);
+            std::memcpy(&out.pixels[(size_t(y) * image.width + x) * 3],
+                        &image.pixels[(size_t(y) * image.width + from) * 3], 3);
         }
     return out;
 }
@@ -192,9 +193,9 @@ TEST_F(Converter, CropKeepsTheMiddleAndPadAddsTheBackgroundColour) {
     const uint32_t red = 0xFF0000, green = 0x00C000, magenta = 0xFF00FF;
     struct Case {
         const char *name;
-        int width, height;        // the input: red bands, green middle third
+        int width, height;  // the input: red bands, green middle third
         splashconv::Fit fit;
-        int x, y;                 // a probe in the output
+        int x, y;  // a probe in the output
         uint32_t want;
     } cases[] = {
         {"wide, cropped: middle", 900, 400, splashconv::Fit::Crop, 5, 280, green},
@@ -390,8 +391,8 @@ TEST_F(Converter, BadSoundsAreRefusedAndLeaveNoFile) {
         {"text", Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd'}, "not a sound"},
         {"RIFF without chunks", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, "no format chunk"},
         {"empty file", Bytes{}, "empty"},
-        {"longer than ten minutes", fixtures::SndfileEncode(std::vector<short>(1000 * 601), 1000, 1,
-                                                            SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
+        {"longer than ten minutes",
+         fixtures::SndfileEncode(std::vector<short>(1000 * 601), 1000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
          "10 minutes"},
     };
     for (const auto &c : cases) {
@@ -501,16 +502,16 @@ namespace {
 Bytes Mutant(const Bytes &original, std::mt19937 &random) {
     Bytes b = original;
     switch (random() % 3) {
-    case 0:
-        for (int i = 0; i < 1 + int(random() % 8); ++i) b[random() % b.size()] ^= static_cast<uint8_t>(1 << (random() % 8));
-        break;
-    case 1: {
-        const size_t at = random() % b.size(), n = std::min<size_t>(b.size() - at, 1 + random() % 64);
-        std::fill_n(b.begin() + at, n, static_cast<uint8_t>(random() % 2 ? 0xFF : 0x00));
-        break;
-    }
-    default:
-        b.resize(1 + random() % b.size());
+        case 0:
+            for (int i = 0; i < 1 + int(random() % 8); ++i)
+                b[random() % b.size()] ^= static_cast<uint8_t>(1 << (random() % 8));
+            break;
+        case 1: {
+            const size_t at = random() % b.size(), n = std::min<size_t>(b.size() - at, 1 + random() % 64);
+            std::fill_n(b.begin() + at, n, static_cast<uint8_t>(random() % 2 ? 0xFF : 0x00));
+            break;
+        }
+        default: b.resize(1 + random() % b.size());
     }
     return b;
 }

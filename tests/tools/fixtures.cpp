@@ -117,8 +117,8 @@ Bytes SndfileEncode(const std::vector<short> &samples, int rate, int channels, i
 }
 
 void WriteFile(const std::string &path, const Bytes &data) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(data.data()),
-                                                 static_cast<std::streamsize>(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 Bytes ReadFile(const std::string &path) {

@@ -26,7 +26,8 @@ int main(int argc, char **argv) {
     // 8 kHz like the shipped sound: Wine's recording of a faster stream on a busy
     // machine can catch an underrun's gap.
     const std::vector<short> chime = fixtures::Chord(8000, 1, 1.5);
-    fixtures::WriteFile(dir + "/chime.flac", fixtures::SndfileEncode(chime, 8000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    fixtures::WriteFile(dir + "/chime.flac",
+                        fixtures::SndfileEncode(chime, 8000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
 
     Magick::Image logo(Magick::Geometry(128, 128), Magick::Color("transparent"));
     logo.fillColor("#C0302A");

@@ -132,7 +132,8 @@ std::vector<Sample> Generated() {
                     bmp::Image image = bmp::Info(kWidth, top_down ? -kHeight : kHeight, bits, compression);
                     image.info.biSize = size;
                     const size_t stride = ((kWidth * bits + 31) / 32) * 4;
-                    image.bits = rle ? RleStream(bits == 4) : bmp::Pattern(stride * kHeight, static_cast<uint8_t>(bits + size));
+                    image.bits =
+                        rle ? RleStream(bits == 4) : bmp::Pattern(stride * kHeight, static_cast<uint8_t>(bits + size));
                     image.info.biSizeImage = static_cast<DWORD>(image.bits.size());
                     if (bits <= 8) image.table = bmp::Table(size_t{1} << bits);
                     if (size == 12 && bits <= 8) {
@@ -148,14 +149,20 @@ std::vector<Sample> Generated() {
                     } else {
                         if (size > 40) image.extraHeader.assign(size - 40, 0);
                         if (masks) {
-                            const std::vector<uint8_t> m = bmp::Bytes32({masks->red, masks->green, masks->blue, masks->alpha});
-                            if (size == 40) image.masks.assign(m.begin(), m.begin() + 12);
-                            else std::copy(m.begin(), m.begin() + std::min<size_t>(16, size - 40), image.extraHeader.begin());
+                            const std::vector<uint8_t> m =
+                                bmp::Bytes32({masks->red, masks->green, masks->blue, masks->alpha});
+                            if (size == 40)
+                                image.masks.assign(m.begin(), m.begin() + 12);
+                            else
+                                std::copy(m.begin(), m.begin() + std::min<size_t>(16, size - 40),
+                                          image.extraHeader.begin());
                         }
                     }
                     std::string name = "gen-h" + std::to_string(size) + "-b" + std::to_string(bits) + "-" +
-                                       (compression == BI_RGB ? "rgb" : compression == BI_RLE8 ? "rle8"
-                                        : compression == BI_RLE4 ? "rle4" : "bf") +
+                                       (compression == BI_RGB    ? "rgb"
+                                        : compression == BI_RLE8 ? "rle8"
+                                        : compression == BI_RLE4 ? "rle4"
+                                                                 : "bf") +
                                        (masks ? std::string("-") + masks->name : "") + (top_down ? "-topdown" : "");
                     samples.push_back({name, bmp::Bytes(image, size == 12 ? &header : nullptr)});
                 }
@@ -198,7 +205,8 @@ std::string Pixels32(HBITMAP bitmap) {
     const int lines = GetDIBits(g_screen, bitmap, 0, info.bmHeight, pixels.data(),
                                 reinterpret_cast<BITMAPINFO *>(&header), DIB_RGB_COLORS);
     if (lines != info.bmHeight) return "fail lines=" + std::to_string(lines);
-    return std::to_string(info.bmWidth) + "x" + std::to_string(info.bmHeight) + " " + Digest(pixels.data(), pixels.size());
+    return std::to_string(info.bmWidth) + "x" + std::to_string(info.bmHeight) + " " +
+           Digest(pixels.data(), pixels.size());
 }
 
 struct Draw {
@@ -234,9 +242,8 @@ void RunDraws(const std::string &name, PackedDib dib) {
         // "whole" draws at the image's own size.
         const int w = d.width == 0 ? static_cast<int>(width) : d.width;
         const int h = d.height == 0 ? static_cast<int>(height < 0 ? -height : height) : d.height;
-        const BOOL drawn =
-            DrawDibStretched(dc, d.x, d.y, w, h, dib, NULL, d.src_x, d.src_y, d.src_width, d.src_height, SRCCOPY,
-                             DIB_RGB_COLORS);
+        const BOOL drawn = DrawDibStretched(dc, d.x, d.y, w, h, dib, NULL, d.src_x, d.src_y, d.src_width, d.src_height,
+                                            SRCCOPY, DIB_RGB_COLORS);
         SelectObject(dc, old);
         Line(name, d.name, std::string(drawn ? "drawn " : "not-drawn ") + Pixels32(canvas));
         SelectObject(dc, canvas);
@@ -268,7 +275,7 @@ void RunImage(const std::string &name, const std::string &path, const std::strin
             const char *name;
             DWORD compression;
             WORD bits;
-        } captures[] = {{"capture1", BI_RGB, 1},   {"capture4", BI_RGB, 4},     {"capture8", BI_RGB, 8},
+        } captures[] = {{"capture1", BI_RGB, 1},   {"capture4", BI_RGB, 4},      {"capture8", BI_RGB, 8},
                         {"capture24", BI_RGB, 24}, {"capture-rle8", BI_RLE8, 8}, {"capture-rle4", BI_RLE4, 4}};
         for (const auto &c : captures) {
             PackedDib captured = DibFromDdb(bitmap, c.compression, c.bits, NULL, DIB_RGB_COLORS);

@@ -75,10 +75,9 @@ const MSG *g_dispatching;  // the message the loop is dispatching, if any
 WNDPROC g_backdropProc;
 WNDPROC g_pictureProc;
 
-LRESULT Record(const char *window, WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const bool dispatched = g_depth == 0 && g_dispatching != nullptr && g_dispatching->hwnd == hwnd &&
-                            g_dispatching->message == message;
+LRESULT Record(const char *window, WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const bool dispatched =
+        g_depth == 0 && g_dispatching != nullptr && g_dispatching->hwnd == hwnd && g_dispatching->message == message;
     g_deliveries.push_back({window, message, wParam, g_depth, dispatched});
     ++g_depth;
     LRESULT result = CallWindowProcA(proc, hwnd, message, wParam, lParam);
@@ -86,64 +85,51 @@ LRESULT Record(const char *window, WNDPROC proc, HWND hwnd, UINT message, WPARAM
     return result;
 }
 
-LRESULT CALLBACK RecordBackdrop(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK RecordBackdrop(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return Record("backdrop", g_backdropProc, hwnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK RecordPicture(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK RecordPicture(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return Record("picture", g_pictureProc, hwnd, message, wParam, lParam);
 }
 
 // A class's procedure can only be replaced through a window of it: a message-only
 // window, which takes no part in activation or the screen, and which is destroyed
 // behind DefWindowProcA so that the greeting's WM_DESTROY handlers never run for it.
-WNDPROC ReplaceClassProc(const char *className, WNDPROC recorder)
-{
-    HWND probe = CreateWindowExA(0, className, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 g_hInstance, nullptr);
-    if (probe == nullptr)
-        return nullptr;
-    WNDPROC previous = reinterpret_cast<WNDPROC>(
-        SetClassLongPtrA(probe, GCLP_WNDPROC, reinterpret_cast<LONG_PTR>(recorder)));
+WNDPROC ReplaceClassProc(const char *className, WNDPROC recorder) {
+    HWND probe = CreateWindowExA(0, className, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, g_hInstance, nullptr);
+    if (probe == nullptr) return nullptr;
+    WNDPROC previous =
+        reinterpret_cast<WNDPROC>(SetClassLongPtrA(probe, GCLP_WNDPROC, reinterpret_cast<LONG_PTR>(recorder)));
     SetWindowLongPtrA(probe, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcA));
     DestroyWindow(probe);
     return previous;
 }
 
 // The show command the platform's start-up hands to WinMain.
-int StartupShowCommand()
-{
+int StartupShowCommand() {
     STARTUPINFOA startup;
     startup.cb = sizeof startup;
     GetStartupInfoA(&startup);
     return (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
 }
 
-void Print(const Delivery &d, bool all)
-{
+void Print(const Delivery &d, bool all) {
     const MessageName *known = nullptr;
     for (const MessageName &entry : kMessageNames) {
-        if (entry.message == d.message)
-            known = &entry;
+        if (entry.message == d.message) known = &entry;
     }
-    if (!all && (known == nullptr || !known->kept))
-        return;
+    if (!all && (known == nullptr || !known->kept)) return;
     char name[16];
-    if (known == nullptr)
-        std::snprintf(name, sizeof name, "0x%04X", d.message);
-    std::printf("%d %s %s %s", d.depth, d.window, d.dispatched ? "dispatched" : "sent",
-                known ? known->name : name);
-    if (d.message == WM_ACTIVATE)
-        std::printf(" wParam=0x%08lX", static_cast<unsigned long>(d.wParam));
+    if (known == nullptr) std::snprintf(name, sizeof name, "0x%04X", d.message);
+    std::printf("%d %s %s %s", d.depth, d.window, d.dispatched ? "dispatched" : "sent", known ? known->name : name);
+    if (d.message == WM_ACTIVATE) std::printf(" wParam=0x%08lX", static_cast<unsigned long>(d.wParam));
     std::printf("\n");
 }
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     const bool all = argc > 1 && std::strcmp(argv[1], "all") == 0;
     HINSTANCE instance = GetModuleHandleA(nullptr);
 
@@ -171,8 +157,7 @@ int main(int argc, char **argv)
         g_dispatching = nullptr;
     }
 
-    for (const Delivery &d : g_deliveries)
-        Print(d, all);
+    for (const Delivery &d : g_deliveries) Print(d, all);
     std::fflush(stdout);
     return static_cast<int>(msg.wParam);
 }

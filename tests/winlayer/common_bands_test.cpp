@@ -26,7 +26,8 @@ TEST_F(RowBands, EveryRowOnceForAnySplit) {
                 ASSERT_LE(last, rows);
                 for (int r = first; r < last; ++r) ++seen[static_cast<size_t>(r)];
             });
-            for (int r = 0; r < rows; ++r) ASSERT_EQ(seen[static_cast<size_t>(r)], 1) << threads << " threads, row " << r;
+            for (int r = 0; r < rows; ++r)
+                ASSERT_EQ(seen[static_cast<size_t>(r)], 1) << threads << " threads, row " << r;
         }
     }
 }

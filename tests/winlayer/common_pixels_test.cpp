@@ -35,9 +35,7 @@ TEST(LargePixels, LengthsRoundToWholeHugePages) {
 // A fresh surface is black without any page written: the decoder that fills it next is
 // the first to touch its memory. Sizes: odd widths whose rows end mid-page, a 4K screen.
 TEST(LargePixels, FreshSurfacesAreAlignedAndUntouched) {
-    const struct {
-        int width, height;
-    } shapes[] = {{1000, 1000}, {1023, 769}, {3840, 2160}, {8191, 97}};
+    const struct { int width, height; } shapes[] = {{1000, 1000}, {1023, 769}, {3840, 2160}, {8191, 97}};
     for (const auto &shape : shapes) {
         SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height));
         winlayer::Surface s;

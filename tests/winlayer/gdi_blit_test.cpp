@@ -81,7 +81,8 @@ TEST_F(GdiBlit, EnlargingTheGreetingPicksTheNearestSourcePixel) {
     Canvas dest(251, 692);
     // The values Wine showed, ties going down.
     EXPECT_EQ(EnlargedSource(125, 192, 251), 95);
-    for (auto [d, s] : {std::pair{86, 69}, {259, 209}, {432, 349}, {605, 489}}) EXPECT_EQ(EnlargedSource(d, 560, 692), s);
+    for (auto [d, s] : {std::pair{86, 69}, {259, 209}, {432, 349}, {605, 489}})
+        EXPECT_EQ(EnlargedSource(d, 560, 692), s);
     const int wine_x[] = {0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 8, 8, 9, 10, 11, 11, 12, 13, 14, 14};
     for (int d = 0; d < 20; ++d) EXPECT_EQ(EnlargedSource(d, 192, 251), wine_x[d]);
 
@@ -127,8 +128,10 @@ TEST_F(GdiBlit, StripesShrinkToTheCombinationsWineCounted) {
         int mode;
         uint32_t mixed;
         int mixed_count;
-    } cases[] = {{true, BLACKONWHITE, A & B, 15552}, {false, BLACKONWHITE, A & B, 19968},
-                 {true, WHITEONBLACK, A | B, 15552}, {true, COLORONCOLOR, A & B, 0}};
+    } cases[] = {{true, BLACKONWHITE, A & B, 15552},
+                 {false, BLACKONWHITE, A & B, 19968},
+                 {true, WHITEONBLACK, A | B, 15552},
+                 {true, COLORONCOLOR, A & B, 0}};
     for (const Case &c : cases) {
         Canvas source(192, 560, [&](int x, int y) { return ((c.by_column ? x : y) % 2) ? B : A; });
         Canvas dest(156, 432);
@@ -138,8 +141,10 @@ TEST_F(GdiBlit, StripesShrinkToTheCombinationsWineCounted) {
         for (int y = 0; y < 432; ++y)
             for (int x = 0; x < 156; ++x) {
                 uint32_t v = dest.At(x, y);
-                if (v == c.mixed) ++mixed;
-                else if (v != A && v != B) ++other;
+                if (v == c.mixed)
+                    ++mixed;
+                else if (v != A && v != B)
+                    ++other;
             }
         EXPECT_EQ(mixed, c.mixed_count) << "mode " << c.mode << (c.by_column ? " columns" : " rows");
         EXPECT_EQ(other, 0);
@@ -177,7 +182,8 @@ TEST_F(GdiBlit, GreetingPaintIsTheEnlargementClippedToTheClientArea) {
     int wrong = 0;
     for (int y = 0; y < 690; ++y)
         for (int x = 0; x < 249; ++x)
-            if (winlayer::ScreenPixel(387 + x, 39 + y) != Code(EnlargedSource(x, 192, 251), EnlargedSource(y, 560, 692)))
+            if (winlayer::ScreenPixel(387 + x, 39 + y) !=
+                Code(EnlargedSource(x, 192, 251), EnlargedSource(y, 560, 692)))
                 ++wrong;
     EXPECT_EQ(wrong, 0);
     for (auto [x, y] : {std::pair{636, 39}, {637, 100}, {400, 729}, {386, 39}, {387, 38}})
@@ -203,11 +209,10 @@ TEST_F(GdiBlit, RasterOperations) {
     struct Case {
         DWORD rop;
         uint32_t result;
-    } cases[] = {{SRCCOPY, S},           {SRCPAINT, S | D},          {SRCAND, S & D},
-                 {SRCINVERT, S ^ D},     {SRCERASE, S & ~D},         {NOTSRCCOPY, ~S},
-                 {NOTSRCERASE, ~(S | D)}, {MERGECOPY, P & S},        {MERGEPAINT, ~S | D},
-                 {PATCOPY, P},           {PATPAINT, P | ~S | D},     {PATINVERT, P ^ D},
-                 {DSTINVERT, ~D},        {BLACKNESS, 0},             {WHITENESS, 0xFFFFFFFF}};
+    } cases[] = {{SRCCOPY, S},         {SRCPAINT, S | D}, {SRCAND, S & D},         {SRCINVERT, S ^ D},
+                 {SRCERASE, S & ~D},   {NOTSRCCOPY, ~S},  {NOTSRCERASE, ~(S | D)}, {MERGECOPY, P & S},
+                 {MERGEPAINT, ~S | D}, {PATCOPY, P},      {PATPAINT, P | ~S | D},  {PATINVERT, P ^ D},
+                 {DSTINVERT, ~D},      {BLACKNESS, 0},    {WHITENESS, 0xFFFFFFFF}};
     Canvas source(1, 1, [&](int, int) { return S; });
     Canvas dest(1, 1);
     HBRUSH brush = CreateSolidBrush(winlayer::gdi::ColorrefFromRgb(P));
@@ -242,7 +247,8 @@ TEST_F(GdiBlit, NegativeExtentsMirror) {
         Canvas dest(4, 1);
         SetStretchBltMode(dest.dc, COLORONCOLOR);
         EXPECT_TRUE(StretchBlt(dest.dc, c.dx, 0, c.dw, 1, source.dc, c.sx, 0, c.sw, 1, SRCCOPY));
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(dest.At(x, 0), c.row[x]) << c.dx << "," << c.dw << "," << c.sx << "," << c.sw;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(dest.At(x, 0), c.row[x]) << c.dx << "," << c.dw << "," << c.sx << "," << c.sw;
     }
     Canvas flipped(1, 2);
     StretchBlt(flipped.dc, 0, 1, 1, -2, source.dc, 0, 0, 1, 2, SRCCOPY);
@@ -328,9 +334,9 @@ TEST_F(GdiBlit, PatBltNormalisesNegativeExtentsAsWineDoes) {
         int x, y, w, h;
         RECT filled;  // {100, 100, -1, -1}: nothing
     } cases[] = {
-        {5, 4, -3, -2, {3, 3, 6, 5}}, {5, 2, -3, 2, {3, 2, 6, 4}}, {2, 4, 3, -2, {2, 3, 5, 5}},
-        {2, 2, -1, -1, {2, 2, 3, 3}}, {2, 2, 0, 2, {100, 100, -1, -1}},
-        {-3, 6, 20, 20, {0, 6, 8, 8}},  // clipped to the surface
+        {5, 4, -3, -2, {3, 3, 6, 5}},     {5, 2, -3, 2, {3, 2, 6, 4}},
+        {2, 4, 3, -2, {2, 3, 5, 5}},      {2, 2, -1, -1, {2, 2, 3, 3}},
+        {2, 2, 0, 2, {100, 100, -1, -1}}, {-3, 6, 20, 20, {0, 6, 8, 8}},  // clipped to the surface
     };
     for (DWORD rop : {BLACKNESS, PATCOPY}) {
         for (const Case &c : cases) {

@@ -46,7 +46,8 @@ Bytes Info(const void *header, size_t header_size, const std::vector<uint32_t> &
 
 Bytes Dwords(std::initializer_list<uint32_t> values) {
     Bytes out;
-    for (uint32_t v : values) out.insert(out.end(), reinterpret_cast<uint8_t *>(&v), reinterpret_cast<uint8_t *>(&v) + 4);
+    for (uint32_t v : values)
+        out.insert(out.end(), reinterpret_cast<uint8_t *>(&v), reinterpret_cast<uint8_t *>(&v) + 4);
     return out;
 }
 
@@ -194,8 +195,8 @@ TEST(DibFormat, ReadsLongerHeadersAsInfoHeaders) {
         std::vector<uint32_t> colors;
         DibFormat format;
         ASSERT_TRUE(ParseDibFormat(info.data(), &format)) << c.size << " planes " << c.planes;
-        ASSERT_TRUE(ReadColorTable(reinterpret_cast<const BITMAPINFO *>(info.data()), format, DIB_RGB_COLORS, {},
-                                   &colors));
+        ASSERT_TRUE(
+            ReadColorTable(reinterpret_cast<const BITMAPINFO *>(info.data()), format, DIB_RGB_COLORS, {}, &colors));
         EXPECT_EQ(colors, (std::vector<uint32_t>{0x112233, 0x445566})) << c.size;
     }
     // 5-6-5 masks at byte 40 of a 52-byte (version 2) header, nothing after it.
@@ -222,16 +223,15 @@ TEST(DibDecode, HighColourForms) {
                      {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0x21, 0x08}),
               (Rows{{0xFF0000, 0x00FF00, 0x0000FF, 0x080408}}));
     BITMAPINFOHEADER h24 = Header(2, 1, 24);
-    EXPECT_EQ(Decode(Info(&h24, sizeof h24), {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0, 0}),
-              (Rows{{0x030201, 0x060504}}));
+    EXPECT_EQ(Decode(Info(&h24, sizeof h24), {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0, 0}), (Rows{{0x030201, 0x060504}}));
     BITMAPINFOHEADER h32 = Header(1, 2, 32);
     // The fourth byte of the 0x00RRGGBB layout is kept, as Wine keeps it (probes/headers.c).
     EXPECT_EQ(Decode(Info(&h32, sizeof h32), {0x01, 0x02, 0x03, 0xFF, 0x04, 0x05, 0x06, 0x77}),
               (Rows{{0x77060504}, {0xFF030201}}));
     BITMAPINFOHEADER h32f = Header(1, 1, 32, BI_BITFIELDS);
-    EXPECT_EQ(Decode(Info(&h32f, sizeof h32f, {}, Dwords({0xFF000000, 0x00FF0000, 0x0000FF00})),
-                     {0x99, 0x33, 0x22, 0x11}),
-              (Rows{{0x112233}}));
+    EXPECT_EQ(
+        Decode(Info(&h32f, sizeof h32f, {}, Dwords({0xFF000000, 0x00FF0000, 0x0000FF00})), {0x99, 0x33, 0x22, 0x11}),
+        (Rows{{0x112233}}));
 }
 
 TEST(DibDecode, LongerHeadersHoldTheirMasksAndMoveTheTable) {
@@ -412,20 +412,23 @@ TEST(RleDecode, MatchesWineOnEveryProbeStream) {
         {"RLE4 runs alternate nibbles",
          4,
          {5, 0x12, 0, 3, 0x34, 0x50, 8, 0x67, 0, 0, 16, 0x88, 0, 0, 3, 0x9A, 0, 0, 2, 0xBC, 0, 1},
-         {{1, 2, 1, 2, 1, 3, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7}, Fill(8, 16, 16), RowOf({9, 10, 9}, 16),
+         {{1, 2, 1, 2, 1, 3, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7},
+          Fill(8, 16, 16),
+          RowOf({9, 10, 9}, 16),
           RowOf({11, 12}, 16)}},
         {"RLE4 odd absolute run padded to 4 bytes",
          4,
          {0, 5, 0x12, 0x34, 0x50, 0, 11, 0xEF, 0, 1},
-         {{1, 2, 3, 4, 5, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14}, Fill(-1, 0, 16), Fill(-1, 0, 16),
+         {{1, 2, 3, 4, 5, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14},
+          Fill(-1, 0, 16),
+          Fill(-1, 0, 16),
           Fill(-1, 0, 16)}},
         {"RLE4 run past the width",
          4,
          {20, 0x12, 0, 0, 3, 0x33, 0, 1},
          {{1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}, Fill(3, 3, 16), Fill(-1, 0, 16), Fill(-1, 0, 16)}},
     };
-    for (const RleCase &c : cases)
-        EXPECT_EQ(DecodeRleRows(c.stream, c.bits, 16, 4, c.stream.size()), c.rows) << c.what;
+    for (const RleCase &c : cases) EXPECT_EQ(DecodeRleRows(c.stream, c.bits, 16, 4, c.stream.size()), c.rows) << c.what;
 }
 
 // Streams on an 8 x 3 image, as Wine 8 decoded them under CreateDIBitmap.

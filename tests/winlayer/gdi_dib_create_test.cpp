@@ -35,8 +35,8 @@ struct Dib {
         if (compression == BI_RLE8 || compression == BI_RLE4) info.header.biSizeImage = static_cast<DWORD>(bits.size());
         // The probes' table: entry i = RGB(0x10 + i, 0xA0 + i, 0x40 + 3i).
         for (int i = 0; i < 256; ++i)
-            info.colors[i] = RGBQUAD{static_cast<BYTE>(0x40 + 3 * i), static_cast<BYTE>(0xA0 + i),
-                                     static_cast<BYTE>(0x10 + i), 0};
+            info.colors[i] =
+                RGBQUAD{static_cast<BYTE>(0x40 + 3 * i), static_cast<BYTE>(0xA0 + i), static_cast<BYTE>(0x10 + i), 0};
     }
     const BITMAPINFO *Info() const { return reinterpret_cast<const BITMAPINFO *>(&info); }
 };
@@ -66,7 +66,8 @@ protected:
         } query{};
         query.header = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         std::vector<uint32_t> px(static_cast<size_t>(w * h), 0xEEEEEEEE);
-        EXPECT_EQ(GetDIBits(screen, bitmap, 0, h, px.data(), reinterpret_cast<BITMAPINFO *>(&query), DIB_RGB_COLORS), h);
+        EXPECT_EQ(GetDIBits(screen, bitmap, 0, h, px.data(), reinterpret_cast<BITMAPINFO *>(&query), DIB_RGB_COLORS),
+                  h);
         return px;
     }
 
@@ -110,9 +111,9 @@ TEST_F(GdiDibCreate, Rle8OnTheScreenGivesA32BitBitmapWithSkippedPixelsBlack) {
     EXPECT_EQ(bm.bmPlanes, 1);
     EXPECT_EQ(bm.bmBits, nullptr);
     EXPECT_EQ(Rows(bitmap, 16, 4), (std::vector<std::vector<int>>{{1, 1, 1, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7, 7, 7, 7},
-                                                                   RowOf({}, 8),
-                                                                   RowOf({9, 9, 9}, -1),
-                                                                   RowOf({10, 10}, -1)}));
+                                                                  RowOf({}, 8),
+                                                                  RowOf({9, 9, 9}, -1),
+                                                                  RowOf({10, 10}, -1)}));
     EXPECT_EQ(winlayer::CallLog().back().rfind("GetDIBits(", 0), 0u);
     DeleteObject(bitmap);
 }
@@ -123,9 +124,9 @@ TEST_F(GdiDibCreate, Rle4WithAbsoluteRunsAndDelta) {
     HBITMAP bitmap = CreateDIBitmap(screen, &rle4.info.header, CBM_INIT, rle4.bits.data(), rle4.Info(), DIB_RGB_COLORS);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(Rows(bitmap, 16, 4), (std::vector<std::vector<int>>{{1, 2, 1, 2, 1, 3, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7},
-                                                                   RowOf({}, 8),
-                                                                   RowOf({9, 10, 9}, -1),
-                                                                   RowOf({-1, -1, -1, -1, -1, 11, 12}, -1)}));
+                                                                  RowOf({}, 8),
+                                                                  RowOf({9, 10, 9}, -1),
+                                                                  RowOf({-1, -1, -1, -1, -1, 11, 12}, -1)}));
     DeleteObject(bitmap);
 }
 
@@ -164,7 +165,8 @@ TEST_F(GdiDibCreate, NoWidthOrHeightGivesTheZeroSizeBitmap) {
         dib.info.header.biBitCount = c.bits;
         dib.info.header.biCompression = c.compression;
         for (DWORD init : {DWORD{0}, DWORD{CBM_INIT}}) {
-            HBITMAP bitmap = CreateDIBitmap(screen, &dib.info.header, init, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
+            HBITMAP bitmap =
+                CreateDIBitmap(screen, &dib.info.header, init, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
             EXPECT_EQ(bitmap, zero) << c.what;
             BITMAP b{};
             ASSERT_TRUE(GetObjectA(bitmap, sizeof b, &b)) << c.what;
@@ -173,9 +175,9 @@ TEST_F(GdiDibCreate, NoWidthOrHeightGivesTheZeroSizeBitmap) {
     }
     Dib negative(4, 1, 24, BI_RGB, Bytes(16, 0));
     negative.info.header.biWidth = -2;
-    EXPECT_EQ(CreateDIBitmap(screen, &negative.info.header, CBM_INIT, negative.bits.data(), negative.Info(),
-                             DIB_RGB_COLORS),
-              nullptr);
+    EXPECT_EQ(
+        CreateDIBitmap(screen, &negative.info.header, CBM_INIT, negative.bits.data(), negative.Info(), DIB_RGB_COLORS),
+        nullptr);
     EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::Bitmap), 0u) << "the zero-size bitmap is a stock one";
 }
 
@@ -220,8 +222,8 @@ TEST_F(GdiDibCreate, ImagesBeyondTheLargestSurfaceAreRefused) {
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP target = CreateCompatibleBitmap(screen, 8, 8);
     HGDIOBJ old = SelectObject(dc, target);
-    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 8, 0, 0, 0x06000000, 2, huge.bits.data(), huge.Info(), DIB_RGB_COLORS, SRCCOPY),
-              0);
+    EXPECT_EQ(
+        StretchDIBits(dc, 0, 0, 8, 8, 0, 0, 0x06000000, 2, huge.bits.data(), huge.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
     SelectObject(dc, old);
     DeleteObject(target);
     DeleteDC(dc);
@@ -292,10 +294,9 @@ TEST_F(GdiDibCreate, SetDIBitsLeavesPixelsTheStreamSkips) {
     winlayer::gdi::LookupBitmap(bitmap)->surface.Resize(16, 4, 0xFFFFFF);
     const Dib dib(16, 4, 8, BI_RLE8, {4, 1, 0, 0, 0, 2, 2, 1, 3, 2, 0, 1});
     EXPECT_EQ(SetDIBits(screen, bitmap, 0, 4, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 4);
-    EXPECT_EQ(Rows(bitmap, 16, 4), (std::vector<std::vector<int>>{RowOf({1, 1, 1, 1}, -2),
-                                                                   RowOf({-2, -2, -2, -2, -2, -2, -2, -2}, -2),
-                                                                   RowOf({-2, -2, 2, 2, 2}, -2),
-                                                                   RowOf({}, -2)}));
+    EXPECT_EQ(Rows(bitmap, 16, 4),
+              (std::vector<std::vector<int>>{RowOf({1, 1, 1, 1}, -2), RowOf({-2, -2, -2, -2, -2, -2, -2, -2}, -2),
+                                             RowOf({-2, -2, 2, 2, 2}, -2), RowOf({}, -2)}));
     DeleteObject(bitmap);
 }
 
@@ -305,8 +306,7 @@ TEST_F(GdiDibCreate, SetDIBitsWritesTheScanLinesItIsGiven) {
     // Scan lines 1 and 2 of a bottom-up 2 x 4 DIB: the bits hold just those two rows.
     const Dib dib(2, 4, 8, BI_RGB, {5, 5, 0, 0, 6, 6, 0, 0});
     EXPECT_EQ(SetDIBits(screen, bitmap, 1, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 2);
-    EXPECT_EQ(Rows(bitmap, 2, 4),
-              (std::vector<std::vector<int>>{{-2, -2}, {5, 5}, {6, 6}, {-2, -2}}));
+    EXPECT_EQ(Rows(bitmap, 2, 4), (std::vector<std::vector<int>>{{-2, -2}, {5, 5}, {6, 6}, {-2, -2}}));
     EXPECT_EQ(SetDIBits(screen, bitmap, 4, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 0) << "past the top";
     DeleteObject(bitmap);
 }
@@ -378,7 +378,8 @@ TEST_F(GdiDibCreate, ThirtyTwoBitPixelsKeepTheirFourthByteOnlyInTheNativeLayout)
     for (const Case &c : cases) {
         Dib dib(1, 1, 32, c.compression, {0x44, 0x80, 0xB0, 0x80});
         std::memcpy(dib.info.colors, c.masks, sizeof c.masks);
-        HBITMAP bitmap = CreateDIBitmap(screen, &dib.info.header, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
+        HBITMAP bitmap =
+            CreateDIBitmap(screen, &dib.info.header, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
         ASSERT_NE(bitmap, nullptr) << c.what;
         Dib back(1, 1, 32, BI_RGB, Bytes(4, 0xCD));
         EXPECT_EQ(GetDIBits(screen, bitmap, 0, 1, back.bits.data(), reinterpret_cast<BITMAPINFO *>(&back.info),

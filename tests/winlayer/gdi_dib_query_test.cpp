@@ -66,8 +66,8 @@ TEST_F(GdiDibQuery, NullBitsQueryPerBitCount) {
         DWORD size_image;
         int entries;
     };
-    for (const Case &c : {Case{8, 100, 256}, Case{1, 20, 2}, Case{4, 60, 16}, Case{24, 260, 0}, Case{32, 340, 0},
-                          Case{16, 180, 0}}) {
+    for (const Case &c :
+         {Case{8, 100, 256}, Case{1, 20, 2}, Case{4, 60, 16}, Case{24, 260, 0}, Case{32, 340, 0}, Case{16, 180, 0}}) {
         Query q = Request(17, 5, c.bits);
         EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, nullptr, reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 1)
             << c.bits;
@@ -167,9 +167,9 @@ TEST_F(GdiDibQuery, CapturesPickTheEntryWineMatches) {
         uint8_t index8, index4, index1;
     };
     const Case cases[] = {
-        {0x000020, 64, 0, 0},   {0x0000A0, 192, 4, 0},  {0x001030, 72, 0, 0},   {0x001060, 136, 4, 0},
-        {0xD0BC20, 119, 11, 1}, {0x50877B, 163, 7, 0},  {0x3068DE, 218, 6, 0},  {0xD0DD6F, 191, 8, 1},
-        {0x8F10F1, 204, 13, 1}, {0x5150B6, 219, 7, 0},  {0x6F105C, 75, 5, 0},   {0x8F7B60, 164, 7, 0},
+        {0x000020, 64, 0, 0},   {0x0000A0, 192, 4, 0}, {0x001030, 72, 0, 0},  {0x001060, 136, 4, 0},
+        {0xD0BC20, 119, 11, 1}, {0x50877B, 163, 7, 0}, {0x3068DE, 218, 6, 0}, {0xD0DD6F, 191, 8, 1},
+        {0x8F10F1, 204, 13, 1}, {0x5150B6, 219, 7, 0}, {0x6F105C, 75, 5, 0},  {0x8F7B60, 164, 7, 0},
     };
     constexpr int n = sizeof cases / sizeof *cases;
     HBITMAP row = CreateCompatibleBitmap(screen, n, 1);
@@ -180,8 +180,9 @@ TEST_F(GdiDibQuery, CapturesPickTheEntryWineMatches) {
         std::vector<uint8_t> out(16, 0);
         ASSERT_EQ(GetDIBits(screen, row, 0, 1, out.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 1);
         for (int i = 0; i < n; ++i) {
-            const int index = bits == 8 ? out[i] : bits == 4 ? (out[i / 2] >> (i % 2 ? 0 : 4)) & 15
-                                                             : (out[i / 8] >> (7 - i % 8)) & 1;
+            const int index = bits == 8   ? out[i]
+                              : bits == 4 ? (out[i / 2] >> (i % 2 ? 0 : 4)) & 15
+                                          : (out[i / 8] >> (7 - i % 8)) & 1;
             const int expected = bits == 8 ? cases[i].index8 : bits == 4 ? cases[i].index4 : cases[i].index1;
             EXPECT_EQ(index, expected) << std::hex << cases[i].rgb << " at " << std::dec << bits << " bits";
         }
@@ -214,8 +215,8 @@ TEST_F(GdiDibQuery, MonochromeBitmapReadsBlackAndWhite) {
     EXPECT_EQ(q.header.biSizeImage, 20u);
     std::vector<uint8_t> bits(24, 0xCD);
     EXPECT_EQ(GetDIBits(screen, mono, 0, 5, bits.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 5);
-    EXPECT_EQ(bits, (std::vector<uint8_t>{0xE0, 0xE1, 0x80, 0, 0xFC, 0xFD, 0x80, 0, 0xF8, 0xF9, 0x80, 0, 0xF4, 0xF5,
-                                          0x80, 0, 0xF0, 0xF1, 0x80, 0, 0xCD, 0xCD, 0xCD, 0xCD}));
+    EXPECT_EQ(bits, (std::vector<uint8_t>{0xE0, 0xE1, 0x80, 0, 0xFC, 0xFD, 0x80, 0, 0xF8, 0xF9, 0x80, 0,
+                                          0xF4, 0xF5, 0x80, 0, 0xF0, 0xF1, 0x80, 0, 0xCD, 0xCD, 0xCD, 0xCD}));
     EXPECT_EQ(Rgb(q.colors[0]), 0x000000u);
     EXPECT_EQ(Rgb(q.colors[1]), 0xFFFFFFu);
     q = Request(17, 5, 0);
@@ -251,11 +252,12 @@ TEST_F(GdiDibQuery, RleRequestsGiveTheExactCompressedStream) {
         std::vector<uint8_t> stream(length + 4, 0xCD);
         Query tight = q;
         tight.header.biSizeImage = length - 1;
-        EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, stream.data(), reinterpret_cast<BITMAPINFO *>(&tight), DIB_RGB_COLORS),
-                  0)
+        EXPECT_EQ(
+            GetDIBits(screen, bitmap, 0, 5, stream.data(), reinterpret_cast<BITMAPINFO *>(&tight), DIB_RGB_COLORS), 0)
             << "a buffer shorter than the stream";
         EXPECT_EQ(stream[0], 0xCD);
-        EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, stream.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS), 5);
+        EXPECT_EQ(GetDIBits(screen, bitmap, 0, 5, stream.data(), reinterpret_cast<BITMAPINFO *>(&q), DIB_RGB_COLORS),
+                  5);
         EXPECT_EQ(q.header.biSizeImage, length);
         EXPECT_EQ(stream[0], 17);
         EXPECT_EQ(stream[1], bits == 8 ? 0x9E : 0x77);

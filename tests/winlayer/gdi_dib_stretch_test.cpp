@@ -44,8 +44,11 @@ protected:
             for (int x = 0; x < w; ++x) {
                 const uint32_t p = s.Row(y)[x];
                 char cell[8];
-                if (p == 0xFFFFFF) std::snprintf(cell, sizeof cell, "%s", digits == 2 ? ".." : ".");
-                else std::snprintf(cell, sizeof cell, digits == 2 ? "%02x" : "%x", (p >> 8) & (digits == 2 ? 0xFF : 0xF));
+                if (p == 0xFFFFFF)
+                    std::snprintf(cell, sizeof cell, "%s", digits == 2 ? ".." : ".");
+                else
+                    std::snprintf(cell, sizeof cell, digits == 2 ? "%02x" : "%x",
+                                  (p >> 8) & (digits == 2 ? 0xFF : 0xF));
                 row += (x ? " " : "") + std::string(cell);
             }
             grid.push_back(row);
@@ -91,7 +94,16 @@ TEST_F(GdiDibStretch, FourByFourCasesAsWineDrewThem) {
     const Grid flipped = {"30 31 32 33", "20 21 22 23", "10 11 12 13", "00 01 02 03"};
     const Case cases[] = {
         {"1:1", 0, 0, 4, 4, 0, 0, 4, 4, 4, normal},
-        {"twice the size", 0, 0, 8, 8, 0, 0, 4, 4, 4,
+        {"twice the size",
+         0,
+         0,
+         8,
+         8,
+         0,
+         0,
+         4,
+         4,
+         4,
          {"00 00 01 01 02 02 03 03", "00 00 01 01 02 02 03 03", "10 10 11 11 12 12 13 13", "10 10 11 11 12 12 13 13",
           "20 20 21 21 22 22 23 23", "20 20 21 21 22 22 23 23", "30 30 31 31 32 32 33 33", "30 30 31 31 32 32 33 33"}},
         {"negative source height from row 0", 0, 0, 4, 4, 0, 0, 4, -4, 0, {}},
@@ -99,20 +111,65 @@ TEST_F(GdiDibStretch, FourByFourCasesAsWineDrewThem) {
         {"negative source height from row 4", 0, 0, 4, 4, 0, 4, 4, -4, 4, flipped},
         {"negative source height, enlarged", 0, 0, 8, 8, 0, 0, 4, -4, 0, {}},
         {"source width -1", 0, 0, 4, 4, 0, 0, -1, 4, 4, {"00 00 00 00", "10 10 10 10", "20 20 20 20", "30 30 30 30"}},
-        {"source width -1 at column 3", 0, 0, 4, 4, 3, 0, -1, 4, 4,
+        {"source width -1 at column 3",
+         0,
+         0,
+         4,
+         4,
+         3,
+         0,
+         -1,
+         4,
+         4,
          {"03 03 03 03", "13 13 13 13", "23 23 23 23", "33 33 33 33"}},
-        {"source width -4 from column 4", 0, 0, 4, 4, 4, 0, -4, 4, 4,
+        {"source width -4 from column 4",
+         0,
+         0,
+         4,
+         4,
+         4,
+         0,
+         -4,
+         4,
+         4,
          {".. 03 02 01", ".. 13 12 11", ".. 23 22 21", ".. 33 32 31"}},
         {"source width 0", 0, 0, 4, 4, 0, 0, 0, 4, 0, {}},
         {"source height 0", 0, 0, 4, 4, 0, 0, 4, 0, 0, {}},
-        {"negative destination height", 0, 4, 4, -4, 0, 0, 4, 4, 4, {".. .. .. ..", flipped[0], flipped[1], flipped[2],
-                                                                      flipped[3]}},
-        {"negative destination width", 4, 0, -4, 4, 0, 0, 4, 4, 4,
+        {"negative destination height",
+         0,
+         4,
+         4,
+         -4,
+         0,
+         0,
+         4,
+         4,
+         4,
+         {".. .. .. ..", flipped[0], flipped[1], flipped[2], flipped[3]}},
+        {"negative destination width",
+         4,
+         0,
+         -4,
+         4,
+         0,
+         0,
+         4,
+         4,
+         4,
          {".. 03 02 01 00", ".. 13 12 11 10", ".. 23 22 21 20", ".. 33 32 31 30"}},
         {"the bottom two rows", 0, 0, 4, 2, 0, 0, 4, 2, 4, {normal[2], normal[3]}},
         {"rows 2 and 3 from the bottom", 0, 0, 4, 2, 0, 2, 4, 2, 4, {normal[0], normal[1]}},
-        {"source past the right edge", 0, 0, 4, 4, 2, 0, 4, 4, 4, {"02 03 .. ..", "12 13 .. ..", "22 23 .. ..",
-                                                                   "32 33 .. .."}},
+        {"source past the right edge",
+         0,
+         0,
+         4,
+         4,
+         2,
+         0,
+         4,
+         4,
+         4,
+         {"02 03 .. ..", "12 13 .. ..", "22 23 .. ..", "32 33 .. .."}},
         {"destination fully clipped", 100, 100, 4, 4, 0, 0, 4, 4, 4, {}},
         // Wine 8 also answers the height for an empty destination, drawing nothing.
         {"destination width 0", 0, 0, 0, 4, 0, 0, 4, 4, 4, {}},
@@ -121,8 +178,17 @@ TEST_F(GdiDibStretch, FourByFourCasesAsWineDrewThem) {
         // Wine 8 draws column 0 at x = 3 here, but at x = 1 for the same cut on the other
         // side (source width -4 from column 4, above); the layer keeps the mirrored
         // mapping on both sides, so column 0 lands where the mapping puts it.
-        {"source width -4 from column 0", 0, 0, 4, 4, 0, 0, -4, 4, 4, {"00 .. .. ..", "10 .. .. ..", "20 .. .. ..",
-                                                                       "30 .. .. .."}},
+        {"source width -4 from column 0",
+         0,
+         0,
+         4,
+         4,
+         0,
+         0,
+         -4,
+         4,
+         4,
+         {"00 .. .. ..", "10 .. .. ..", "20 .. .. ..", "30 .. .. .."}},
     };
     for (const Case &c : cases) {
         Clear();
@@ -156,12 +222,24 @@ TEST_F(GdiDibStretch, NegativeSourceHeightsOnEightRows) {
         std::string column;
     };
     const Vertical cases[] = {
-        {0, -8, 0, ". . . . . . . ."}, {1, -8, 0, ". . . . . . . ."}, {2, -8, 8, "0 1 2 3 4 5 6 7"},
-        {5, -8, 8, "0 1 2 3 4 5 6 7"}, {9, -8, 8, "0 1 2 3 4 5 6 7"}, {0, -2, 0, ". ."},
-        {1, -2, 0, ". ."},             {2, -2, 8, "0 1"},             {3, -2, 8, "0 1"},
-        {4, -2, 8, "1 2"},             {9, -2, 8, "6 7"},             {1, -1, 0, "."},
-        {2, -1, 8, "0"},               {7, -1, 8, "5"},               {9, -1, 8, "7"},
-        {0, 2, 8, "1 0"},              {4, 2, 8, "5 4"},              {6, 2, 8, "7 6"},
+        {0, -8, 0, ". . . . . . . ."},
+        {1, -8, 0, ". . . . . . . ."},
+        {2, -8, 8, "0 1 2 3 4 5 6 7"},
+        {5, -8, 8, "0 1 2 3 4 5 6 7"},
+        {9, -8, 8, "0 1 2 3 4 5 6 7"},
+        {0, -2, 0, ". ."},
+        {1, -2, 0, ". ."},
+        {2, -2, 8, "0 1"},
+        {3, -2, 8, "0 1"},
+        {4, -2, 8, "1 2"},
+        {9, -2, 8, "6 7"},
+        {1, -1, 0, "."},
+        {2, -1, 8, "0"},
+        {7, -1, 8, "5"},
+        {9, -1, 8, "7"},
+        {0, 2, 8, "1 0"},
+        {4, 2, 8, "5 4"},
+        {6, 2, 8, "7 6"},
         {8, 2, 0, ". ."},
     };
     for (const Vertical &c : cases) {
@@ -203,9 +281,9 @@ TEST_F(GdiDibStretch, NegativeSourceWidthsOnEightColumns) {
     };
     for (const Horizontal &c : cases) {
         Clear();
-        EXPECT_EQ(StretchDIBits(dc, 0, 0, c.dw, 1, c.sx, 0, c.sw, 1, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
-                                SRCCOPY),
-                  c.result)
+        EXPECT_EQ(
+            StretchDIBits(dc, 0, 0, c.dw, 1, c.sx, 0, c.sw, 1, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY),
+            c.result)
             << c.sx << "," << c.sw;
         EXPECT_EQ(Show(c.dw, 1, 1)[0], c.row) << c.sx << "," << c.sw;
     }
@@ -238,19 +316,19 @@ TEST_F(GdiDibStretch, RleSkippedPixelsTakeEntryZeroUnlessDrawnWholeAtItsOwnSize)
     const uint8_t complete[] = {2, 1, 0, 2, 1, 1, 1, 2, 0, 1};
     const auto *bmi = reinterpret_cast<BITMAPINFO *>(&info);
     Clear();
-    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, stream, reinterpret_cast<BITMAPINFO *>(&info),
-                            DIB_RGB_COLORS, SRCCOPY),
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, stream, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS,
+                            SRCCOPY),
               2);
     EXPECT_EQ(Show(4, 2, 1), (Grid{". . . .", "1 1 . ."})) << "the top row never ended, so it is not drawn";
     info.header.biSizeImage = sizeof complete;
     Clear();
-    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, complete, reinterpret_cast<BITMAPINFO *>(&info),
-                            DIB_RGB_COLORS, SRCCOPY),
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, complete, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS,
+                            SRCCOPY),
               2);
     EXPECT_EQ(Show(4, 2, 1), (Grid{". . . 2", "1 1 . ."}));
     Clear();
-    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 4, 0, 0, 4, 2, complete, reinterpret_cast<BITMAPINFO *>(&info),
-                            DIB_RGB_COLORS, SRCCOPY),
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 4, 0, 0, 4, 2, complete, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS,
+                            SRCCOPY),
               2);
     EXPECT_EQ(Show(8, 4, 1), (Grid{"0 0 0 0 0 0 2 2", "0 0 0 0 0 0 2 2", "1 1 1 1 0 0 0 0", "1 1 1 1 0 0 0 0"}));
     Clear();
@@ -341,8 +419,8 @@ TEST_F(GdiDibStretch, ShrinkingKeepsThePixelsWineKeeps) {
                 }
                 expected.push_back(line);
             }
-            EXPECT_EQ(Show(w, h), expected) << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh
-                                            << (top_down ? " top-down" : " bottom-up");
+            EXPECT_EQ(Show(w, h), expected)
+                << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh << (top_down ? " top-down" : " bottom-up");
         }
     }
 }
@@ -359,12 +437,23 @@ TEST_F(GdiDibStretch, ShrinkingASourcePastTheImage) {
         std::string shown;  // destination pixels, left to right or top to bottom
     };
     const Past cases[] = {
-        {false, 2, 0, 4, "1 2"},       {false, 3, 0, 4, "0 2 ."},         {false, 1, 0, 7, "2"},
-        {false, 4, 0, 9, "1 2 . ."},   {false, 7, 0, 9, "0 2 . . . . ."}, {false, 5, 0, 6, "0 1 2 . ."},
-        {false, 2, -1, 4, "0 2"},      {false, 3, -2, 5, ". 0 2"},        {false, 5, -4, 7, ". . . 1 2"},
-        {true, 2, 0, 4, "0 1"},        {true, 3, 0, 4, ". 0 2"},          {true, 4, 0, 5, ". 0 1 2"},
-        {true, 4, 0, 9, ". . 0 1"},    {true, 1, 0, 9, "0"},              {true, 2, -1, 4, "0 2"},
-        {true, 3, -1, 4, "0 1 ."},     {true, 5, -4, 7, "0 1 . . ."},
+        {false, 2, 0, 4, "1 2"},
+        {false, 3, 0, 4, "0 2 ."},
+        {false, 1, 0, 7, "2"},
+        {false, 4, 0, 9, "1 2 . ."},
+        {false, 7, 0, 9, "0 2 . . . . ."},
+        {false, 5, 0, 6, "0 1 2 . ."},
+        {false, 2, -1, 4, "0 2"},
+        {false, 3, -2, 5, ". 0 2"},
+        {false, 5, -4, 7, ". . . 1 2"},
+        {true, 2, 0, 4, "0 1"},
+        {true, 3, 0, 4, ". 0 2"},
+        {true, 4, 0, 5, ". 0 1 2"},
+        {true, 4, 0, 9, ". . 0 1"},
+        {true, 1, 0, 9, "0"},
+        {true, 2, -1, 4, "0 2"},
+        {true, 3, -1, 4, "0 1 ."},
+        {true, 5, -4, 7, "0 1 . . ."},
     };
     for (const Past &c : cases) {
         Clear();
@@ -395,13 +484,29 @@ TEST_F(GdiDibStretch, RleEdgesWhereSkippedPixelsArePainted) {
     };
     const Edge cases[] = {
         {"rle4 run 3, eol", 4, 6, {3, 0x12, 0, 0, 2, 0x34, 0, 1}, "121... 34....", "112211220000 334400000000"},
-        {"rle4 run 2 from column 1", 4, 6, {0, 2, 1, 0, 2, 0x12, 0, 0, 2, 0x34, 0, 1}, ".12... 34....",
+        {"rle4 run 2 from column 1",
+         4,
+         6,
+         {0, 2, 1, 0, 2, 0x12, 0, 0, 2, 0x34, 0, 1},
+         ".12... 34....",
          "001122110000 334400000000"},
-        {"rle4 run 3 from column 1", 4, 6, {0, 2, 1, 0, 3, 0x12, 0, 0, 2, 0x34, 0, 1}, ".121.. 34....",
+        {"rle4 run 3 from column 1",
+         4,
+         6,
+         {0, 2, 1, 0, 3, 0x12, 0, 0, 2, 0x34, 0, 1},
+         ".121.. 34....",
          "001122110000 334400000000"},
-        {"rle4 absolute run of 3", 4, 6, {0, 3, 0x12, 0x30, 0, 0, 2, 0x34, 0, 1}, "123... 34....",
+        {"rle4 absolute run of 3",
+         4,
+         6,
+         {0, 3, 0x12, 0x30, 0, 0, 2, 0x34, 0, 1},
+         "123... 34....",
          "112233000000 334400000000"},
-        {"rle4 run 3, run 2 over", 4, 6, {3, 0x12, 2, 0x34, 0, 0, 2, 0x56, 0, 1}, "12134. 56....",
+        {"rle4 run 3, run 2 over",
+         4,
+         6,
+         {3, 0x12, 2, 0x34, 0, 0, 2, 0x56, 0, 1},
+         "12134. 56....",
          "112211334433 556600000000"},
         {"rle8 no end", 8, 4, {2, 3, 0, 0, 1, 4}, "33.. ....", "33330000 44000000"},
         {"rle8 absolute run cut", 8, 4, {2, 3, 0, 0, 1, 4, 0, 6, 1, 2}, "33.. ....", "33330000 44000000"},
@@ -414,9 +519,17 @@ TEST_F(GdiDibStretch, RleEdgesWhereSkippedPixelsArePainted) {
     } info{};
     for (int k = 0; k < 16; ++k) info.colors[k] = RGBQUAD{0x10, static_cast<BYTE>(k), 0x10, 0};
     for (const Edge &c : cases) {
-        info.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), c.w, 2, 1, static_cast<WORD>(c.bits),
+        info.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER),
+                                       c.w,
+                                       2,
+                                       1,
+                                       static_cast<WORD>(c.bits),
                                        static_cast<DWORD>(c.bits == 4 ? BI_RLE4 : BI_RLE8),
-                                       static_cast<DWORD>(c.stream.size()), 0, 0, 16, 0};
+                                       static_cast<DWORD>(c.stream.size()),
+                                       0,
+                                       0,
+                                       16,
+                                       0};
         for (int zoom : {1, 2}) {
             Clear();
             StretchDIBits(dc, 0, 0, c.w * zoom, 2, 0, 0, c.w, 2, c.stream.data(), reinterpret_cast<BITMAPINFO *>(&info),

@@ -37,14 +37,15 @@ bool OneIn(std::mt19937 &rng, int n) { return Between(rng, 0, n - 1) == 0; }
 Surface RandomSurface(std::mt19937 &rng, int w, int h, const std::vector<uint32_t> &colors) {
     Surface s;
     s.Resize(w, h);
-    for (uint32_t &p : s.pixels) p = colors[Between(rng, 0, static_cast<int>(colors.size()) - 1)] | (rng() & 0xFF000000u);
+    for (uint32_t &p : s.pixels)
+        p = colors[Between(rng, 0, static_cast<int>(colors.size()) - 1)] | (rng() & 0xFF000000u);
     return s;
 }
 
 // ---- Stretching ------------------------------------------------------------------------
 
-constexpr DWORD kSourceRops[] = {SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, SRCERASE, NOTSRCCOPY, NOTSRCERASE, MERGECOPY,
-                                 MERGEPAINT};
+constexpr DWORD kSourceRops[] = {SRCCOPY,    SRCPAINT,    SRCAND,    SRCINVERT, SRCERASE,
+                                 NOTSRCCOPY, NOTSRCERASE, MERGECOPY, MERGEPAINT};
 
 // One axis of a rectangle over something `size` long: it usually overlaps it, a third
 // of the time it is mirrored (the position is then its far end), now and then its
@@ -127,7 +128,8 @@ TEST(GdiFastPath, StretchRowsMatchThePixelByPixelDefinition) {
         Target fast_target = c.target, plain_target = c.target;
         fast_target.surface = &fast;
         plain_target.surface = &plain;
-        const bool fast_ok = StretchSurface(fast_target, c.dx, c.dy, c.dw, c.dh, c.src, c.sx, c.sy, c.sw, c.sh, c.rop, c.mode);
+        const bool fast_ok =
+            StretchSurface(fast_target, c.dx, c.dy, c.dw, c.dh, c.src, c.sx, c.sy, c.sw, c.sh, c.rop, c.mode);
         const bool plain_ok =
             reference::Stretch(plain_target, c.dx, c.dy, c.dw, c.dh, c.src, c.sx, c.sy, c.sw, c.sh, c.rop, c.mode);
         ASSERT_EQ(fast_ok, plain_ok);
@@ -188,38 +190,41 @@ Bytes RandomRle(std::mt19937 &rng, int bits, int width) {
     Bytes s;
     for (int n = Between(rng, 0, 40); n > 0; --n) {
         switch (Between(rng, 0, 11)) {
-        case 0: case 1: case 2: case 3:
-            s.push_back(static_cast<uint8_t>(Between(rng, 1, width + 3)));
-            s.push_back(static_cast<uint8_t>(rng()));
-            break;
-        case 4: case 5: {
-            const int count = Between(rng, 3, width + 4);
-            s.push_back(0);
-            s.push_back(static_cast<uint8_t>(count));
-            const int bytes = bits == 8 ? count : (count + 1) / 2;
-            for (int i = 0; i < bytes + bytes % 2; ++i) s.push_back(static_cast<uint8_t>(rng()));
-            break;
-        }
-        case 6: case 7:
-            s.push_back(0);
-            s.push_back(0);
-            break;
-        case 8:
-            s.push_back(0);
-            s.push_back(2);
-            s.push_back(static_cast<uint8_t>(Between(rng, 0, 5)));
-            s.push_back(static_cast<uint8_t>(Between(rng, 0, 2)));
-            break;
-        case 9:
-            if (OneIn(rng, 4)) s.push_back(0), s.push_back(1);
-            break;
-        case 10:
-            s.push_back(static_cast<uint8_t>(rng()));
-            break;
-        default:
-            s.push_back(0);
-            s.push_back(static_cast<uint8_t>(Between(rng, 0, 2)));
-            break;
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+                s.push_back(static_cast<uint8_t>(Between(rng, 1, width + 3)));
+                s.push_back(static_cast<uint8_t>(rng()));
+                break;
+            case 4:
+            case 5: {
+                const int count = Between(rng, 3, width + 4);
+                s.push_back(0);
+                s.push_back(static_cast<uint8_t>(count));
+                const int bytes = bits == 8 ? count : (count + 1) / 2;
+                for (int i = 0; i < bytes + bytes % 2; ++i) s.push_back(static_cast<uint8_t>(rng()));
+                break;
+            }
+            case 6:
+            case 7:
+                s.push_back(0);
+                s.push_back(0);
+                break;
+            case 8:
+                s.push_back(0);
+                s.push_back(2);
+                s.push_back(static_cast<uint8_t>(Between(rng, 0, 5)));
+                s.push_back(static_cast<uint8_t>(Between(rng, 0, 2)));
+                break;
+            case 9:
+                if (OneIn(rng, 4)) s.push_back(0), s.push_back(1);
+                break;
+            case 10: s.push_back(static_cast<uint8_t>(rng())); break;
+            default:
+                s.push_back(0);
+                s.push_back(static_cast<uint8_t>(Between(rng, 0, 2)));
+                break;
         }
     }
     if (OneIn(rng, 2)) s.push_back(0), s.push_back(1);
@@ -249,7 +254,8 @@ TEST(GdiFastPath, RleDecodingMatchesTheRowBufferDefinition) {
             DecodeRle(stream.data(), stream.size(), bits, colors, &image, &written, as_filled);
             reference::DecodeRle(stream.data(), stream.size(), bits, colors, &expected_image, &expected_written,
                                  as_filled);
-            ASSERT_EQ(image.pixels, expected_image.pixels) << bits << "-bit " << w << "x" << h << " filled " << as_filled;
+            ASSERT_EQ(image.pixels, expected_image.pixels)
+                << bits << "-bit " << w << "x" << h << " filled " << as_filled;
             ASSERT_EQ(written, expected_written) << bits << "-bit " << w << "x" << h << " filled " << as_filled;
         }
 
@@ -266,7 +272,8 @@ TEST(GdiFastPath, RleDecodingMatchesTheRowBufferDefinition) {
 
         Surface direct = before;
         DecodeRleOnto(stream.data(), stream.size(), bits, table, w, h, &direct);
-        ASSERT_EQ(direct.pixels, expected.pixels) << bits << "-bit " << w << "x" << h << ", " << stream.size() << " bytes";
+        ASSERT_EQ(direct.pixels, expected.pixels)
+            << bits << "-bit " << w << "x" << h << ", " << stream.size() << " bytes";
     }
 }
 
@@ -298,7 +305,10 @@ TEST(GdiFastPath, UncompressedRowsMatchThePixelByPixelDefinition) {
         DWORD masks[3] = {};
         if (bit_count != 24 && bit_count >= 16 && !OneIn(rng, 3)) {
             hdr.biCompression = BI_BITFIELDS;
-            for (DWORD &m : masks) m = OneIn(rng, 3) ? (bit_count == 16 ? 0x7C00u >> Between(rng, 0, 1) : 0xFF0000u >> 8 * Between(rng, 0, 2)) : RandomMask(rng, bit_count);
+            for (DWORD &m : masks)
+                m = OneIn(rng, 3)
+                        ? (bit_count == 16 ? 0x7C00u >> Between(rng, 0, 1) : 0xFF0000u >> 8 * Between(rng, 0, 2))
+                        : RandomMask(rng, bit_count);
         }
         std::memcpy(info.data(), &hdr, sizeof hdr);
         std::memcpy(info.data() + sizeof hdr, masks, sizeof masks);
@@ -316,9 +326,9 @@ TEST(GdiFastPath, UncompressedRowsMatchThePixelByPixelDefinition) {
             Surface out;
             ASSERT_TRUE(DecodeDibRows(format, colors, bits.data(), bits.size(), &out));
             ASSERT_EQ(out.width, expected.width);
-            ASSERT_EQ(out.pixels, expected.pixels) << bit_count << "-bit " << hdr.biWidth << "x" << hdr.biHeight
-                                                   << " set " << static_cast<int>(set) << std::hex << " masks "
-                                                   << masks[0] << " " << masks[1] << " " << masks[2];
+            ASSERT_EQ(out.pixels, expected.pixels)
+                << bit_count << "-bit " << hdr.biWidth << "x" << hdr.biHeight << " set " << static_cast<int>(set)
+                << std::hex << " masks " << masks[0] << " " << masks[1] << " " << masks[2];
         }
         LimitConverters(InstructionSet::Best);
     }
@@ -400,7 +410,8 @@ TEST_F(GdiFastPathApi, SetDIBitsMatchesStretchDIBitsAtOneToOne) {
         HBITMAP direct = RandomBitmap(rng, bw, bh, 32);
         HBITMAP reference = RandomBitmap(same, bw, bh, 32);
         const int lines = SetDIBits(dc, direct, 0, static_cast<UINT>(h), dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
-        ASSERT_EQ(lines, h) << dib.Info()->bmiHeader.biBitCount << " " << dib.Info()->bmiHeader.biCompression << " " << dib.Info()->bmiHeader.biHeight << " " << GetLastError();
+        ASSERT_EQ(lines, h) << dib.Info()->bmiHeader.biBitCount << " " << dib.Info()->bmiHeader.biCompression << " "
+                            << dib.Info()->bmiHeader.biHeight << " " << GetLastError();
         HGDIOBJ old = SelectObject(dc, reference);
         ASSERT_EQ(StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY), h);
         SelectObject(dc, old);
@@ -408,8 +419,8 @@ TEST_F(GdiFastPathApi, SetDIBitsMatchesStretchDIBitsAtOneToOne) {
             << dib.Info()->bmiHeader.biBitCount << "-bit compression " << dib.Info()->bmiHeader.biCompression;
 
         // A new bitmap starts black; CreateDIBitmap draws onto that.
-        HBITMAP created = CreateDIBitmap(dc, &dib.Info()->bmiHeader, CBM_INIT, dib.bits.data(), dib.Info(),
-                                         DIB_RGB_COLORS);
+        HBITMAP created =
+            CreateDIBitmap(dc, &dib.Info()->bmiHeader, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
         ASSERT_NE(created, nullptr);
         HBITMAP black = CreateBitmap(w, h, 1, 32, nullptr);
         old = SelectObject(dc, black);
@@ -433,7 +444,8 @@ TEST_F(GdiFastPathApi, DecodingInBandsMatchesOneThread) {
     HBITMAP holder = CreateBitmap(1, 1, 1, 32, nullptr);
     HGDIOBJ stock = SelectObject(dc, holder);
     auto decode = [&](const Dib &dib, int w, int h, int dw, int dh, Surface *created, Surface *stretched) {
-        HBITMAP bitmap = CreateDIBitmap(dc, &dib.Info()->bmiHeader, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
+        HBITMAP bitmap =
+            CreateDIBitmap(dc, &dib.Info()->bmiHeader, CBM_INIT, dib.bits.data(), dib.Info(), DIB_RGB_COLORS);
         ASSERT_NE(bitmap, nullptr);
         *created = Pixels(bitmap);
         DeleteObject(bitmap);
@@ -449,7 +461,8 @@ TEST_F(GdiFastPathApi, DecodingInBandsMatchesOneThread) {
         SCOPED_TRACE("round " + std::to_string(round));
         const int w = Between(rng, 1, 40), h = Between(rng, 1, 30);
         const Dib dib = RandomDib(rng, w, h);
-        const int dw = Between(rng, 1, 60) * (OneIn(rng, 4) ? -1 : 1), dh = Between(rng, 1, 45) * (OneIn(rng, 4) ? -1 : 1);
+        const int dw = Between(rng, 1, 60) * (OneIn(rng, 4) ? -1 : 1),
+                  dh = Between(rng, 1, 45) * (OneIn(rng, 4) ? -1 : 1);
         Surface banded_created, banded_stretched, single_created, single_stretched;
         winlayer::SetRowBandLimits(Between(rng, 2, 9), 1);
         decode(dib, w, h, dw, dh, &banded_created, &banded_stretched);
@@ -486,7 +499,8 @@ TEST_F(GdiFastPathApi, SetDIBitsOfSomeLinesAndOntoMonochromeMatchTheWholeImage) 
         SCOPED_TRACE("round " + std::to_string(round));
         const int w = Between(rng, 1, 20), h = Between(rng, 1, 12);
         Dib dib = RandomDib(rng, w, h);
-        const bool rle = dib.Info()->bmiHeader.biCompression == BI_RLE8 || dib.Info()->bmiHeader.biCompression == BI_RLE4;
+        const bool rle =
+            dib.Info()->bmiHeader.biCompression == BI_RLE8 || dib.Info()->bmiHeader.biCompression == BI_RLE4;
         const int bw = Between(rng, 1, 22), bh = Between(rng, 1, 14);
         // Three bitmaps with the same black and white pixels.
         std::mt19937 same = rng, again = rng;

@@ -29,7 +29,7 @@ TEST_F(GdiObjects, StockObjectsHaveTheirKindsAndSurviveDeleteObject) {
     struct Case {
         int index;
         DWORD type;
-    } cases[] = {{WHITE_BRUSH, OBJ_BRUSH}, {LTGRAY_BRUSH, OBJ_BRUSH}, {GRAY_BRUSH, OBJ_BRUSH},
+    } cases[] = {{WHITE_BRUSH, OBJ_BRUSH},  {LTGRAY_BRUSH, OBJ_BRUSH}, {GRAY_BRUSH, OBJ_BRUSH},
                  {DKGRAY_BRUSH, OBJ_BRUSH}, {BLACK_BRUSH, OBJ_BRUSH},  {NULL_BRUSH, OBJ_BRUSH},
                  {WHITE_PEN, OBJ_PEN},      {BLACK_PEN, OBJ_PEN},      {DEFAULT_PALETTE, OBJ_PAL}};
     for (const Case &c : cases) {
@@ -82,7 +82,8 @@ TEST_F(GdiObjects, CreationFailsOnAnAllocationFault) {
         {"CreateSolidBrush", [](HDC, const LOGPALETTE *) -> HGDIOBJ { return CreateSolidBrush(0); }},
         {"CreateCompatibleDC", [](HDC, const LOGPALETTE *) -> HGDIOBJ { return CreateCompatibleDC(nullptr); }},
         {"CreateBitmap", [](HDC, const LOGPALETTE *) -> HGDIOBJ { return CreateBitmap(4, 4, 1, 1, nullptr); }},
-        {"CreateCompatibleBitmap", [](HDC dc, const LOGPALETTE *) -> HGDIOBJ { return CreateCompatibleBitmap(dc, 4, 4); }},
+        {"CreateCompatibleBitmap",
+         [](HDC dc, const LOGPALETTE *) -> HGDIOBJ { return CreateCompatibleBitmap(dc, 4, 4); }},
         {"CreatePalette", [](HDC, const LOGPALETTE *d) -> HGDIOBJ { return CreatePalette(d); }},
     };
     for (const Case &c : cases) {
@@ -92,8 +93,10 @@ TEST_F(GdiObjects, CreationFailsOnAnAllocationFault) {
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)) << c.name;
         HGDIOBJ made = c.create(screen, &description);
         EXPECT_NE(made, nullptr) << c.name << " after the fault";
-        if (GetObjectType(made) == OBJ_MEMDC) DeleteDC(static_cast<HDC>(made));
-        else DeleteObject(made);
+        if (GetObjectType(made) == OBJ_MEMDC)
+            DeleteDC(static_cast<HDC>(made));
+        else
+            DeleteObject(made);
     }
     winlayer::gdi::DeleteScreenDC(screen);
     for (auto kind : {winlayer::HandleKind::Brush, winlayer::HandleKind::Bitmap, winlayer::HandleKind::Palette,
@@ -200,9 +203,9 @@ TEST_F(GdiObjects, GetObjectDescribesBitmapsWithDeviceRowWidths) {
         LONG width, height, width_bytes;
         WORD bits_pixel;
     } cases[] = {
-        {CreateCompatibleBitmap(screen, 16, 4), 16, 4, 64, 32},   // as Wine reports it
+        {CreateCompatibleBitmap(screen, 16, 4), 16, 4, 64, 32},  // as Wine reports it
         {CreateCompatibleBitmap(screen, 17, 5), 17, 5, 68, 32},
-        {CreateBitmap(17, 5, 1, 1, nullptr), 17, 5, 4, 1},        // 17 bits in two 16-bit words
+        {CreateBitmap(17, 5, 1, 1, nullptr), 17, 5, 4, 1},  // 17 bits in two 16-bit words
         {CreateBitmap(16, 2, 1, 1, nullptr), 16, 2, 2, 1},
         {CreateBitmap(3, 2, 1, 24, nullptr), 3, 2, 10, 24},       // 9 bytes padded to 10
         {CreateCompatibleBitmap(mono_dc, 9, 2), 9, 2, 2, 1},      // the DC holds a monochrome bitmap
@@ -279,8 +282,13 @@ TEST_F(GdiObjects, DeviceCapsAreThoseOfATrueColourDisplay) {
     HDC memory = CreateCompatibleDC(nullptr);
     struct Case {
         int index, value;
-    } cases[] = {{BITSPIXEL, 32}, {PLANES, 1},      {RASTERCAPS, 0xBE99}, {SIZEPALETTE, 0},
-                 {NUMCOLORS, -1}, {COLORRES, 24},   {HORZRES, winlayer::ScreenWidth()},
+    } cases[] = {{BITSPIXEL, 32},
+                 {PLANES, 1},
+                 {RASTERCAPS, 0xBE99},
+                 {SIZEPALETTE, 0},
+                 {NUMCOLORS, -1},
+                 {COLORRES, 24},
+                 {HORZRES, winlayer::ScreenWidth()},
                  {VERTRES, winlayer::ScreenHeight()}};
     for (HDC dc : {screen, memory}) {
         for (const Case &c : cases) EXPECT_EQ(GetDeviceCaps(dc, c.index), c.value) << c.index;

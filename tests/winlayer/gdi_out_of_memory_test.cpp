@@ -51,20 +51,25 @@ TEST_F(OutOfMemory, EveryPixelAllocationFailingGivesTheFailureResult) {
         const char *name;
         std::function<bool()> call;  // true on success; releases what it made
     } calls[] = {
-        {"CreateCompatibleBitmap", [&] {
+        {"CreateCompatibleBitmap",
+         [&] {
              HBITMAP b = CreateCompatibleBitmap(screen, 300, 200);
              return b && DeleteObject(b);
          }},
-        {"CreateDIBitmap", [&] {
+        {"CreateDIBitmap",
+         [&] {
              HBITMAP b = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
              return b && DeleteObject(b);
          }},
-        {"StretchDIBits at zoom 1000", [&] {
+        {"StretchDIBits at zoom 1000",
+         [&] {
              return StretchDIBits(dc, -4900, 100 - 64000, 127000, 64000, 0, 0, 127, 64, bits, info, DIB_RGB_COLORS,
                                   SRCCOPY) == 64;
          }},
-        {"StretchBlt onto itself", [&] { return StretchBlt(dc, 0, 0, 200, 100, dc, 10, 10, 50, 50, SRCCOPY) != FALSE; }},
-        {"GetDIBits as RLE8", [&] {
+        {"StretchBlt onto itself",
+         [&] { return StretchBlt(dc, 0, 0, 200, 100, dc, 10, 10, 50, 50, SRCCOPY) != FALSE; }},
+        {"GetDIBits as RLE8",
+         [&] {
              std::vector<uint8_t> query(40 + 4 * 256, 0);
              auto *q = reinterpret_cast<BITMAPINFO *>(query.data());
              q->bmiHeader = BITMAPINFOHEADER{40, 200, 100, 1, 8, BI_RLE8, 0, 0, 0, 0, 0};
@@ -114,8 +119,8 @@ TEST_F(OutOfMemory, ScratchIsSizedToTheClippedDestination) {
     EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 199, 99), RGB(0, 0, 0));
     // 127 million pixels wide, the bottom row's sixth pixel (red) starts at column 50.
-    EXPECT_EQ(StretchDIBits(dc, -4999950, 100 - 64000000, 127000000, 64000000, 0, 0, 127, 64,
-                            rle.data() + 40 + 4 * 256, info, DIB_RGB_COLORS, SRCCOPY),
+    EXPECT_EQ(StretchDIBits(dc, -4999950, 100 - 64000000, 127000000, 64000000, 0, 0, 127, 64, rle.data() + 40 + 4 * 256,
+                            info, DIB_RGB_COLORS, SRCCOPY),
               64);
     EXPECT_EQ(GetPixel(dc, 49, 99), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 50, 99), RGB(255, 0, 0));

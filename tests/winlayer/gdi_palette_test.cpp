@@ -64,9 +64,8 @@ TEST_F(GdiPalette, GetPaletteEntriesClampsToThePalette) {
     struct Case {
         HPALETTE palette;
         UINT start, count, delivered;
-    } cases[] = {{stock, 0, 256, 20}, {stock, 15, 10, 5}, {stock, 25, 10, 0}, {stock, 20, 1, 0},
-                 {mine, 0, 256, 256}, {mine, 0, 300, 256}, {mine, 250, 10, 6}, {mine, 256, 1, 0},
-                 {four, 0, 256, 4},   {four, 3, 0, 0}};
+    } cases[] = {{stock, 0, 256, 20}, {stock, 15, 10, 5}, {stock, 25, 10, 0}, {stock, 20, 1, 0}, {mine, 0, 256, 256},
+                 {mine, 0, 300, 256}, {mine, 250, 10, 6}, {mine, 256, 1, 0},  {four, 0, 256, 4}, {four, 3, 0, 0}};
     PALETTEENTRY buffer[300];
     for (const Case &c : cases) {
         EXPECT_EQ(GetPaletteEntries(c.palette, c.start, c.count, buffer), c.delivered) << c.start << "+" << c.count;

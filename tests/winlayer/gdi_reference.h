@@ -66,9 +66,12 @@ inline bool Stretch(const Target &dst, int dx, int dy, int dw, int dh, const Sur
                 const uint32_t *row = src.Row(static_cast<int>(sy + ry * Step(sh)));
                 for (int64_t rx = first_col; rx <= last_col; ++rx) {
                     const uint32_t v = row[sx + rx * Step(sw)];
-                    if (or_scans) s |= v;
-                    else if (and_scans) s &= v;
-                    else s = v;
+                    if (or_scans)
+                        s |= v;
+                    else if (and_scans)
+                        s &= v;
+                    else
+                        s = v;
                 }
             }
             dst.surface->Row(ly + dst.origin.y)[lx + dst.origin.x] = ApplyRop(code, p, TargetColor(dst, s), d, dst);
@@ -180,20 +183,20 @@ inline Surface DecodeDibRows(const DibFormat &format, const std::vector<uint32_t
     Surface out;
     out.Resize(format.width, format.height);
     auto color = [&](uint32_t index) { return index < colors.size() ? colors[index] & 0xFFFFFF : 0u; };
-    const bool native = format.bit_count == 32 && format.masks[0] == 0xFF0000 && format.masks[1] == 0xFF00 &&
-                        format.masks[2] == 0xFF;
+    const bool native =
+        format.bit_count == 32 && format.masks[0] == 0xFF0000 && format.masks[1] == 0xFF00 && format.masks[2] == 0xFF;
     for (int y = 0; y < format.height; ++y) {
         const uint8_t *row = bits + static_cast<size_t>(format.top_down ? y : format.height - 1 - y) * format.stride;
         uint32_t *dst = out.Row(y);
         for (int x = 0; x < format.width; ++x) {
             uint32_t pixel = 0;
             switch (format.bit_count) {
-            case 1: dst[x] = color((row[x / 8] >> (7 - x % 8)) & 1); continue;
-            case 4: dst[x] = color((row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF); continue;
-            case 8: dst[x] = color(row[x]); continue;
-            case 16: pixel = row[2 * x] | (uint32_t{row[2 * x + 1]} << 8); break;
-            case 24: pixel = row[3 * x] | (uint32_t{row[3 * x + 1]} << 8) | (uint32_t{row[3 * x + 2]} << 16); break;
-            case 32: std::memcpy(&pixel, row + 4 * x, 4); break;
+                case 1: dst[x] = color((row[x / 8] >> (7 - x % 8)) & 1); continue;
+                case 4: dst[x] = color((row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF); continue;
+                case 8: dst[x] = color(row[x]); continue;
+                case 16: pixel = row[2 * x] | (uint32_t{row[2 * x + 1]} << 8); break;
+                case 24: pixel = row[3 * x] | (uint32_t{row[3 * x + 1]} << 8) | (uint32_t{row[3 * x + 2]} << 16); break;
+                case 32: std::memcpy(&pixel, row + 4 * x, 4); break;
             }
             dst[x] = native ? pixel
                             : Channel8(pixel, format.masks[0]) << 16 | Channel8(pixel, format.masks[1]) << 8 |

@@ -26,9 +26,9 @@ long TopLeftOfPng(const fs::path &path) {
 }
 
 std::vector<uint8_t> TinyWave() {
-    std::vector<uint8_t> w = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                              1,   0,   1,   0,   0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0,
-                              'd', 'a', 't', 'a', 4, 0, 0, 0, 10, 20, 30, 40};
+    std::vector<uint8_t> w = {'R', 'I', 'F', 'F', 40,  0,   0,   0,   'W',  'A',  'V', 'E', 'f',  'm',  't', ' ',
+                              16,  0,   0,   0,   1,   0,   1,   0,   0x40, 0x1F, 0,   0,   0x40, 0x1F, 0,   0,
+                              1,   0,   8,   0,   'd', 'a', 't', 'a', 4,    0,    0,   0,   10,   20,   30,  40};
     return w;
 }
 

@@ -19,17 +19,17 @@ const TailCase kTailCases[] = {
     {"splash", ""},
     {"splash ", ""},
     {"splash a b", "a b"},
-    {"splash \t\n\v\f\r  a", "a"},           // every white-space character is skipped
-    {"splash a  ", "a  "},                    // trailing white space stays in the tail
+    {"splash \t\n\v\f\r  a", "a"},  // every white-space character is skipped
+    {"splash a  ", "a  "},          // trailing white space stays in the tail
     {"\"C:\\My Programs\\splash.exe\" -x", "-x"},
-    {"\"a b\"c d", "c d"},                    // the name ends at its closing quote
+    {"\"a b\"c d", "c d"},  // the name ends at its closing quote
     {"\"unterminated name", ""},
     {"\"\" tail", "tail"},
-    {"name\"with\"quotes tail", "tail"},      // quotes inside an unquoted name are plain
+    {"name\"with\"quotes tail", "tail"},  // quotes inside an unquoted name are plain
     {"splash\ttab", "tab"},
     {"splash\rcr", "cr"},
     {"", ""},
-    {"   leading", "leading"},                // an empty name, then the white space
+    {"   leading", "leading"},  // an empty name, then the white space
 };
 
 TEST(CommandLineTail, FollowsTheProgramNameRule) {
@@ -54,8 +54,9 @@ const LineCase kLineCases[] = {
     {{"splash", "two words"}, "splash \"two words\""},
     {{"splash", ""}, "splash \"\""},
     {{"splash", "say \"hi\""}, "splash \"say \\\"hi\\\"\""},
-    {{"splash", "dir with space\\"}, "splash \"dir with space\\\\\""},  // a final backslash before the closing quote doubles
-    {{"splash", "a\\b c"}, "splash \"a\\b c\""},                       // other backslashes stay single
+    {{"splash", "dir with space\\"},
+     "splash \"dir with space\\\\\""},            // a final backslash before the closing quote doubles
+    {{"splash", "a\\b c"}, "splash \"a\\b c\""},  // other backslashes stay single
     {{"splash", "tab\there"}, "splash \"tab\there\""},
 };
 

@@ -12,7 +12,7 @@
 namespace {
 
 class Kernel : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { winlayer::Reset(); }
     void TearDown() override { winlayer::Reset(); }
 };

@@ -18,7 +18,7 @@
 namespace {
 
 class Files : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         winlayer::Reset();
         char tmpl[] = "/tmp/kernel32_file_XXXXXX";

@@ -16,7 +16,7 @@
 namespace {
 
 class GlobalMemory : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { winlayer::Reset(); }
     void TearDown() override { winlayer::Reset(); }
 

@@ -18,20 +18,16 @@ std::vector<uint8_t> Bytes(const std::string &s) { return std::vector<uint8_t>(s
 
 const std::vector<ResourceEntry> &Entries() {
     static const std::vector<ResourceEntry> entries = {
-        {"#500", "#101", 0, Bytes("BMpicture")},
-        {"#600", "#102", 0, Bytes("RIFFsound!")},
-        {"#14", "APPICON", 0, Bytes("group")},
-        {"Custom Type", "Mixed Name", 0, Bytes("c")},
-        {"#10", "#7", 0x0409, Bytes("english")},
-        {"#10", "#8", 0x0409, Bytes("en")},
-        {"#10", "#8", 0, Bytes("neutral")},
-        {"#10", "#9", 0, {}},
+        {"#500", "#101", 0, Bytes("BMpicture")}, {"#600", "#102", 0, Bytes("RIFFsound!")},
+        {"#14", "APPICON", 0, Bytes("group")},   {"Custom Type", "Mixed Name", 0, Bytes("c")},
+        {"#10", "#7", 0x0409, Bytes("english")}, {"#10", "#8", 0x0409, Bytes("en")},
+        {"#10", "#8", 0, Bytes("neutral")},      {"#10", "#9", 0, {}},
     };
     return entries;
 }
 
 class Resources : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         winlayer::Reset();
         std::vector<uint8_t> image = winlayer::BuildResourceImage(Entries());
@@ -73,8 +69,9 @@ TEST_F(Resources, ImageIsLaidOutAsWindresWritesIt) {
     ASSERT_GE(image.size(), 32u);
     EXPECT_EQ(std::memcmp(image.data(), empty, 32), 0);
     // DataSize 3, HeaderSize 8 + 4 (type) + 6 ("AB\0") + 2 (padding) + 16 = 36.
-    const uint8_t entry[] = {3, 0, 0, 0, 36, 0, 0, 0,  0xFF, 0xFF, 0x58, 0x02, 'A', 0, 'B', 0, 0, 0, 0, 0,
-                             0, 0, 0, 0, 0x30, 0x10, 0x09, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 'x', 'y', 'z', 0};
+    const uint8_t entry[] = {3,   0, 0, 0, 36, 0, 0, 0, 0xFF, 0xFF, 0x58, 0x02, 'A',  0,
+                             'B', 0, 0, 0, 0,  0, 0, 0, 0,    0,    0x30, 0x10, 0x09, 0x04,
+                             0,   0, 0, 0, 0,  0, 0, 0, 'x',  'y',  'z',  0};
     ASSERT_EQ(image.size(), 32u + sizeof entry);
     EXPECT_EQ(std::memcmp(image.data() + 32, entry, sizeof entry), 0);
 }

@@ -6,7 +6,9 @@
 
 namespace {
 
-LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcA(hwnd, msg, wParam, lParam); }
+LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
 
 class Classes : public ::testing::Test {
 protected:
@@ -48,18 +50,21 @@ TEST_F(Classes, InfoByNameOrAtomAndWindowsByAtom) {
     EXPECT_EQ(wc.lpfnWndProc, Proc);
     EXPECT_STREQ(wc.lpszClassName, "ProbeClassOne");
     EXPECT_EQ(GetClassInfoA(nullptr, MAKEINTATOM(atom), &wc), atom);
-    HWND hwnd = CreateWindowExA(0, MAKEINTATOM(atom), nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd =
+        CreateWindowExA(0, MAKEINTATOM(atom), nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     EXPECT_NE(hwnd, nullptr);
     SetLastError(0);
     EXPECT_FALSE(GetClassInfoA(nullptr, "Missing", &wc));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_DOES_NOT_EXIST));
-    EXPECT_EQ(CreateWindowExA(0, "Missing", nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "Missing", nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
 }
 
 TEST_F(Classes, UnregisteredNameGetsItsAtomBack) {
     ATOM atom = Register("ProbeClassOne");
-    HWND hwnd = CreateWindowExA(0, "ProbeClassOne", nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd =
+        CreateWindowExA(0, "ProbeClassOne", nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     EXPECT_FALSE(UnregisterClassA("ProbeClassOne", nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_HAS_WINDOWS));
     DestroyWindow(hwnd);

@@ -60,7 +60,8 @@ struct Expected {
 // A list of messages as text, so that a mismatch shows both sequences whole.
 std::string Describe(const std::vector<Expected> &list) {
     std::string text;
-    for (const Expected &e : list) text += std::string(1, e.window) + ":" + std::to_string(e.message) + "@" + std::to_string(e.depth) + " ";
+    for (const Expected &e : list)
+        text += std::string(1, e.window) + ":" + std::to_string(e.message) + "@" + std::to_string(e.depth) + " ";
     return text;
 }
 
@@ -114,14 +115,19 @@ TEST_F(MessageOrder, GreetingSequenceMatchesReference) {
     g_backdrop = CreateWindowExA(0, "ProbeBackdrop", "t", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 1024, 768,
                                  nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(g_backdrop, nullptr);
-    ExpectStep("create backdrop", {{'B', WM_NCCREATE, 0}, {'B', WM_NCCALCSIZE, 0}, {'B', WM_CREATE, 0},
-                                   {'B', WM_SIZE, 0}, {'B', WM_MOVE, 0}});
+    ExpectStep(
+        "create backdrop",
+        {{'B', WM_NCCREATE, 0}, {'B', WM_NCCALCSIZE, 0}, {'B', WM_CREATE, 0}, {'B', WM_SIZE, 0}, {'B', WM_MOVE, 0}});
     size_t child_start = winlayer::MessageLog().size();
-    g_child = CreateWindowExA(0, "ProbeChild", nullptr, 0x46800020, 386, 38, 251, 692, g_backdrop, nullptr, nullptr,
-                              nullptr);
+    g_child =
+        CreateWindowExA(0, "ProbeChild", nullptr, 0x46800020, 386, 38, 251, 692, g_backdrop, nullptr, nullptr, nullptr);
     ASSERT_NE(g_child, nullptr);
-    ExpectStep("create child", {{'C', WM_NCCREATE, 0}, {'C', WM_NCCALCSIZE, 0}, {'C', WM_CREATE, 0},
-                                {'C', WM_SIZE, 0}, {'C', WM_MOVE, 0}, {'B', WM_PARENTNOTIFY, 0}});
+    ExpectStep("create child", {{'C', WM_NCCREATE, 0},
+                                {'C', WM_NCCALCSIZE, 0},
+                                {'C', WM_CREATE, 0},
+                                {'C', WM_SIZE, 0},
+                                {'C', WM_MOVE, 0},
+                                {'B', WM_PARENTNOTIFY, 0}});
     const auto &log = winlayer::MessageLog();
     EXPECT_EQ(log[child_start + 3].lParam, MAKELPARAM(249, 690));  // WM_SIZE: the client size
     EXPECT_EQ(log[child_start + 4].lParam, MAKELPARAM(387, 39));   // WM_MOVE: the client origin
@@ -138,8 +144,12 @@ TEST_F(MessageOrder, GreetingSequenceMatchesReference) {
 
     size_t mark = log.size();
     EXPECT_TRUE(SetWindowPos(g_backdrop, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
-    ExpectStep("topmost", {{'B', WM_WINDOWPOSCHANGING, 0}, {'B', WM_QUERYNEWPALETTE, 0}, {'B', WM_ACTIVATEAPP, 0},
-                           {'B', WM_NCACTIVATE, 0}, {'B', WM_ACTIVATE, 0}, {'B', WM_SETFOCUS, 1},
+    ExpectStep("topmost", {{'B', WM_WINDOWPOSCHANGING, 0},
+                           {'B', WM_QUERYNEWPALETTE, 0},
+                           {'B', WM_ACTIVATEAPP, 0},
+                           {'B', WM_NCACTIVATE, 0},
+                           {'B', WM_ACTIVATE, 0},
+                           {'B', WM_SETFOCUS, 1},
                            {'B', WM_WINDOWPOSCHANGED, 0}});
     EXPECT_EQ(WParams(WM_ACTIVATE, g_backdrop, mark), std::vector<WPARAM>{1});
     EXPECT_EQ(GetActiveWindow(), g_backdrop);
@@ -149,11 +159,17 @@ TEST_F(MessageOrder, GreetingSequenceMatchesReference) {
     EXPECT_FALSE(IsWindowVisible(g_backdrop));
 
     EXPECT_FALSE(ShowWindow(g_backdrop, SW_SHOWDEFAULT));
-    ExpectStep("show backdrop", {{'B', WM_SHOWWINDOW, 0}, {'B', WM_WINDOWPOSCHANGING, 0}, {'B', WM_NCPAINT, 0},
-                                 {'B', WM_ERASEBKGND, 0}, {'B', WM_WINDOWPOSCHANGED, 0}});
+    ExpectStep("show backdrop", {{'B', WM_SHOWWINDOW, 0},
+                                 {'B', WM_WINDOWPOSCHANGING, 0},
+                                 {'B', WM_NCPAINT, 0},
+                                 {'B', WM_ERASEBKGND, 0},
+                                 {'B', WM_WINDOWPOSCHANGED, 0}});
     EXPECT_FALSE(ShowWindow(g_child, SW_SHOW));
-    ExpectStep("show child", {{'C', WM_SHOWWINDOW, 0}, {'C', WM_WINDOWPOSCHANGING, 0}, {'C', WM_NCPAINT, 0},
-                              {'C', WM_ERASEBKGND, 0}, {'C', WM_WINDOWPOSCHANGED, 0}});
+    ExpectStep("show child", {{'C', WM_SHOWWINDOW, 0},
+                              {'C', WM_WINDOWPOSCHANGING, 0},
+                              {'C', WM_NCPAINT, 0},
+                              {'C', WM_ERASEBKGND, 0},
+                              {'C', WM_WINDOWPOSCHANGED, 0}});
     EXPECT_TRUE(InvalidateRect(g_child, nullptr, TRUE));
     ExpectStep("invalidate", {});
     EXPECT_TRUE(UpdateWindow(g_child));
@@ -162,20 +178,31 @@ TEST_F(MessageOrder, GreetingSequenceMatchesReference) {
     ExpectStep("update with nothing invalid", {});
 
     EXPECT_TRUE(ShowWindow(g_child, SW_HIDE));
-    ExpectStep("hide child", {{'C', WM_SHOWWINDOW, 0}, {'C', WM_WINDOWPOSCHANGING, 0}, {'B', WM_ERASEBKGND, 0},
+    ExpectStep("hide child", {{'C', WM_SHOWWINDOW, 0},
+                              {'C', WM_WINDOWPOSCHANGING, 0},
+                              {'B', WM_ERASEBKGND, 0},
                               {'C', WM_WINDOWPOSCHANGED, 0}});
 
     mark = log.size();
     EXPECT_TRUE(ShowWindow(g_backdrop, SW_HIDE));
-    ExpectStep("hide backdrop", {{'B', WM_SHOWWINDOW, 0},        {'B', WM_WINDOWPOSCHANGING, 0},
-                                 {'B', WM_WINDOWPOSCHANGED, 0},  {'B', WM_NCACTIVATE, 0},
-                                 {'B', WM_ACTIVATE, 0},          {'B', WM_WINDOWPOSCHANGING, 1},
-                                 {'B', WM_NCPAINT, 1},           {'B', WM_ERASEBKGND, 1},
-                                 {'B', WM_WINDOWPOSCHANGED, 1},  {'C', WM_SHOWWINDOW, 1},
-                                 {'C', WM_WINDOWPOSCHANGING, 1}, {'C', WM_NCPAINT, 1},
-                                 {'C', WM_ERASEBKGND, 1},        {'C', WM_WINDOWPOSCHANGED, 1},
-                                 {'C', WM_PAINT, 1},             {'C', WM_ERASEBKGND, 2},
-                                 {'B', WM_ACTIVATEAPP, 0},       {'B', WM_KILLFOCUS, 0}});
+    ExpectStep("hide backdrop", {{'B', WM_SHOWWINDOW, 0},
+                                 {'B', WM_WINDOWPOSCHANGING, 0},
+                                 {'B', WM_WINDOWPOSCHANGED, 0},
+                                 {'B', WM_NCACTIVATE, 0},
+                                 {'B', WM_ACTIVATE, 0},
+                                 {'B', WM_WINDOWPOSCHANGING, 1},
+                                 {'B', WM_NCPAINT, 1},
+                                 {'B', WM_ERASEBKGND, 1},
+                                 {'B', WM_WINDOWPOSCHANGED, 1},
+                                 {'C', WM_SHOWWINDOW, 1},
+                                 {'C', WM_WINDOWPOSCHANGING, 1},
+                                 {'C', WM_NCPAINT, 1},
+                                 {'C', WM_ERASEBKGND, 1},
+                                 {'C', WM_WINDOWPOSCHANGED, 1},
+                                 {'C', WM_PAINT, 1},
+                                 {'C', WM_ERASEBKGND, 2},
+                                 {'B', WM_ACTIVATEAPP, 0},
+                                 {'B', WM_KILLFOCUS, 0}});
     EXPECT_EQ(WParams(WM_ACTIVATE, g_backdrop, mark), std::vector<WPARAM>{0});
     EXPECT_EQ(WParams(WM_NCACTIVATE, g_backdrop, mark), std::vector<WPARAM>{0});
     // Shown again by the handler, but no longer active.
@@ -186,8 +213,12 @@ TEST_F(MessageOrder, GreetingSequenceMatchesReference) {
     EXPECT_EQ(GetFocus(), nullptr);
 
     EXPECT_TRUE(DestroyWindow(g_backdrop));
-    ExpectStep("destroy", {{'B', WM_WINDOWPOSCHANGING, 0}, {'B', WM_WINDOWPOSCHANGED, 0}, {'B', WM_DESTROY, 0},
-                           {'C', WM_DESTROY, 0}, {'C', WM_NCDESTROY, 0}, {'B', WM_NCDESTROY, 0}});
+    ExpectStep("destroy", {{'B', WM_WINDOWPOSCHANGING, 0},
+                           {'B', WM_WINDOWPOSCHANGED, 0},
+                           {'B', WM_DESTROY, 0},
+                           {'C', WM_DESTROY, 0},
+                           {'C', WM_NCDESTROY, 0},
+                           {'B', WM_NCDESTROY, 0}});
     EXPECT_FALSE(IsWindow(g_backdrop));
     EXPECT_FALSE(IsWindow(g_child));
     // The flags each change reported, with the reference's 0x0800/0x1000 (client area

@@ -88,7 +88,7 @@ TEST_F(Windows, DestroyingAChildNotifiesTheParentAndLeavesIt) {
     EXPECT_TRUE(IsWindow(top));
     EXPECT_FALSE(IsWindow(child));
     EXPECT_FALSE(IsWindow(grandchild));
-    EXPECT_EQ(Count(top, WM_PARENTNOTIFY), 2u);  // the child's creation and its destruction
+    EXPECT_EQ(Count(top, WM_PARENTNOTIFY), 2u);    // the child's creation and its destruction
     EXPECT_EQ(Count(child, WM_PARENTNOTIFY), 1u);  // only the grandchild's creation
     EXPECT_FALSE(DestroyWindow(child));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));

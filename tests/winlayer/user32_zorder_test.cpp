@@ -8,7 +8,9 @@
 
 namespace {
 
-LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcA(hwnd, msg, wParam, lParam); }
+LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
 
 class ZOrder : public ::testing::Test {
 protected:
@@ -35,7 +37,7 @@ protected:
 };
 
 TEST_F(ZOrder, TopmostWindowStaysAboveAWindowBroughtToTheTop) {
-    HWND red = Popup("Red", 0);     // 0..100
+    HWND red = Popup("Red", 0);       // 0..100
     HWND white = Popup("White", 50);  // 50..150, above red
     EXPECT_EQ(winlayer::user32::WindowFromScreenPoint(75, 50), white);
     EXPECT_EQ(winlayer::ScreenPixel(75, 50), 0xFFFFFFu);

@@ -84,11 +84,17 @@ TEST_F(PlaySoundTest, ImagesItCannotPlayAreRefused) {
         {"ADPCM", with([](WaveShape &s) { s.format_tag = 2; })},
         {"A-law", with([](WaveShape &s) { s.format_tag = 6; })},  // well formed, but not PCM
         {"mu-law", with([](WaveShape &s) { s.format_tag = 7; })},
-        {"IEEE float", with([](WaveShape &s) { s.format_tag = 3; s.bits = 32; })},
+        {"IEEE float", with([](WaveShape &s) {
+             s.format_tag = 3;
+             s.bits = 32;
+         })},
         {"24-bit PCM", with([](WaveShape &s) { s.bits = 24; })},
         {"no channels", with([](WaveShape &s) { s.channels = 0; })},
         {"short format chunk", with([](WaveShape &s) { s.fmt_length = 14; })},
-        {"data past the RIFF end", with([](WaveShape &s) { s.data_length_adjust = 400; s.riff_length_adjust = 0; })},
+        {"data past the RIFF end", with([](WaveShape &s) {
+             s.data_length_adjust = 400;
+             s.riff_length_adjust = 0;
+         })},
         {"RIFF shorter than its chunks", with([](WaveShape &s) { s.riff_length_adjust = -300; })},
         {"zero RIFF length", with([](WaveShape &s) { s.riff_length_adjust = -static_cast<int32_t>(36 + 800); })},
     };

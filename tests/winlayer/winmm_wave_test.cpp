@@ -66,7 +66,8 @@ void ExpectSameReading(const Reading &ours, const Reading &sdl, const std::strin
     EXPECT_EQ(ours.format.channels, sdl.format.channels) << what;
     EXPECT_EQ(ours.format.samples_per_second, sdl.format.samples_per_second) << what;
     EXPECT_EQ(ours.format.bits_per_sample, sdl.format.bits_per_sample) << what;
-    EXPECT_TRUE(ours.samples == sdl.samples) << what << ": " << ours.samples.size() << " bytes against " << sdl.samples.size();
+    EXPECT_TRUE(ours.samples == sdl.samples)
+        << what << ": " << ours.samples.size() << " bytes against " << sdl.samples.size();
 }
 
 std::vector<uint8_t> ReadFile(const std::string &path) {
@@ -77,7 +78,7 @@ std::vector<uint8_t> ReadFile(const std::string &path) {
 struct Case {
     const char *what;
     std::vector<uint8_t> image;
-    bool accepted;                 // what our reader must answer
+    bool accepted;                      // what our reader must answer
     const char *sdl_differs = nullptr;  // why SDL answers otherwise, when it does
 };
 
@@ -99,9 +100,12 @@ std::vector<Case> Cases() {
     std::vector<Case> cases = {
         {"the greeting's sound", ReadFile(SPLASH_RES_DIR "/sound.wav"), true},
         {"8-bit mono", With(800, [](WaveShape &) {}), true},
-        {"16-bit stereo, LIST first, fmt of 18", With(1764, [](WaveShape &s) {
-             s.channels = 2, s.bits = 16, s.rate = 44100, s.fmt_length = 18, s.list_before_fmt = true;
-         }), true},
+        {"16-bit stereo, LIST first, fmt of 18",
+         With(1764,
+              [](WaveShape &s) {
+                  s.channels = 2, s.bits = 16, s.rate = 44100, s.fmt_length = 18, s.list_before_fmt = true;
+              }),
+         true},
         {"odd format chunk, padded", With(800, [](WaveShape &s) { s.fmt_length = 17; }), true},
         {"3 channels", With(801, [](WaveShape &s) { s.channels = 3; }), true},
         {"6 channels, 16-bit", With(1200, [](WaveShape &s) { s.channels = 6, s.bits = 16; }), true},
@@ -149,7 +153,8 @@ TEST(WaveReader, AcceptsAndRefusesAsSdlDid) {
         Reading ours = OurReading(c.image), sdl = SdlReading(c.image);
         EXPECT_EQ(ours.accepted, c.accepted) << c.what;
         if (c.sdl_differs)
-            EXPECT_NE(sdl.accepted, ours.accepted) << c.what << " (SDL was expected to differ: " << c.sdl_differs << ")";
+            EXPECT_NE(sdl.accepted, ours.accepted)
+                << c.what << " (SDL was expected to differ: " << c.sdl_differs << ")";
         else
             EXPECT_EQ(sdl.accepted, ours.accepted) << c.what << ": SDL " << (sdl.accepted ? "accepts" : "refuses");
         if (ours.accepted && sdl.accepted) ExpectSameReading(ours, sdl, c.what);

@@ -29,9 +29,9 @@ struct Rgb {
 
 // What the picture job wrote.
 struct PictureReport {
-    bool rle = false;      // BI_RLE8, or uncompressed 8-bit when that was smaller
+    bool rle = false;  // BI_RLE8, or uncompressed 8-bit when that was smaller
     size_t fileSize = 0;
-    int colors = 0;        // distinct colours after quantisation
+    int colors = 0;  // distinct colours after quantisation
 };
 
 // What the sound job wrote.

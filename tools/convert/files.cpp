@@ -72,8 +72,7 @@ std::string SniffImageFormat(const Bytes &data) {
     return "";
 }
 
-OutputFile::OutputFile(const std::string &path)
-    : path_(path), temporary_(path + ".part-" + std::to_string(getpid())) {}
+OutputFile::OutputFile(const std::string &path) : path_(path), temporary_(path + ".part-" + std::to_string(getpid())) {}
 
 OutputFile::~OutputFile() {
     if (!committed_) std::remove(temporary_.c_str());

@@ -51,7 +51,8 @@ Bytes BitmapImage(Magick::Image &image, int side) {
     for (int y = side - 1; y >= 0; --y) {
         Bytes row(maskStride, 0);
         for (int x = 0; x < side; ++x)
-            if (bgra[(static_cast<size_t>(y) * side + x) * 4 + 3] == 0) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            if (bgra[(static_cast<size_t>(y) * side + x) * 4 + 3] == 0)
+                row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
         out.insert(out.end(), row.begin(), row.end());
     }
     return out;

@@ -132,8 +132,8 @@ PackedDib PlainDib(const Indexed &picture) {
     }
     BYTE *bits = block + sizeof(header) + kTableBytes;
     for (int y = 0; y < kHeight; ++y)
-        std::memcpy(bits + static_cast<size_t>(kHeight - 1 - y) * kWidth, &picture.indices[static_cast<size_t>(y) * kWidth],
-                    kWidth);
+        std::memcpy(bits + static_cast<size_t>(kHeight - 1 - y) * kWidth,
+                    &picture.indices[static_cast<size_t>(y) * kWidth], kWidth);
     GlobalUnlock(dib);
     return dib;
 }

@@ -60,9 +60,13 @@ struct PixelAllocator {
     template <typename U>
     void construct(U *) {}
     template <typename U, typename... Args>
-    void construct(U *p, Args &&...args) { ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...); }
+    void construct(U *p, Args &&...args) {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
     template <typename U>
-    bool operator==(const PixelAllocator<U> &) const { return true; }
+    bool operator==(const PixelAllocator<U> &) const {
+        return true;
+    }
 };
 
 // One byte for each pixel of a surface (which pixels an RLE stream drew), stored and

@@ -16,8 +16,8 @@ namespace winlayer::gdi {
 namespace {
 
 // The raster operations the layer carries out; any other fails.
-constexpr DWORD kRops[] = {SRCCOPY,  SRCPAINT,   SRCAND,  SRCINVERT, SRCERASE,  NOTSRCCOPY, NOTSRCERASE, MERGECOPY,
-                           MERGEPAINT, PATCOPY, PATPAINT, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS};
+constexpr DWORD kRops[] = {SRCCOPY,    SRCPAINT, SRCAND,   SRCINVERT, SRCERASE,  NOTSRCCOPY, NOTSRCERASE, MERGECOPY,
+                           MERGEPAINT, PATCOPY,  PATPAINT, PATINVERT, DSTINVERT, BLACKNESS,  WHITENESS};
 
 bool RopSupported(DWORD rop) { return std::find(std::begin(kRops), std::end(kRops), rop) != std::end(kRops); }
 
@@ -48,8 +48,10 @@ std::vector<Sources> SourceRanges(const Axis &axis, int64_t d0, int64_t d1, int 
 // Narrows the walk indices [*lo, *hi) to those whose logical coordinate pos + i * step
 // is an int.
 void LogicalInsideInt(int pos, int64_t extent, int64_t *lo, int64_t *hi) {
-    if (extent >= 0) *hi = std::min<int64_t>(*hi, int64_t{INT_MAX} - pos + 1);
-    else *hi = std::min<int64_t>(*hi, int64_t{pos} - INT_MIN + 1);
+    if (extent >= 0)
+        *hi = std::min<int64_t>(*hi, int64_t{INT_MAX} - pos + 1);
+    else
+        *hi = std::min<int64_t>(*hi, int64_t{pos} - INT_MIN + 1);
     if (*hi < *lo) *hi = *lo;
 }
 
@@ -66,8 +68,10 @@ void VisibleSpans(const Target &target, int64_t y, std::vector<std::pair<int64_t
     std::sort(spans->begin(), spans->end());
     size_t n = 0;
     for (size_t k = 1; k < spans->size(); ++k) {
-        if ((*spans)[k].first <= (*spans)[n].second) (*spans)[n].second = std::max((*spans)[n].second, (*spans)[k].second);
-        else (*spans)[++n] = (*spans)[k];
+        if ((*spans)[k].first <= (*spans)[n].second)
+            (*spans)[n].second = std::max((*spans)[n].second, (*spans)[k].second);
+        else
+            (*spans)[++n] = (*spans)[k];
     }
     spans->resize(n + 1);
 }
@@ -134,8 +138,8 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
 
 // A row at a time: the sources of every column and row found once, each row cut to
 // the clip once, and SRCCOPY without combining a plain gather loop.
-bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
-                  int sh, uint8_t code, int stretch_mode) {
+bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw, int sh,
+                  uint8_t code, int stretch_mode) {
     if (!dst.surface) return false;
     const bool and_scans = stretch_mode == BLACKONWHITE;
     const bool or_scans = stretch_mode == WHITEONBLACK;
@@ -169,8 +173,10 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
     if (copy) {
         for (int64_t i = i0; i < i1; ++i) {
             if (columns[i - i0].Empty()) continue;
-            if (c0 == i1) c0 = i;
-            else if (c1 != i) copy = false;  // a gap: the sources are monotone, so never
+            if (c0 == i1)
+                c0 = i;
+            else if (c1 != i)
+                copy = false;  // a gap: the sources are monotone, so never
             c1 = i + 1;
             if (columns[i - i0].lo != columns[i - i0].hi) copy = false;
         }
@@ -181,73 +187,77 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
     }
 
     // Bands of destination rows, each with its own record of the last copied row.
-    ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kStretchBandPixels, [&](int band_top, int band_bottom) {
-        const int64_t band_first = j0 + band_top, band_last = j0 + band_bottom;
-        std::vector<std::pair<int64_t, int64_t>> spans, copied_spans;
-        // The last row the copy loop drew, and its source row: an enlarged picture repeats
-        // rows, and a row with the same source and the same clip is that row again.
-        const uint32_t *copied = nullptr;
-        int copied_source = -1;
-        for (int64_t j = band_first; j < band_last; ++j) {
-            const Sources &rows = row_sources[j - j0];
-            if (rows.Empty()) continue;
-            const int64_t y = base_y + j * ystep;
-            VisibleSpans(dst, y, &spans);
-            uint32_t *out = dst.surface->Row(static_cast<int>(y));
-            const bool copy_row = copy && rows.lo == rows.hi;
-            const bool repeat = copy_row && copied && copied_source == rows.lo && spans == copied_spans;
-            for (const auto &[left, right] : spans) {
-                // The walk indices whose pixels lie in [left, right).
-                int64_t a = xstep > 0 ? left - base_x : base_x - right + 1;
-                int64_t b = xstep > 0 ? right - base_x : base_x - left + 1;
-                a = std::max(a, i0);
-                b = std::min(b, i1);
-                if (copy_row) {
-                    a = std::max(a, c0);
-                    b = std::min(b, c1);
-                    if (a >= b) continue;
-                    if (repeat) {
-                        const int64_t first = xstep > 0 ? base_x + a : base_x - (b - 1);
-                        std::copy_n(copied + first, b - a, out + first);
-                        continue;
-                    }
-                    const uint32_t *from = src.Row(rows.lo);
-                    const int *column = column_of.data();
-                    if (xstep > 0) {
-                        for (int64_t i = a; i < b; ++i) out[base_x + i] = from[column[i - i0]];
-                    } else {
-                        for (int64_t i = a; i < b; ++i) out[base_x - i] = from[column[i - i0]];
-                    }
-                    continue;
-                }
-                for (int64_t i = a; i < b; ++i) {
-                    const Sources &cols = columns[i - i0];
-                    if (cols.Empty()) continue;
-                    // Combine the source pixels that fall on this one.
-                    uint32_t s = and_scans ? 0xFFFFFFFF : 0;
-                    for (int ry = rows.lo; ry <= rows.hi; ++ry) {
-                        const uint32_t *row = src.Row(ry);
-                        for (int rx = cols.lo; rx <= cols.hi; ++rx) {
-                            const uint32_t v = row[rx];
-                            if (or_scans) s |= v;
-                            else if (and_scans) s &= v;
-                            else s = v;
+    ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kStretchBandPixels,
+                [&](int band_top, int band_bottom) {
+                    const int64_t band_first = j0 + band_top, band_last = j0 + band_bottom;
+                    std::vector<std::pair<int64_t, int64_t>> spans, copied_spans;
+                    // The last row the copy loop drew, and its source row: an enlarged picture repeats
+                    // rows, and a row with the same source and the same clip is that row again.
+                    const uint32_t *copied = nullptr;
+                    int copied_source = -1;
+                    for (int64_t j = band_first; j < band_last; ++j) {
+                        const Sources &rows = row_sources[j - j0];
+                        if (rows.Empty()) continue;
+                        const int64_t y = base_y + j * ystep;
+                        VisibleSpans(dst, y, &spans);
+                        uint32_t *out = dst.surface->Row(static_cast<int>(y));
+                        const bool copy_row = copy && rows.lo == rows.hi;
+                        const bool repeat = copy_row && copied && copied_source == rows.lo && spans == copied_spans;
+                        for (const auto &[left, right] : spans) {
+                            // The walk indices whose pixels lie in [left, right).
+                            int64_t a = xstep > 0 ? left - base_x : base_x - right + 1;
+                            int64_t b = xstep > 0 ? right - base_x : base_x - left + 1;
+                            a = std::max(a, i0);
+                            b = std::min(b, i1);
+                            if (copy_row) {
+                                a = std::max(a, c0);
+                                b = std::min(b, c1);
+                                if (a >= b) continue;
+                                if (repeat) {
+                                    const int64_t first = xstep > 0 ? base_x + a : base_x - (b - 1);
+                                    std::copy_n(copied + first, b - a, out + first);
+                                    continue;
+                                }
+                                const uint32_t *from = src.Row(rows.lo);
+                                const int *column = column_of.data();
+                                if (xstep > 0) {
+                                    for (int64_t i = a; i < b; ++i) out[base_x + i] = from[column[i - i0]];
+                                } else {
+                                    for (int64_t i = a; i < b; ++i) out[base_x - i] = from[column[i - i0]];
+                                }
+                                continue;
+                            }
+                            for (int64_t i = a; i < b; ++i) {
+                                const Sources &cols = columns[i - i0];
+                                if (cols.Empty()) continue;
+                                // Combine the source pixels that fall on this one.
+                                uint32_t s = and_scans ? 0xFFFFFFFF : 0;
+                                for (int ry = rows.lo; ry <= rows.hi; ++ry) {
+                                    const uint32_t *row = src.Row(ry);
+                                    for (int rx = cols.lo; rx <= cols.hi; ++rx) {
+                                        const uint32_t v = row[rx];
+                                        if (or_scans)
+                                            s |= v;
+                                        else if (and_scans)
+                                            s &= v;
+                                        else
+                                            s = v;
+                                    }
+                                }
+                                uint32_t &d = out[base_x + i * xstep];
+                                const uint32_t t = TargetColor(dst, s);
+                                d = code == RopCode(SRCCOPY) ? t : ApplyRop(code, p, t, d, dst);
+                            }
+                        }
+                        if (copy_row) {
+                            copied = out;
+                            copied_source = rows.lo;
+                            copied_spans = spans;
+                        } else {
+                            copied = nullptr;
                         }
                     }
-                    uint32_t &d = out[base_x + i * xstep];
-                    const uint32_t t = TargetColor(dst, s);
-                    d = code == RopCode(SRCCOPY) ? t : ApplyRop(code, p, t, d, dst);
-                }
-            }
-            if (copy_row) {
-                copied = out;
-                copied_source = rows.lo;
-                copied_spans = spans;
-            } else {
-                copied = nullptr;
-            }
-        }
-    });
+                });
     return true;
 }
 
@@ -271,7 +281,8 @@ using namespace winlayer::gdi;
 
 extern "C" {
 
-BOOL WINAPI StretchBlt(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, int sw, int sh, DWORD rop) try {
+BOOL WINAPI StretchBlt(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, int sw, int sh,
+                       DWORD rop) try {
     LogCall("StretchBlt(" + FormatHandle(dst) + FormatNumbers({dx, dy, dw, dh}) + ", " + FormatHandle(src) +
             FormatNumbers({sx, sy, sw, sh, static_cast<int>(rop)}) + ")");
     return Blit(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, rop);

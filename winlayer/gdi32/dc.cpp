@@ -17,7 +17,8 @@ void InitDefaults(DeviceContext *dc) {
 bool Visible(const Target &target, int x, int y) {
     const int64_t sx = int64_t{x} + target.origin.x;
     const int64_t sy = int64_t{y} + target.origin.y;
-    if (!target.surface || sx < 0 || sy < 0 || sx >= target.surface->width || sy >= target.surface->height) return false;
+    if (!target.surface || sx < 0 || sy < 0 || sx >= target.surface->width || sy >= target.surface->height)
+        return false;
     for (const RECT &r : target.clip) {
         if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom) return true;
     }

@@ -91,8 +91,8 @@ UINT LinesAvailable(UINT start, UINT count, int height) {
 // Decodes `lines` scan lines from `start` of an uncompressed DIB, or the whole of a
 // compressed one, straight into the bitmap's rows (the DIB's top row on the bitmap's
 // top row). Pixels an RLE stream does not draw keep what the bitmap holds.
-bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, UINT start, UINT lines,
-              const void *bits, UINT usage, DeviceContext *dc) {
+bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, UINT start, UINT lines, const void *bits,
+              UINT usage, DeviceContext *dc) {
     std::vector<uint32_t> colors;
     if (!ReadColorTable(info, format, usage, SelectedPaletteEntries(dc), &colors)) return false;
     const auto *data = static_cast<const uint8_t *>(bits);
@@ -139,9 +139,12 @@ struct QueryTable {
 QueryTable TableForQuery(int bit_count, UINT usage, DeviceContext *dc) {
     QueryTable table;
     if (bit_count > 8) return table;
-    if (bit_count == 1) table.colors = MonochromeTable();
-    else if (bit_count == 4) table.colors = VgaTable16();
-    else table.colors.assign(256, 0);
+    if (bit_count == 1)
+        table.colors = MonochromeTable();
+    else if (bit_count == 4)
+        table.colors = VgaTable16();
+    else
+        table.colors.assign(256, 0);
     if (bit_count == 8)
         std::transform(SystemColorTable256(), SystemColorTable256() + 256, table.colors.begin(), RgbFromQuad);
     table.entries = table.colors.size();
@@ -150,7 +153,8 @@ QueryTable TableForQuery(int bit_count, UINT usage, DeviceContext *dc) {
         const std::vector<PALETTEENTRY> &palette = SelectedPaletteEntries(dc);
         table.colors.resize(std::min(table.entries, palette.size()));
         for (size_t i = 0; i < table.colors.size(); ++i)
-            table.colors[i] = (uint32_t{palette[i].peRed} << 16) | (uint32_t{palette[i].peGreen} << 8) | palette[i].peBlue;
+            table.colors[i] =
+                (uint32_t{palette[i].peRed} << 16) | (uint32_t{palette[i].peGreen} << 8) | palette[i].peBlue;
     }
     return table;
 }
@@ -190,7 +194,8 @@ std::vector<uint8_t> RleOf(const Surface &image, const std::vector<uint32_t> &co
     for (size_t i = 0; i < indices.size(); ++i) {
         const uint32_t rgb = image.pixels[i] & 0xFFFFFF;
         if (rgb != last)
-            last = rgb, last_index = static_cast<uint8_t>(NearestColor(colors, bit_count == 8 ? QuantizedColor(rgb) : rgb));
+            last = rgb,
+            last_index = static_cast<uint8_t>(NearestColor(colors, bit_count == 8 ? QuantizedColor(rgb) : rgb));
         indices[i] = last_index;
     }
     return EncodeRle(indices, image.width, image.height, bit_count);
@@ -203,8 +208,8 @@ int DescribeBitmap(const Bitmap &bitmap, BITMAPINFOHEADER *header) {
     header->biPlanes = 1;
     header->biBitCount = bitmap.bits_pixel;
     header->biCompression = bitmap.bits_pixel == 32 ? BI_BITFIELDS : BI_RGB;
-    header->biSizeImage =
-        static_cast<DWORD>(DibStride(bitmap.surface.width, bitmap.bits_pixel) * static_cast<size_t>(bitmap.surface.height));
+    header->biSizeImage = static_cast<DWORD>(DibStride(bitmap.surface.width, bitmap.bits_pixel) *
+                                             static_cast<size_t>(bitmap.surface.height));
     header->biXPelsPerMeter = header->biYPelsPerMeter = 0;
     header->biClrUsed = header->biClrImportant = 0;
     return bitmap.surface.height;
@@ -299,8 +304,8 @@ Span Intersect(Span a, Span b) { return Span{std::max(a.lo, b.lo), std::min(a.hi
 // Draws `src` (the visible source rectangle of `image`) onto `dst` of the target, with
 // the rop and stretch mode. Pixels an RLE stream skipped (those `written` leaves unmarked)
 // leave the destination as it was.
-bool DrawDecoded(const Target &target, Span dx, Span dy, bool mirror_x, bool mirror_y, const DecodedDib &image,
-                 Span sx, Span sy, DWORD rop, int mode) {
+bool DrawDecoded(const Target &target, Span dx, Span dy, bool mirror_x, bool mirror_y, const DecodedDib &image, Span sx,
+                 Span sy, DWORD rop, int mode) {
     const int x0 = static_cast<int>(mirror_x ? dx.hi - 1 : dx.lo), w = static_cast<int>(dx.size());
     const int y0 = static_cast<int>(mirror_y ? dy.hi - 1 : dy.lo), h = static_cast<int>(dy.size());
     const int wx = mirror_x ? -w : w, hy = mirror_y ? -h : h;
@@ -324,7 +329,8 @@ bool DrawDecoded(const Target &target, Span dx, Span dy, bool mirror_x, bool mir
     }
     const Span cx = Intersect(dx, reach_x), cy = Intersect(dy, reach_y);
     // Nothing reaches the surface: only the raster operation's verdict is left.
-    if (cx.size() <= 0 || cy.size() <= 0) return StretchSurface(target, x0, y0, wx, hy, image.pixels, sx0, sy0, sw, sh, rop, mode);
+    if (cx.size() <= 0 || cy.size() <= 0)
+        return StretchSurface(target, x0, y0, wx, hy, image.pixels, sx0, sy0, sw, sh, rop, mode);
     const int cw = static_cast<int>(cx.size()), ch = static_cast<int>(cy.size());
     Target scratch;
     Surface drawn;
@@ -517,9 +523,9 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD ini
     DibFormat size, format;
     const bool initialise = (init & CBM_INIT) && bits;
     if (!header || (init & ~static_cast<DWORD>(CBM_INIT)) || !ParseDibFormat(header, &size) ||
-        (initialise && (!info || !ParseDibFormat(info, &format) ||
-                        (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) ||
-                        (IsRle(format) && format.size_image == 0) || HasEmptyMask(format)))) {
+        (initialise &&
+         (!info || !ParseDibFormat(info, &format) || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) ||
+          (IsRle(format) && format.size_image == 0) || HasEmptyMask(format)))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -588,8 +594,8 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, 
 
 int WINAPI StretchDIBits(HDC hdc, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, const void *bits,
                          const BITMAPINFO *info, UINT usage, DWORD rop) try {
-    LogCall("StretchDIBits(" + FormatHandle(hdc) + FormatNumbers({dx, dy, dw, dh, sx, sy, sw, sh}) + ", " + FormatHandle(bits) +
-            ", " + FormatHandle(info) + FormatNumbers({usage, static_cast<long long>(rop)}) + ")");
+    LogCall("StretchDIBits(" + FormatHandle(hdc) + FormatNumbers({dx, dy, dw, dh, sx, sy, sw, sh}) + ", " +
+            FormatHandle(bits) + ", " + FormatHandle(info) + FormatNumbers({usage, static_cast<long long>(rop)}) + ")");
     if (ShouldFailCall("StretchDIBits")) return 0;
     return StretchDib(hdc, dx, dy, dw, dh, sx, sy, sw, sh, bits, info, usage, rop);
 } catch (...) {

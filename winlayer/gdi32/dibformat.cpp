@@ -13,7 +13,6 @@
 namespace winlayer::gdi {
 namespace {
 
-
 DWORD ReadDword(const uint8_t *p) { return Le32(p); }
 
 bool IsContiguous(DWORD mask) {
@@ -115,32 +114,36 @@ bool ParseDibFormat(const void *header, DibFormat *format) {
     // The platform reads only a plane count of zero as wrong.
     if (f.width <= 0 || f.height <= 0 || planes == 0) return false;
     switch (f.bit_count) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return false;
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32: break;
+        default: return false;
     }
     f.table_offset = f.header_size;
     switch (f.compression) {
-    case BI_RGB:
-        if (f.bit_count == 16) f.masks[0] = 0x7C00, f.masks[1] = 0x03E0, f.masks[2] = 0x001F;
-        if (f.bit_count == 24 || f.bit_count == 32) f.masks[0] = 0xFF0000, f.masks[1] = 0xFF00, f.masks[2] = 0xFF;
-        break;
-    case BI_RLE8:
-        if (f.bit_count != 8 || f.top_down) return false;
-        break;
-    case BI_RLE4:
-        if (f.bit_count != 4 || f.top_down) return false;
-        break;
-    case BI_BITFIELDS:
-        if (f.bit_count != 16 && f.bit_count != 32) return false;
-        // A 40-byte header is followed by the masks; longer ones hold them at byte 40.
-        for (int i = 0; i < 3; ++i) f.masks[i] = ReadDword(bytes + 40 + 4 * i);
-        if (f.header_size == sizeof(BITMAPINFOHEADER)) f.table_offset += 12;
-        for (DWORD mask : f.masks)
-            if (!IsContiguous(mask)) return false;
-        if (f.bit_count == 16 && ((f.masks[0] | f.masks[1] | f.masks[2]) >> 16)) return false;
-        break;
-    default:
-        return false;
+        case BI_RGB:
+            if (f.bit_count == 16) f.masks[0] = 0x7C00, f.masks[1] = 0x03E0, f.masks[2] = 0x001F;
+            if (f.bit_count == 24 || f.bit_count == 32) f.masks[0] = 0xFF0000, f.masks[1] = 0xFF00, f.masks[2] = 0xFF;
+            break;
+        case BI_RLE8:
+            if (f.bit_count != 8 || f.top_down) return false;
+            break;
+        case BI_RLE4:
+            if (f.bit_count != 4 || f.top_down) return false;
+            break;
+        case BI_BITFIELDS:
+            if (f.bit_count != 16 && f.bit_count != 32) return false;
+            // A 40-byte header is followed by the masks; longer ones hold them at byte 40.
+            for (int i = 0; i < 3; ++i) f.masks[i] = ReadDword(bytes + 40 + 4 * i);
+            if (f.header_size == sizeof(BITMAPINFOHEADER)) f.table_offset += 12;
+            for (DWORD mask : f.masks)
+                if (!IsContiguous(mask)) return false;
+            if (f.bit_count == 16 && ((f.masks[0] | f.masks[1] | f.masks[2]) >> 16)) return false;
+            break;
+        default: return false;
     }
     if (int64_t{f.width} * int64_t{f.height} > kMaxSurfacePixels) return false;
     f.stride = DibStride(f.width, f.bit_count);
@@ -183,8 +186,8 @@ bool ReadColorTable(const BITMAPINFO *info, const DibFormat &format, UINT usage,
     return true;
 }
 
-bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors, const uint8_t *bits,
-                   size_t size, Surface *out) {
+bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors, const uint8_t *bits, size_t size,
+                   Surface *out) {
     if (format.compression != BI_RGB && format.compression != BI_BITFIELDS) return false;
     if (!bits || size < format.image_bytes) return false;
     out->Resize(format.width, format.height);
@@ -203,41 +206,39 @@ bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors,
 
 void DecodeDibRow(const DibFormat &format, const uint32_t *table, const uint8_t *row, int count, uint32_t *dst) {
     switch (format.bit_count) {
-    case 1:
-        for (int x = 0; x < count; ++x) dst[x] = table[(row[x / 8] >> (7 - x % 8)) & 1];
-        break;
-    case 4:
-        for (int x = 0; x < count; ++x) dst[x] = table[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF];
-        break;
-    case 8: {
-        int x = 0;
-        for (; x + 4 <= count; x += 4) {
-            dst[x] = table[row[x]];
-            dst[x + 1] = table[row[x + 1]];
-            dst[x + 2] = table[row[x + 2]];
-            dst[x + 3] = table[row[x + 3]];
+        case 1:
+            for (int x = 0; x < count; ++x) dst[x] = table[(row[x / 8] >> (7 - x % 8)) & 1];
+            break;
+        case 4:
+            for (int x = 0; x < count; ++x) dst[x] = table[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF];
+            break;
+        case 8: {
+            int x = 0;
+            for (; x + 4 <= count; x += 4) {
+                dst[x] = table[row[x]];
+                dst[x + 1] = table[row[x + 1]];
+                dst[x + 2] = table[row[x + 2]];
+                dst[x + 3] = table[row[x + 3]];
+            }
+            for (; x < count; ++x) dst[x] = table[row[x]];
+            break;
         }
-        for (; x < count; ++x) dst[x] = table[row[x]];
-        break;
-    }
-    case 16: {
-        const ChannelScale scales[3] = {ScaleOfMask(format.masks[0]), ScaleOfMask(format.masks[1]),
-                                        ScaleOfMask(format.masks[2])};
-        ConvertBitfields16(row, count, scales, dst);
-        break;
-    }
-    case 24:
-        ConvertRgb24(row, count, dst);
-        break;
-    case 32:
-        if (IsNativeLayout(format)) {
-            std::memcpy(dst, row, 4 * static_cast<size_t>(count));
-        } else {
+        case 16: {
             const ChannelScale scales[3] = {ScaleOfMask(format.masks[0]), ScaleOfMask(format.masks[1]),
                                             ScaleOfMask(format.masks[2])};
-            ConvertBitfields32(row, count, scales, dst);
+            ConvertBitfields16(row, count, scales, dst);
+            break;
         }
-        break;
+        case 24: ConvertRgb24(row, count, dst); break;
+        case 32:
+            if (IsNativeLayout(format)) {
+                std::memcpy(dst, row, 4 * static_cast<size_t>(count));
+            } else {
+                const ChannelScale scales[3] = {ScaleOfMask(format.masks[0]), ScaleOfMask(format.masks[1]),
+                                                ScaleOfMask(format.masks[2])};
+                ConvertBitfields32(row, count, scales, dst);
+            }
+            break;
     }
 }
 
@@ -281,25 +282,25 @@ bool EncodeDibRows(const DibFormat &format, const std::vector<uint32_t> &table, 
         for (int x = 0; x < format.width; ++x) {
             const uint32_t rgb = s[x] & 0xFFFFFF;
             switch (format.bit_count) {
-            case 1: row[x / 8] |= static_cast<uint8_t>((index_of(rgb) & 1) << (7 - x % 8)); break;
-            case 4: row[x / 2] |= static_cast<uint8_t>((index_of(rgb) & 0xF) << (x % 2 ? 0 : 4)); break;
-            case 8: row[x] = index_of(rgb); break;
-            case 16: {
-                const uint32_t v = EncodeBitfield(rgb, format, ch);
-                row[2 * x] = static_cast<uint8_t>(v);
-                row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
-                break;
-            }
-            case 24:
-                row[3 * x] = static_cast<uint8_t>(rgb);
-                row[3 * x + 1] = static_cast<uint8_t>(rgb >> 8);
-                row[3 * x + 2] = static_cast<uint8_t>(rgb >> 16);
-                break;
-            case 32: {
-                const uint32_t v = IsNativeLayout(format) ? s[x] : EncodeBitfield(rgb, format, ch);
-                std::memcpy(row + 4 * x, &v, sizeof v);
-                break;
-            }
+                case 1: row[x / 8] |= static_cast<uint8_t>((index_of(rgb) & 1) << (7 - x % 8)); break;
+                case 4: row[x / 2] |= static_cast<uint8_t>((index_of(rgb) & 0xF) << (x % 2 ? 0 : 4)); break;
+                case 8: row[x] = index_of(rgb); break;
+                case 16: {
+                    const uint32_t v = EncodeBitfield(rgb, format, ch);
+                    row[2 * x] = static_cast<uint8_t>(v);
+                    row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+                    break;
+                }
+                case 24:
+                    row[3 * x] = static_cast<uint8_t>(rgb);
+                    row[3 * x + 1] = static_cast<uint8_t>(rgb >> 8);
+                    row[3 * x + 2] = static_cast<uint8_t>(rgb >> 16);
+                    break;
+                case 32: {
+                    const uint32_t v = IsNativeLayout(format) ? s[x] : EncodeBitfield(rgb, format, ch);
+                    std::memcpy(row + 4 * x, &v, sizeof v);
+                    break;
+                }
             }
         }
     }
@@ -313,8 +314,8 @@ const std::vector<uint32_t> &MonochromeTable() {
 
 const std::vector<uint32_t> &VgaTable16() {
     static const std::vector<uint32_t> table =
-        MakeTable({0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080, 0xC0C0C0,
-                   0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF});
+        MakeTable({0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080, 0xC0C0C0, 0xFF0000,
+                   0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF});
     return table;
 }
 
@@ -322,7 +323,8 @@ const std::vector<uint32_t> &VgaTable16() {
 const RGBQUAD *SystemColorTable256() {
     static const std::vector<RGBQUAD> table = [] {
         std::vector<RGBQUAD> t(256);
-        for (int i = 0; i < 10; ++i) t[i] = QuadFromRgb(kStaticColors[i]), t[246 + i] = QuadFromRgb(kStaticColors[10 + i]);
+        for (int i = 0; i < 10; ++i)
+            t[i] = QuadFromRgb(kStaticColors[i]), t[246 + i] = QuadFromRgb(kStaticColors[10 + i]);
         for (uint32_t i = 10; i < 246; ++i)
             t[i] = QuadFromRgb((((i & 7) << 5) << 16) | ((((i >> 3) & 7) << 5) << 8) | (((i >> 6) & 3) << 6));
         return t;

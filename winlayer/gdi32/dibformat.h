@@ -20,7 +20,7 @@ struct DibFormat {
     bool top_down = false;  // biHeight < 0
     WORD bit_count = 0;     // 1, 4, 8, 16, 24 or 32
     DWORD compression = BI_RGB;
-    DWORD size_image = 0;   // biSizeImage as given
+    DWORD size_image = 0;        // biSizeImage as given
     DWORD masks[3] = {0, 0, 0};  // red, green, blue: 16 and 32 bits only
     DWORD color_count = 0;       // colour-table entries the header declares
     size_t table_offset = 0;     // where the colour table begins, from the header's start
@@ -50,10 +50,10 @@ bool ReadColorTable(const BITMAPINFO *info, const DibFormat &format, UINT usage,
 
 // Decodes the uncompressed rows of `bits` (at most `size` bytes) into `out`, resized
 // to width x height, top row first. 32-bit pixels in the 0x00RRGGBB layout keep their
-// fourth byte, as the platform keeps it; every other form gives 0 there. Indices past the colour table give black. False
-// when `size` is shorter than the image.
-bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors, const uint8_t *bits,
-                   size_t size, Surface *out);
+// fourth byte, as the platform keeps it; every other form gives 0 there. Indices past the colour table give black.
+// False when `size` is shorter than the image.
+bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors, const uint8_t *bits, size_t size,
+                   Surface *out);
 
 // Decodes the first `count` pixels of one uncompressed row of the format (BI_RGB or
 // BI_BITFIELDS, at least count pixels long) into dst, as DecodeDibRows does; paletted

@@ -83,7 +83,7 @@ struct Target {
     Surface *surface = nullptr;
     POINT origin{0, 0};
     std::vector<RECT> clip;
-    bool monochrome = false;  // the surface belongs to a 1-bit bitmap
+    bool monochrome = false;         // the surface belongs to a 1-bit bitmap
     uint32_t background = 0xFFFFFF;  // the DC's background colour (0x00RRGGBB)
     uint32_t pattern = 0;            // the selected brush's colour (0x00RRGGBB)
     bool has_pattern = false;        // false for a hollow or missing brush
@@ -129,11 +129,7 @@ HBITMAP NewBitmap(int width, int height, WORD bits_pixel);
 // monochrome bitmap or when dc is null, else the screen's 32.
 WORD CompatibleBitsPixel(DeviceContext *dc);
 
-inline uint32_t RgbFromColorref(COLORREF c) {
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-inline COLORREF ColorrefFromRgb(uint32_t rgb) {
-    return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-}
+inline uint32_t RgbFromColorref(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+inline COLORREF ColorrefFromRgb(uint32_t rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); }
 
 }  // namespace winlayer::gdi

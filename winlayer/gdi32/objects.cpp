@@ -272,9 +272,7 @@ int WINAPI GetObjectA(HANDLE handle, int size, LPVOID out) try {
             if (out && size < static_cast<int>(sizeof info)) return 0;
             return CopyOut(&info, static_cast<int>(sizeof info), size, out);
         }
-        default:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
+        default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
     }
 } catch (...) {
     return OutOfMemory<int>();
@@ -304,9 +302,7 @@ HGDIOBJ WINAPI GetCurrentObject(HDC dc_handle, UINT type) try {
         case OBJ_PEN: return dc->pen;
         case OBJ_PAL: return dc->palette;
         case OBJ_BITMAP: return dc->bitmap;
-        default:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return nullptr;
+        default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
     }
 } catch (...) {
     return OutOfMemory<HGDIOBJ>();

@@ -11,8 +11,8 @@ const std::vector<PALETTEENTRY> &DefaultPaletteEntries() {
     static const std::vector<PALETTEENTRY> entries = [] {
         std::vector<PALETTEENTRY> list;
         for (uint32_t rgb : kStaticColors) {
-            list.push_back(PALETTEENTRY{static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
-                                        static_cast<BYTE>(rgb), 0});
+            list.push_back(
+                PALETTEENTRY{static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb), 0});
         }
         return list;
     }();

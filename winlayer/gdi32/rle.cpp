@@ -115,7 +115,11 @@ template <int kBits>
 class RowWriter {
 public:
     RowWriter(const uint32_t *table, int columns, int rows, Surface *out, PixelMask *written, bool paint_pairs)
-        : table_(table), limit_(std::min(columns, out->width)), rows_(rows), out_(out), written_(written),
+        : table_(table),
+          limit_(std::min(columns, out->width)),
+          rows_(rows),
+          out_(out),
+          written_(written),
           paint_pairs_(paint_pairs) {}
 
     void Run(int64_t x, int64_t y, size_t count, uint8_t value) {
@@ -170,8 +174,8 @@ private:
 // The one decoder behind both entry points. Pixels reach the surface only from rows
 // the stream leaves, so unless the broken-off row is kept, a first pass finds the last
 // such command and the drawing stops there.
-void Decode(const uint8_t *data, size_t size, int bit_count, const uint32_t *table, int columns, int rows,
-            Surface *out, PixelMask *written, bool as_filled) {
+void Decode(const uint8_t *data, size_t size, int bit_count, const uint32_t *table, int columns, int rows, Surface *out,
+            PixelMask *written, bool as_filled) {
     NoPixels none;
     const size_t end = as_filled ? size : WalkRle(data, size, bit_count, rows, none);
     if (bit_count == 8) {

@@ -61,13 +61,13 @@ struct Converters {
     BitfieldsFn bitfields16, bitfields32;
 };
 
-#define WINLAYER_CONVERTERS(name, attribute)                                                                   \
-    attribute void Rgb24##name(const uint8_t *row, int count, uint32_t *dst) { Rgb24Body(row, count, dst); }    \
+#define WINLAYER_CONVERTERS(name, attribute)                                                                  \
+    attribute void Rgb24##name(const uint8_t *row, int count, uint32_t *dst) { Rgb24Body(row, count, dst); }  \
     attribute void Bitfields16##name(const uint8_t *row, int count, const ChannelScale *rgb, uint32_t *dst) { \
-        Bitfields16Body(row, count, rgb, dst);                                                                 \
-    }                                                                                                          \
+        Bitfields16Body(row, count, rgb, dst);                                                                \
+    }                                                                                                         \
     attribute void Bitfields32##name(const uint8_t *row, int count, const ChannelScale *rgb, uint32_t *dst) { \
-        Bitfields32Body(row, count, rgb, dst);                                                                 \
+        Bitfields32Body(row, count, rgb, dst);                                                                \
     }
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -49,16 +49,18 @@ struct Axis {
     }
     void Sources(int64_t d, int64_t *first, int64_t *last) const {
         if (src <= dst) {
-            *first = *last = src == dst ? d
-                                        : static_cast<int64_t>(((2 * Wide{d} + 1) * src + 2 * Wide{dst} - 1) /
-                                                               (2 * Wide{dst})) - 1;
+            *first = *last =
+                src == dst ? d
+                           : static_cast<int64_t>(((2 * Wide{d} + 1) * src + 2 * Wide{dst} - 1) / (2 * Wide{dst})) - 1;
             return;
         }
         *first = GroupStart(d);
         *last = GroupStart(d + 1) - 1;
         if (!combine) {
-            if (keep_last) *first = *last;
-            else *last = *first;
+            if (keep_last)
+                *first = *last;
+            else
+                *last = *first;
         }
     }
 };

@@ -17,8 +17,8 @@ const SdlApi &Sdl() { return *LoadedSdl(); }
 
 bool Playable(const SoundFormat &format) {
     return (format.channels == 1 || format.channels == 2) &&
-           (format.bits_per_sample == 8 || format.bits_per_sample == 16) &&
-           format.samples_per_second > 0 && format.samples_per_second <= 384000;
+           (format.bits_per_sample == 8 || format.bits_per_sample == 16) && format.samples_per_second > 0 &&
+           format.samples_per_second <= 384000;
 }
 
 size_t FrameBytes(const SoundFormat &format) {

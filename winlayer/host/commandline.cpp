@@ -7,9 +7,7 @@
 namespace winlayer::host {
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool NeedsQuotes(const char *arg) {
     if (*arg == '\0') return true;

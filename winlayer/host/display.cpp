@@ -33,12 +33,11 @@ bool DisplayReachable() {
 // The texture follows the screen's size, which a test or the start-up may change.
 bool EnsureTexture() {
     const Surface &screen = Screen();
-    if (g_display.texture && g_display.texture_width == screen.width &&
-        g_display.texture_height == screen.height)
+    if (g_display.texture && g_display.texture_width == screen.width && g_display.texture_height == screen.height)
         return true;
     if (g_display.texture) Sdl().DestroyTexture(g_display.texture);
-    g_display.texture = Sdl().CreateTexture(g_display.renderer, SDL_PIXELFORMAT_RGB888,
-                                            SDL_TEXTUREACCESS_STREAMING, screen.width, screen.height);
+    g_display.texture = Sdl().CreateTexture(g_display.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                            screen.width, screen.height);
     if (!g_display.texture) return false;
     g_display.texture_width = screen.width;
     g_display.texture_height = screen.height;
@@ -80,11 +79,10 @@ bool OpenDisplay(const HostSettings &settings) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     g_display.window = Sdl().CreateWindow("splash", SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                         SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags);
+                                          SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags);
     if (g_display.window) {
         g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, 0);
-        if (!g_display.renderer)
-            g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!g_display.renderer) g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!g_display.renderer) {
         std::fprintf(stderr, "winlayer: cannot open a window (%s); running headless\n", Sdl().GetError());

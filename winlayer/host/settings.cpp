@@ -44,8 +44,7 @@ HostSettings ReadHostSettings() {
     if (const char *screen = std::getenv("WINLAYER_SCREEN"))
         ParseScreenSize(screen, &settings.screen_width, &settings.screen_height);
     if (const char *dir = std::getenv("WINLAYER_CAPTURE")) settings.capture_dir = dir;
-    if (const char *headless = std::getenv("WINLAYER_HEADLESS"))
-        settings.headless = std::strcmp(headless, "1") == 0;
+    if (const char *headless = std::getenv("WINLAYER_HEADLESS")) settings.headless = std::strcmp(headless, "1") == 0;
     return settings;
 }
 

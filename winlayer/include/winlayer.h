@@ -86,8 +86,8 @@ struct MessageRecord {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    int depth;    // 0 for a message delivered from outside any window procedure
-    bool posted;  // retrieved from the queue and dispatched, not sent
+    int depth;            // 0 for a message delivered from outside any window procedure
+    bool posted;          // retrieved from the queue and dispatched, not sent
     uint64_t call_index;  // CallLog().size() when it was delivered: orders messages against calls
 };
 void ClearMessageLog();

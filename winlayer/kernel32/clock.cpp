@@ -45,8 +45,8 @@ void Wait(DWORD ms) {
         host::PumpEvents();
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            deadline - now, std::chrono::milliseconds(kPumpIntervalMs)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(kPumpIntervalMs)));
     }
 }
 
@@ -75,7 +75,6 @@ void WINAPI Sleep(DWORD dwMilliseconds) try {
     winlayer::LogCall("Sleep(" + std::to_string(dwMilliseconds) + ")");
     winlayer::host::Present();
     winlayer::kernel32::Wait(dwMilliseconds);
-} catch (...) {
-}
+} catch (...) {}
 
 DWORD WINAPI GetTickCount(void) { return static_cast<DWORD>(winlayer::NowMs()); }

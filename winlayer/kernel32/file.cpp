@@ -82,7 +82,8 @@ std::string ParentOf(const std::string &path) {
 // missing directory, as the platform tells them.
 DWORD ErrorFromErrno(int error, const std::string &path = {}) {
     switch (error) {
-        case ENOENT: return (!path.empty() && !DirectoryExists(ParentOf(path))) ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+        case ENOENT:
+            return (!path.empty() && !DirectoryExists(ParentOf(path))) ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP: return ERROR_PATH_NOT_FOUND;

@@ -14,10 +14,10 @@ namespace kernel32 {
 namespace {
 
 constexpr size_t kMaxBlock = 0x7FFFFFFF;           // what a 32-bit process could ever get
-size_t g_blockLimit = kMaxBlock;                    // lowered by tests: a smaller address space
+size_t g_blockLimit = kMaxBlock;                   // lowered by tests: a smaller address space
 constexpr size_t kPatternLimit = size_t{1} << 20;  // fresh bytes up to here are filled
-constexpr uint8_t kFreshPattern = 0xCD;             // never zero: code relying on zeroed memory shows
-constexpr unsigned kReportedLockLimit = 0xFF;       // GlobalFlags saturates the lock count here
+constexpr uint8_t kFreshPattern = 0xCD;            // never zero: code relying on zeroed memory shows
+constexpr unsigned kReportedLockLimit = 0xFF;      // GlobalFlags saturates the lock count here
 constexpr uintptr_t kFirstMoveableHandle = 0x00780004;
 constexpr uintptr_t kHandleStep = 16;  // never 16-aligned, so never equal to a block's pointer
 
@@ -36,8 +36,8 @@ constexpr size_t kMappedOffset = 2048;
 struct Storage {
     uint8_t *data = nullptr;
     size_t capacity = 0;
-    bool mapped = false;  // data is kMappedOffset bytes into a mapping of MappingLength(capacity)
-    size_t zero_from = 0; // bytes from here to capacity are still as the kernel gave them: zero
+    bool mapped = false;   // data is kMappedOffset bytes into a mapping of MappingLength(capacity)
+    size_t zero_from = 0;  // bytes from here to capacity are still as the kernel gave them: zero
 };
 
 size_t MappingLength(size_t size) { return LargeMappingLength(size + kMappedOffset); }
@@ -268,7 +268,8 @@ BOOL WINAPI GlobalUnlock(HGLOBAL hMem) try {
 }
 
 HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) try {
-    std::string call = "GlobalReAlloc(" + FormatHandle(hMem) + ", " + std::to_string(dwBytes) + ", " + Hex(uFlags) + ")";
+    std::string call =
+        "GlobalReAlloc(" + FormatHandle(hMem) + ", " + std::to_string(dwBytes) + ", " + Hex(uFlags) + ")";
     auto finish = [&](HGLOBAL result) {
         LogCall(call + " = " + FormatHandle(result));
         return result;
@@ -323,8 +324,8 @@ HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) try {
 
     uintptr_t old_handle = Key(hMem);
     ForgetPointer(*b);
-    bool moved = b->storage.data == nullptr ? AllocateStorage(dwBytes, &b->storage)
-                                            : MoveStorage(b->storage, old_size, dwBytes);
+    bool moved =
+        b->storage.data == nullptr ? AllocateStorage(dwBytes, &b->storage) : MoveStorage(b->storage, old_size, dwBytes);
     if (!moved) {
         RememberPointer(*b, old_handle);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -444,4 +445,3 @@ HLOCAL WINAPI LocalFree(HLOCAL hMem) try {
 } catch (...) {
     return OutOfMemory<HLOCAL>(hMem);
 }
-

@@ -100,7 +100,7 @@ std::string IdToString(const ResourceId &id) {
 
 // A reader over the image that cannot run past its end.
 class ImageReader {
-  public:
+public:
     ImageReader(const uint8_t *base, size_t size) : base_(base), size_(size) {}
 
     bool Word(size_t at, size_t limit, WORD *out) const {
@@ -138,7 +138,7 @@ class ImageReader {
     const uint8_t *At(size_t offset) const { return base_ + offset; }
     size_t Size() const { return size_; }
 
-  private:
+private:
     const uint8_t *base_;
     size_t size_;
 };
@@ -319,8 +319,8 @@ HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) try {
         else
             SetLastError(type_seen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     }
-    LogCall("FindResourceA(" + FormatHandle(hModule) + ", " + FormatName(lpName) + ", " +
-            FormatName(lpType) + ") = " + FormatHandle(result));
+    LogCall("FindResourceA(" + FormatHandle(hModule) + ", " + FormatName(lpName) + ", " + FormatName(lpType) +
+            ") = " + FormatHandle(result));
     return result;
 } catch (...) {
     return OutOfMemory<HRSRC>();
@@ -353,7 +353,8 @@ DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) try {
         SetLastError(ERROR_INVALID_HANDLE);
     else
         result = r->size;
-    LogCall("SizeofResource(" + FormatHandle(hModule) + ", " + FormatHandle(hResInfo) + ") = " + std::to_string(result));
+    LogCall("SizeofResource(" + FormatHandle(hModule) + ", " + FormatHandle(hResInfo) +
+            ") = " + std::to_string(result));
     return result;
 } catch (...) {
     return OutOfMemory<DWORD>();

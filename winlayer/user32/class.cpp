@@ -88,7 +88,8 @@ BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance) try {
 
 // Returns the class atom, as the platform does, so the result is non-zero on success.
 BOOL WINAPI GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, LPWNDCLASSA lpWndClass) try {
-    LogCall("GetClassInfoA(" + FormatHandle(hInstance) + ", " + FormatName(lpClassName) + ", " + FormatHandle(lpWndClass) + ")");
+    LogCall("GetClassInfoA(" + FormatHandle(hInstance) + ", " + FormatName(lpClassName) + ", " +
+            FormatHandle(lpWndClass) + ")");
     WindowClass *window_class = FindClass(lpClassName);
     if (!window_class || !lpWndClass) {
         SetLastError(window_class ? ERROR_INVALID_PARAMETER : ERROR_CLASS_DOES_NOT_EXIST);

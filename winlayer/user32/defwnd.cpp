@@ -74,7 +74,8 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPA
         case WM_PAINT: return DefaultPaint(w);
         case WM_WINDOWPOSCHANGED: {
             const WINDOWPOS *pos = reinterpret_cast<const WINDOWPOS *>(lParam);
-            if (pos && !(pos->flags & kSwpNoClientMove)) Send(hWnd, WM_MOVE, 0, MAKELPARAM(w->client.left, w->client.top));
+            if (pos && !(pos->flags & kSwpNoClientMove))
+                Send(hWnd, WM_MOVE, 0, MAKELPARAM(w->client.left, w->client.top));
             if ((w = Find(hWnd)) && pos && !(pos->flags & kSwpNoClientSize))
                 Send(hWnd, WM_SIZE, 0, MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
             return 0;

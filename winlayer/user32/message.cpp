@@ -105,15 +105,14 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) try 
 void WINAPI PostQuitMessage(int nExitCode) {
     try {
         LogCall("PostQuitMessage(" + std::to_string(nExitCode) + ")");
-    } catch (...) {
-    }
+    } catch (...) {}
     State().quit_posted = true;
     State().quit_code = nExitCode;
 }
 
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) try {
-    LogCall("GetMessageA(" + FormatHandle(lpMsg) + ", " + FormatHandle(hWnd) + ", " + std::to_string(wMsgFilterMin) + ", " +
-            std::to_string(wMsgFilterMax) + ")");
+    LogCall("GetMessageA(" + FormatHandle(lpMsg) + ", " + FormatHandle(hWnd) + ", " + std::to_string(wMsgFilterMin) +
+            ", " + std::to_string(wMsgFilterMax) + ")");
     if (!lpMsg) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
@@ -134,8 +133,8 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
 }
 
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) try {
-    LogCall("PeekMessageA(" + FormatHandle(lpMsg) + ", " + FormatHandle(hWnd) + ", " + std::to_string(wMsgFilterMin) + ", " +
-            std::to_string(wMsgFilterMax) + ", " + std::to_string(wRemoveMsg) + ")");
+    LogCall("PeekMessageA(" + FormatHandle(lpMsg) + ", " + FormatHandle(hWnd) + ", " + std::to_string(wMsgFilterMin) +
+            ", " + std::to_string(wMsgFilterMax) + ", " + std::to_string(wRemoveMsg) + ")");
     if (!lpMsg || (wRemoveMsg & ~static_cast<UINT>(PM_REMOVE)) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -15,8 +15,8 @@ struct SysColor {
 
 // COLOR_WINDOWFRAME frames WS_BORDER windows; the rest as the reference platform reports.
 constexpr SysColor kSysColors[] = {
-    {COLOR_BACKGROUND, RGB(0, 0, 0)},         {COLOR_WINDOW, RGB(255, 255, 255)},
-    {COLOR_WINDOWFRAME, RGB(158, 158, 158)},  {COLOR_ACTIVEBORDER, RGB(255, 255, 255)},
+    {COLOR_BACKGROUND, RGB(0, 0, 0)},           {COLOR_WINDOW, RGB(255, 255, 255)},
+    {COLOR_WINDOWFRAME, RGB(158, 158, 158)},    {COLOR_ACTIVEBORDER, RGB(255, 255, 255)},
     {COLOR_INACTIVEBORDER, RGB(255, 255, 255)}, {COLOR_BTNSHADOW, RGB(166, 166, 166)},
     {COLOR_3DDKSHADOW, RGB(106, 106, 106)},
 };

@@ -27,7 +27,9 @@ std::vector<Window *> TreeOrder() {
     return out;
 }
 
-RECT ClientSize(const Window *w) { return RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}; }
+RECT ClientSize(const Window *w) {
+    return RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+}
 
 }  // namespace
 
@@ -142,8 +144,7 @@ void FillWithColor(HDC handle, const RECT &rect, COLORREF color) {
         // The first row by value, the others copied from it (a vectorised copy).
         uint32_t *first = surface.Row(static_cast<int>(y0)) + x0;
         std::fill_n(first, x1 - x0, pixel);
-        for (int64_t y = y0 + 1; y < y1; ++y)
-            std::copy_n(first, x1 - x0, surface.Row(static_cast<int>(y)) + x0);
+        for (int64_t y = y0 + 1; y < y1; ++y) std::copy_n(first, x1 - x0, surface.Row(static_cast<int>(y)) + x0);
     }
 }
 

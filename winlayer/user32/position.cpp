@@ -110,8 +110,13 @@ BOOL SetWindowPosInternal(Window *w, HWND after, int x, int y, int cx, int cy, U
     if (top_level && !(flags & SWP_NOACTIVATE) && !(flags & SWP_HIDEWINDOW) && !w->destroying) ActivateWindow(hwnd);
     if (!Find(hwnd)) return TRUE;
 
-    WINDOWPOS changed{hwnd, pos.hwndInsertAfter, w->window.left, w->window.top, w->window.right - w->window.left,
-                      w->window.bottom - w->window.top, result};
+    WINDOWPOS changed{hwnd,
+                      pos.hwndInsertAfter,
+                      w->window.left,
+                      w->window.top,
+                      w->window.right - w->window.left,
+                      w->window.bottom - w->window.top,
+                      result};
     Send(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&changed));
     if (Window *still = Find(hwnd); still && was_active && !(still->style & WS_VISIBLE)) DeactivateIfActive(still);
     return TRUE;
@@ -167,13 +172,13 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) try {
 }
 
 BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) try {
-    LogCall("SetWindowPos(" + FormatHandle(hWnd) + ", " + FormatHandle(hWndInsertAfter) + ", " + std::to_string(X) + ", " +
-            std::to_string(Y) + ", " + std::to_string(cx) + ", " + std::to_string(cy) + ", " + std::to_string(uFlags) +
-            ")");
+    LogCall("SetWindowPos(" + FormatHandle(hWnd) + ", " + FormatHandle(hWndInsertAfter) + ", " + std::to_string(X) +
+            ", " + std::to_string(Y) + ", " + std::to_string(cx) + ", " + std::to_string(cy) + ", " +
+            std::to_string(uFlags) + ")");
     Window *w = CheckWindow(hWnd);
     if (!w) return FALSE;
-    bool special = hWndInsertAfter == HWND_TOP || hWndInsertAfter == HWND_BOTTOM ||
-                   hWndInsertAfter == HWND_TOPMOST || hWndInsertAfter == HWND_NOTOPMOST;
+    bool special = hWndInsertAfter == HWND_TOP || hWndInsertAfter == HWND_BOTTOM || hWndInsertAfter == HWND_TOPMOST ||
+                   hWndInsertAfter == HWND_NOTOPMOST;
     if ((uFlags & ~kSupportedSwp) || ((uFlags & SWP_SHOWWINDOW) && (uFlags & SWP_HIDEWINDOW)) ||
         (!(uFlags & SWP_NOZORDER) && !special && (!Find(hWndInsertAfter) || hWndInsertAfter == hWnd))) {
         SetLastError(ERROR_INVALID_PARAMETER);

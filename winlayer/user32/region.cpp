@@ -20,7 +20,8 @@ bool Intersect(const RECT &a, const RECT &b, RECT *out) {
 RECT Union(const RECT &a, const RECT &b) {
     if (IsEmpty(a)) return b;
     if (IsEmpty(b)) return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
 }
 
 std::vector<RECT> Subtract(const std::vector<RECT> &region, const RECT &cut) {

@@ -21,7 +21,7 @@ struct WindowClass {
     ATOM atom = 0;
     std::string name;  // as registered; compared without regard to case
     WNDCLASSA record{};
-    int windows = 0;   // live windows of the class; such a class cannot be unregistered
+    int windows = 0;  // live windows of the class; such a class cannot be unregistered
 };
 
 struct Window {
@@ -35,8 +35,8 @@ struct Window {
     HWND owner = nullptr;   // popups created with a parent argument
     HMENU id = nullptr;
     HINSTANCE instance = nullptr;
-    RECT window{};  // outer rectangle, in the parent's client coordinates (screen for top-level)
-    RECT client{};  // client rectangle, same coordinates
+    RECT window{};               // outer rectangle, in the parent's client coordinates (screen for top-level)
+    RECT client{};               // client rectangle, same coordinates
     std::vector<HWND> children;  // z-order, topmost first
 
     bool has_update = false;
@@ -45,12 +45,12 @@ struct Window {
     bool erase_failed = false;   // the last erase returned 0: BeginPaint reports fErase
     bool ncpaint_pending = false;
     bool destroying = false;
-    HDC own_dc = nullptr;        // CS_OWNDC windows keep one device context
+    HDC own_dc = nullptr;  // CS_OWNDC windows keep one device context
 };
 
 struct UserState {
     std::map<std::string, std::unique_ptr<WindowClass>> classes;  // key: upper-case name
-    std::map<std::string, ATOM> atoms;  // the atom table outlives unregistration
+    std::map<std::string, ATOM> atoms;                            // the atom table outlives unregistration
     ATOM next_atom = 0xC000;
 
     std::map<HWND, std::unique_ptr<Window>> windows;
@@ -87,7 +87,7 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 POINT ClientOrigin(const Window *w);  // screen position of the client area's (0, 0)
 RECT WindowScreenRect(const Window *w);
 RECT ClientScreenRect(const Window *w);
-bool VisibleChain(const Window *w);   // the window and all its ancestors are visible
+bool VisibleChain(const Window *w);  // the window and all its ancestors are visible
 // The parts of the window (client area only, or the whole window) that can be seen.
 std::vector<RECT> VisibleRegion(const Window *w, bool client_only);
 

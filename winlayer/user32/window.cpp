@@ -79,10 +79,11 @@ extern "C" {
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
                             int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                             LPVOID lpParam) try {
-    LogCall("CreateWindowExA(" + std::to_string(dwExStyle) + ", " + FormatName(lpClassName) + ", " + FormatName(lpWindowName) + ", " +
-            std::to_string(dwStyle) + ", " + std::to_string(X) + ", " + std::to_string(Y) + ", " +
-            std::to_string(nWidth) + ", " + std::to_string(nHeight) + ", " + FormatHandle(hWndParent) + ", " + FormatHandle(hMenu) +
-            ", " + FormatHandle(hInstance) + ", " + FormatHandle(lpParam) + ")");
+    LogCall("CreateWindowExA(" + std::to_string(dwExStyle) + ", " + FormatName(lpClassName) + ", " +
+            FormatName(lpWindowName) + ", " + std::to_string(dwStyle) + ", " + std::to_string(X) + ", " +
+            std::to_string(Y) + ", " + std::to_string(nWidth) + ", " + std::to_string(nHeight) + ", " +
+            FormatHandle(hWndParent) + ", " + FormatHandle(hMenu) + ", " + FormatHandle(hInstance) + ", " +
+            FormatHandle(lpParam) + ")");
     if (ShouldFailCall("CreateWindowExA")) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -139,8 +140,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     }
     HWND hwnd = w->handle;
 
-    CREATESTRUCTA cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, Y, X,
-                     static_cast<LONG>(dwStyle), lpWindowName, lpClassName, dwExStyle};
+    CREATESTRUCTA cs{lpParam,      hInstance,   hMenu,    hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
+                     lpWindowName, lpClassName, dwExStyle};
     if (!Send(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) return AbandonCreation(w, false);
     RECT rect = w->window;
     Send(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&rect));
@@ -151,8 +152,9 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     Send(hwnd, WM_SIZE, 0, MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
     if (!(w = Find(hwnd))) return nullptr;
     Send(hwnd, WM_MOVE, 0, MAKELPARAM(w->client.left, w->client.top));
-    if (child) Send(hWndParent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, reinterpret_cast<uintptr_t>(hMenu)),
-                    reinterpret_cast<LPARAM>(hwnd));
+    if (child)
+        Send(hWndParent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, reinterpret_cast<uintptr_t>(hMenu)),
+             reinterpret_cast<LPARAM>(hwnd));
     if ((dwStyle & WS_VISIBLE) && Find(hwnd)) ShowWindow(hwnd, SW_SHOW);
     return Find(hwnd) ? hwnd : nullptr;
 } catch (...) {

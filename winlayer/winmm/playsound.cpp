@@ -36,8 +36,8 @@ BOOL WINAPI PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound) try {
     // The capture shows the screen as it stood when the first sound call began.
     host::CaptureScreenOnce();
     BOOL result = Play(pszSound, fdwSound);
-    LogCall("PlaySoundA(" + FormatHandle(pszSound) + ", " + FormatHandle(hmod) + ", " +
-            std::to_string(fdwSound) + ") = " + std::to_string(result));
+    LogCall("PlaySoundA(" + FormatHandle(pszSound) + ", " + FormatHandle(hmod) + ", " + std::to_string(fdwSound) +
+            ") = " + std::to_string(result));
     return result;
 } catch (...) {
     return winlayer::OutOfMemory<BOOL>();

@@ -8,7 +8,9 @@
 int main(void) {
     /* Shown top to bottom: F0F0F0, 0F0F0F... as the DIB's rows are stored bottom-up. */
     static DWORD shown[3] = {0x00F00FCC, 0x000FF0CC, 0x00333333};
-    struct { BITMAPINFOHEADER h; } info;
+    struct {
+        BITMAPINFOHEADER h;
+    } info;
     DWORD bits[3];
     HDC screen = GetDC(NULL), mem = CreateCompatibleDC(screen);
     HBITMAP bm = CreateCompatibleBitmap(screen, 1, 16);
@@ -16,7 +18,10 @@ int main(void) {
     SelectObject(mem, bm);
     for (topdown = 0; topdown < 2; topdown++) {
         memset(&info, 0, sizeof info);
-        info.h.biSize = 40; info.h.biWidth = 1; info.h.biHeight = topdown ? -3 : 3; info.h.biPlanes = 1;
+        info.h.biSize = 40;
+        info.h.biWidth = 1;
+        info.h.biHeight = topdown ? -3 : 3;
+        info.h.biPlanes = 1;
         info.h.biBitCount = 32;
         for (y = 0; y < 3; y++) bits[topdown ? y : 2 - y] = shown[y];
         for (mode = 1; mode <= 3; mode += 2) {

@@ -15,7 +15,12 @@ static BYTE bits[256];
 static BITMAPINFOHEADER *make(DWORD size, WORD planes, WORD bpp, DWORD comp) {
     BITMAPINFOHEADER *h = (BITMAPINFOHEADER *)info;
     memset(info, 0, sizeof info);
-    h->biSize = size; h->biWidth = 4; h->biHeight = 2; h->biPlanes = planes; h->biBitCount = bpp; h->biCompression = comp;
+    h->biSize = size;
+    h->biWidth = 4;
+    h->biHeight = 2;
+    h->biPlanes = planes;
+    h->biBitCount = bpp;
+    h->biCompression = comp;
     return h;
 }
 static void put_table(DWORD offset) {
@@ -23,21 +28,35 @@ static void put_table(DWORD offset) {
     memcpy(info + offset, colours, sizeof colours);
 }
 static void put_masks(DWORD r, DWORD g, DWORD b, DWORD a) {
-    memcpy(info + 40, &r, 4); memcpy(info + 44, &g, 4); memcpy(info + 48, &b, 4); memcpy(info + 52, &a, 4);
+    memcpy(info + 40, &r, 4);
+    memcpy(info + 44, &g, 4);
+    memcpy(info + 48, &b, 4);
+    memcpy(info + 52, &a, 4);
 }
 
 static void report(const char *name) {
     BITMAPINFOHEADER *h = (BITMAPINFOHEADER *)info;
-    struct { BITMAPINFOHEADER h; DWORD m[3]; } q;
+    struct {
+        BITMAPINFOHEADER h;
+        DWORD m[3];
+    } q;
     DWORD out[8];
     HBITMAP bm;
     int r, i, s;
-    HDC mem; HBITMAP sec; void *secbits; BITMAPINFO si;
+    HDC mem;
+    HBITMAP sec;
+    void *secbits;
+    BITMAPINFO si;
     SetLastError(0);
     bm = CreateDIBitmap(screen, h, CBM_INIT, bits, (BITMAPINFO *)info, DIB_RGB_COLORS);
     printf("%-28s create=%s err=%lu", name, bm ? "ok" : "NULL", bm ? 0 : GetLastError());
     if (bm) {
-        memset(&q, 0, sizeof q); q.h.biSize = 40; q.h.biWidth = 4; q.h.biHeight = -2; q.h.biPlanes = 1; q.h.biBitCount = 32;
+        memset(&q, 0, sizeof q);
+        q.h.biSize = 40;
+        q.h.biWidth = 4;
+        q.h.biHeight = -2;
+        q.h.biPlanes = 1;
+        q.h.biBitCount = 32;
         memset(out, 0xCD, sizeof out);
         r = GetDIBits(screen, bm, 0, 2, out, (BITMAPINFO *)&q, DIB_RGB_COLORS);
         printf(" get32=%d", r);
@@ -45,17 +64,23 @@ static void report(const char *name) {
         DeleteObject(bm);
     }
     /* StretchDIBits into a white 32-bit DIB section */
-    memset(&si, 0, sizeof si); si.bmiHeader.biSize = 40; si.bmiHeader.biWidth = 4; si.bmiHeader.biHeight = -2;
-    si.bmiHeader.biPlanes = 1; si.bmiHeader.biBitCount = 32;
+    memset(&si, 0, sizeof si);
+    si.bmiHeader.biSize = 40;
+    si.bmiHeader.biWidth = 4;
+    si.bmiHeader.biHeight = -2;
+    si.bmiHeader.biPlanes = 1;
+    si.bmiHeader.biBitCount = 32;
     sec = CreateDIBSection(screen, &si, DIB_RGB_COLORS, &secbits, NULL, 0);
-    mem = CreateCompatibleDC(screen); SelectObject(mem, sec);
+    mem = CreateCompatibleDC(screen);
+    SelectObject(mem, sec);
     memset(secbits, 0xEE, 32);
     s = StretchDIBits(mem, 0, 0, 4, 2, 0, 0, 4, 2, bits, (BITMAPINFO *)info, DIB_RGB_COLORS, SRCCOPY);
     GdiFlush();
     printf(" | sdib=%d", s);
     for (i = 0; i < 8; i++) printf(" %08lx", ((DWORD *)secbits)[i]);
     printf("\n");
-    DeleteDC(mem); DeleteObject(sec);
+    DeleteDC(mem);
+    DeleteObject(sec);
     fflush(stdout);
 }
 
@@ -75,7 +100,9 @@ static void true32(const char *name, DWORD size, DWORD comp, BYTE fourth, DWORD 
     make(size, 1, 32, comp);
     if (comp == BI_BITFIELDS || size > 40) put_masks(r, g, b, a);
     for (i = 0; i < 8; i++) {
-        bits[4 * i] = (BYTE)(0x11 * i); bits[4 * i + 1] = 0x80; bits[4 * i + 2] = (BYTE)(0xF0 - 0x10 * i);
+        bits[4 * i] = (BYTE)(0x11 * i);
+        bits[4 * i + 1] = 0x80;
+        bits[4 * i + 2] = (BYTE)(0xF0 - 0x10 * i);
         bits[4 * i + 3] = fourth;
     }
     report(name);
@@ -91,7 +118,8 @@ static void bits565(const char *name, DWORD size) {
 }
 
 int main(void) {
-    static const DWORD sizes[] = {12, 16, 20, 24, 32, 36, 39, 40, 41, 44, 48, 52, 56, 60, 64, 66, 100, 108, 124, 200, 1000};
+    static const DWORD sizes[] = {12, 16, 20, 24, 32, 36,  39,  40,  41,  44,  48,
+                                  52, 56, 60, 64, 66, 100, 108, 124, 200, 1000};
     char name[64];
     unsigned i;
     screen = GetDC(NULL);
@@ -112,7 +140,11 @@ int main(void) {
         static const BYTE px[8] = {0, 1, 2, 3, 3, 2, 1, 0};
         BITMAPCOREHEADER *c = (BITMAPCOREHEADER *)info;
         memset(info, 0, sizeof info);
-        c->bcSize = 12; c->bcWidth = 4; c->bcHeight = 2; c->bcPlanes = planes[i]; c->bcBitCount = 8;
+        c->bcSize = 12;
+        c->bcWidth = 4;
+        c->bcHeight = 2;
+        c->bcPlanes = planes[i];
+        c->bcBitCount = 8;
         memcpy(info + 12, "\x30\x20\x10\x60\x50\x40\x90\x80\x70\xC0\xB0\xA0", 12);
         memcpy(bits, px, 8);
         sprintf(name, "core8 planes=%u", planes[i]);

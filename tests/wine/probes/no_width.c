@@ -8,7 +8,13 @@
 #include <string.h>
 
 int main(void) {
-    static const struct { const char *name; DWORD size; LONG w, h; WORD planes, bits; DWORD compression; } cases[] = {
+    static const struct {
+        const char *name;
+        DWORD size;
+        LONG w, h;
+        WORD planes, bits;
+        DWORD compression;
+    } cases[] = {
         {"0 x 1", 40, 0, 1, 1, 24, BI_RGB},
         {"2 x 0", 40, 2, 0, 1, 24, BI_RGB},
         {"0 x -1", 40, 0, -1, 1, 24, BI_RGB},
@@ -23,7 +29,11 @@ int main(void) {
         {"-2 x 0", 40, -2, 0, 1, 24, BI_RGB},
         {"0 x 1, core header", 12, 0, 1, 1, 24, BI_RGB},
     };
-    union { BITMAPINFO i; BITMAPCOREHEADER c; BYTE b[200]; } info;
+    union {
+        BITMAPINFO i;
+        BITMAPCOREHEADER c;
+        BYTE b[200];
+    } info;
     DWORD pixels[4] = {0x123456, 0xABCDEF, 0, 0};
     HDC screen = GetDC(NULL);
     HBITMAP zero = CreateCompatibleBitmap(screen, 0, 0);
@@ -35,12 +45,17 @@ int main(void) {
             BITMAP b;
             memset(&info, 0, sizeof info);
             if (cases[i].size == 12) {
-                info.c.bcSize = 12; info.c.bcWidth = (WORD)cases[i].w; info.c.bcHeight = (WORD)cases[i].h;
-                info.c.bcPlanes = cases[i].planes; info.c.bcBitCount = cases[i].bits;
+                info.c.bcSize = 12;
+                info.c.bcWidth = (WORD)cases[i].w;
+                info.c.bcHeight = (WORD)cases[i].h;
+                info.c.bcPlanes = cases[i].planes;
+                info.c.bcBitCount = cases[i].bits;
             } else {
                 info.i.bmiHeader.biSize = cases[i].size;
-                info.i.bmiHeader.biWidth = cases[i].w; info.i.bmiHeader.biHeight = cases[i].h;
-                info.i.bmiHeader.biPlanes = cases[i].planes; info.i.bmiHeader.biBitCount = cases[i].bits;
+                info.i.bmiHeader.biWidth = cases[i].w;
+                info.i.bmiHeader.biHeight = cases[i].h;
+                info.i.bmiHeader.biPlanes = cases[i].planes;
+                info.i.bmiHeader.biBitCount = cases[i].bits;
                 info.i.bmiHeader.biCompression = cases[i].compression;
             }
             SetLastError(0);

@@ -8,7 +8,12 @@
 #include <stdio.h>
 #include <string.h>
 
-struct stream { const char *name; int bits, w, h; BYTE data[40]; int size; };
+struct stream {
+    const char *name;
+    int bits, w, h;
+    BYTE data[40];
+    int size;
+};
 
 static const struct stream streams[] = {
     {"rle4 run 3, eol", 4, 6, 2, {3, 0x12, 0, 0, 2, 0x34, 0, 1}, 8},
@@ -45,8 +50,14 @@ static const struct stream streams[] = {
 };
 
 int main(void) {
-    static const struct { const char *name; int zoom; } draws[] = {{"whole 1:1", 1}, {"x2", 2}};
-    struct { BITMAPINFOHEADER h; DWORD c[16]; } info;
+    static const struct {
+        const char *name;
+        int zoom;
+    } draws[] = {{"whole 1:1", 1}, {"x2", 2}};
+    struct {
+        BITMAPINFOHEADER h;
+        DWORD c[16];
+    } info;
     HDC screen = GetDC(NULL), mem = CreateCompatibleDC(screen);
     unsigned s, d, k;
     int x, y;
@@ -54,16 +65,21 @@ int main(void) {
     for (s = 0; s < sizeof streams / sizeof *streams; s++) {
         const struct stream *t = &streams[s];
         memset(&info, 0, sizeof info);
-        info.h.biSize = 40; info.h.biWidth = t->w; info.h.biHeight = t->h; info.h.biPlanes = 1;
-        info.h.biBitCount = (WORD)t->bits; info.h.biCompression = t->bits == 4 ? BI_RLE4 : BI_RLE8;
-        info.h.biSizeImage = (DWORD)t->size; info.h.biClrUsed = 16;
+        info.h.biSize = 40;
+        info.h.biWidth = t->w;
+        info.h.biHeight = t->h;
+        info.h.biPlanes = 1;
+        info.h.biBitCount = (WORD)t->bits;
+        info.h.biCompression = t->bits == 4 ? BI_RLE4 : BI_RLE8;
+        info.h.biSizeImage = (DWORD)t->size;
+        info.h.biClrUsed = 16;
         for (k = 0; k < 16; k++) info.c[k] = 0x100000 * k + 0x1010 * (k + 1);
         for (d = 0; d < 2; d++) {
             int z = draws[d].zoom, r;
             PatBlt(mem, 0, 0, 20, 4, WHITENESS);
             SetStretchBltMode(mem, COLORONCOLOR);
-            r = StretchDIBits(mem, 0, 0, t->w * z, t->h, 0, 0, t->w, t->h, t->data, (BITMAPINFO *)&info,
-                              DIB_RGB_COLORS, SRCCOPY);
+            r = StretchDIBits(mem, 0, 0, t->w * z, t->h, 0, 0, t->w, t->h, t->data, (BITMAPINFO *)&info, DIB_RGB_COLORS,
+                              SRCCOPY);
             printf("%-24s %-9s -> %d:", t->name, draws[d].name, r);
             for (y = 0; y < t->h; y++) {
                 printf(" ");

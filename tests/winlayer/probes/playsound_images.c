@@ -20,9 +20,19 @@ typedef struct {
 
 static BYTE image[1 << 20]; /* zero after the image, so a reader that runs on reads zeros */
 
-static BYTE *put16(BYTE *p, DWORD v) { p[0] = (BYTE)v; p[1] = (BYTE)(v >> 8); return p + 2; }
-static BYTE *put32(BYTE *p, DWORD v) { put16(p, v & 0xFFFF); return put16(p + 2, v >> 16); }
-static BYTE *tag(BYTE *p, const char *t) { memcpy(p, t, 4); return p + 4; }
+static BYTE *put16(BYTE *p, DWORD v) {
+    p[0] = (BYTE)v;
+    p[1] = (BYTE)(v >> 8);
+    return p + 2;
+}
+static BYTE *put32(BYTE *p, DWORD v) {
+    put16(p, v & 0xFFFF);
+    return put16(p + 2, v >> 16);
+}
+static BYTE *tag(BYTE *p, const char *t) {
+    memcpy(p, t, 4);
+    return p + 4;
+}
 
 static BYTE *fmt(BYTE *p, const Shape *s) {
     WORD align = (WORD)(s->channels * s->bits / 8 + s->align_adjust);
