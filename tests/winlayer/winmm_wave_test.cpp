@@ -50,13 +50,13 @@ Reading SdlReading(const std::vector<uint8_t> &image) {
     SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "verystrict");
     SDL_SetHint(SDL_HINT_WAVE_RIFF_CHUNK_SIZE, "force");
     SDL_RWops *stream = SDL_RWFromConstMem(guarded.data(), static_cast<int>(std::min(length, guarded.size())));
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec audio{};
     Uint8 *buffer = nullptr;
     Uint32 size = 0;
-    if (!stream || !SDL_LoadWAV_RW(stream, 1, &spec, &buffer, &size)) return r;
-    WORD bits = spec.format == AUDIO_U8 ? 8 : spec.format == AUDIO_S16LSB ? 16 : 0;
+    if (!stream || !SDL_LoadWAV_RW(stream, 1, &audio, &buffer, &size)) return r;
+    WORD bits = audio.format == AUDIO_U8 ? 8 : audio.format == AUDIO_S16LSB ? 16 : 0;
     r.accepted = bits != 0;
-    r.format = {spec.channels, static_cast<DWORD>(spec.freq), bits};
+    r.format = {audio.channels, static_cast<DWORD>(audio.freq), bits};
     r.samples.assign(buffer, buffer + size);
     SDL_FreeWAV(buffer);
     return r;
