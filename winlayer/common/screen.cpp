@@ -28,6 +28,8 @@ ScreenState &RawState() {
 
 void Clear(ScreenState &state, int width, int height) {
     state.surface.Resize(width, height);
+    // One thread erases and paints the screen, most of it at once at start-up.
+    PreferSmallPages(state.surface.pixels.data(), state.surface.pixels.size() * sizeof(uint32_t));
     state.black_untouched = true;
 }
 
