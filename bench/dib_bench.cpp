@@ -23,6 +23,7 @@
 #include "common/bands.h"
 #include "dib.h"
 #include "gdi32/dibformat.h"
+#include "gdi32/rowconvert.h"
 #include "splash.h"
 #include "winlayer.h"
 
@@ -354,11 +355,13 @@ void BM_StretchBltPicture(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * int64_t{cx} * cy);
 }
 
-// ---- 24-bit rows to 32-bit pixels ------------------------------------------------------
+// ---- Rows to 32-bit pixels: 24 bits and the colour-table lookups ---------------------
 
-// A 24-bit image of width x height in a buffer kept across iterations.
-struct Rgb24Image {
-    Rgb24Image(int width, int height) : width(width), height(height), stride(static_cast<size_t>(width) * 3) {
+// An image of width x height at `bits` a pixel, random bytes, in a buffer kept across
+// iterations.
+struct PackedImage {
+    PackedImage(int width, int height, int bits)
+        : width(width), height(height), stride(static_cast<size_t>(width) * bits / 8) {
         bytes.resize(stride * static_cast<size_t>(height));
         uint32_t v = 12345;
         for (uint8_t &b : bytes) b = static_cast<uint8_t>((v = v * 1103515245u + 12345u) >> 24);
@@ -368,8 +371,8 @@ struct Rgb24Image {
     std::vector<uint8_t> bytes;
 };
 
-// The baseline of ours: the plain SSSE3 loop, four pixels a shuffle (a 16-byte load of
-// which 12 bytes are used), the row's last pixels one at a time.
+// The baseline of ours for 24 bits: the plain SSSE3 loop, four pixels a shuffle (a
+// 16-byte load of which 12 bytes are used), the row's last pixels one at a time.
 __attribute__((target("ssse3"))) void ShuffleRow(const uint8_t *row, int count, uint32_t *dst) {
     const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     int x = 0;
@@ -380,11 +383,24 @@ __attribute__((target("ssse3"))) void ShuffleRow(const uint8_t *row, int count, 
     for (; x < count; ++x) dst[x] = row[3 * x] | uint32_t{row[3 * x + 1]} << 8 | uint32_t{row[3 * x + 2]} << 16;
 }
 
-// Converts a whole image into fresh whole huge pages each iteration (what a new surface
-// gets). `threads` < 0: the SSSE3 baseline on one thread; otherwise the layer's row
-// decoder in its bands, at most `threads` of them (0: one per usable core).
-void ConvertImage(benchmark::State &state, int threads) {
-    const Rgb24Image image(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+// The limit for the lookups: the same 32-bit pixels written with no lookup at all, each
+// byte of an 8-bit row widened (AVX2, eight pixels a step).
+__attribute__((target("avx2"))) void WidenRow(const uint8_t *row, int count, uint32_t *dst) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m128i in = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), _mm256_cvtepu8_epi32(in));
+    }
+    for (; x < count; ++x) dst[x] = row[x];
+}
+
+// Converts a whole image of range(2) bits a pixel into fresh whole huge pages each
+// iteration (what a new surface gets). `threads` < 0: the baseline (24 bits: the SSSE3
+// shuffle; 8 bits: the widening limit) on one thread; otherwise the layer's row decoder
+// in its bands, at most `threads` of them (0: one per usable core).
+void ConvertImage(benchmark::State &state, int threads, const std::string &note = "") {
+    const int bits = static_cast<int>(state.range(2));
+    const PackedImage image(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), bits);
     // The row layout of the format; the image itself is larger than the layer's surfaces
     // may be, so the header describes one row.
     BITMAPINFOHEADER header{};
@@ -392,12 +408,18 @@ void ConvertImage(benchmark::State &state, int threads) {
     header.biWidth = image.width;
     header.biHeight = 1;
     header.biPlanes = 1;
-    header.biBitCount = 24;
+    header.biBitCount = static_cast<WORD>(bits);
     winlayer::gdi::DibFormat format;
     if (!winlayer::gdi::ParseDibFormat(&header, &format)) {
         state.SkipWithError("ParseDibFormat failed");
         return;
     }
+    // A grey ramp as the colour table.
+    uint32_t colors[256];
+    for (uint32_t i = 0; i < 256; ++i) colors[i] = i * 0x010101u;
+    winlayer::gdi::IndexedColors table;
+    winlayer::gdi::MakeIndexedColors(colors, 256, &table);
+    const auto baseline = bits == 24 ? ShuffleRow : WidenRow;
     const size_t out_bytes = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4;
     if (threads >= 0) winlayer::SetRowBandLimits(threads, 0);
     for (auto _ : state) {
@@ -407,18 +429,17 @@ void ConvertImage(benchmark::State &state, int threads) {
             break;
         }
         auto *out = reinterpret_cast<uint32_t *>(fresh.data);
-        const uint8_t *bits = image.bytes.data();
+        const uint8_t *in = image.bytes.data();
         if (threads < 0) {
             for (int y = 0; y < image.height; ++y)
-                ShuffleRow(bits + image.stride * static_cast<size_t>(y), image.width,
-                           out + static_cast<size_t>(image.width) * static_cast<size_t>(y));
+                baseline(in + image.stride * static_cast<size_t>(y), image.width,
+                         out + static_cast<size_t>(image.width) * static_cast<size_t>(y));
         } else {
             winlayer::ForRowBands(image.height, int64_t{image.width} * image.height, winlayer::kDecodeBandPixels,
                                   [&](int first, int last) {
                                       for (int y = first; y < last; ++y)
                                           winlayer::gdi::DecodeDibRow(
-                                              format, nullptr, bits + image.stride * static_cast<size_t>(y),
-                                              image.width,
+                                              format, &table, in + image.stride * static_cast<size_t>(y), image.width,
                                               out + static_cast<size_t>(image.width) * static_cast<size_t>(y));
                                   });
         }
@@ -426,16 +447,27 @@ void ConvertImage(benchmark::State &state, int threads) {
         benchmark::ClobberMemory();
     }
     winlayer::SetRowBandLimits(0, 0);
-    state.SetLabel(std::to_string(image.width) + "x" + std::to_string(image.height) +
-                   (threads < 0
-                        ? " SSSE3 shuffle, 1 thread"
-                        : " layer, " + (threads ? std::to_string(threads) : std::string("all usable")) + " threads"));
+    const std::string what =
+        threads >= 0 ? "layer, " + (threads ? std::to_string(threads) : std::string("all usable")) + " threads"
+        : bits == 24 ? "SSSE3 shuffle, 1 thread"
+                     : "widening limit, 1 thread";
+    state.SetLabel(std::to_string(image.width) + "x" + std::to_string(image.height) + " " + std::to_string(bits) +
+                   "-bit " + what + note);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out_bytes));
     state.SetItemsProcessed(state.iterations() * int64_t{image.width} * image.height);
 }
 
 void BM_Convert24Shuffle(benchmark::State &state) { ConvertImage(state, -1); }
-void BM_Convert24Layer(benchmark::State &state) { ConvertImage(state, static_cast<int>(state.range(2))); }
+void BM_Convert24Layer(benchmark::State &state) { ConvertImage(state, static_cast<int>(state.range(3))); }
+void BM_ConvertWidenLimit(benchmark::State &state) { ConvertImage(state, -1); }
+// range(4): the converters of the best instruction set (0) or of the baseline (3).
+void BM_ConvertIndexedLayer(benchmark::State &state) {
+    const auto set = static_cast<winlayer::gdi::InstructionSet>(state.range(4));
+    winlayer::gdi::LimitConverters(set);
+    ConvertImage(state, static_cast<int>(state.range(3)),
+                 set == winlayer::gdi::InstructionSet::Baseline ? ", baseline converters" : "");
+    winlayer::gdi::LimitConverters(winlayer::gdi::InstructionSet::Best);
+}
 
 // CreateDIBitmap of a standard image, its rows in at most range(1) bands (0: one per
 // usable core).
@@ -477,10 +509,20 @@ BENCHMARK(BM_WriteFile)->Apply(Images);
 BENCHMARK(BM_WriteFileSplit)->Apply(Images);
 BENCHMARK(BM_WriteBlockBehindHeader)->ArgsProduct({{0, 1, 2}, {0, 2048}})->UseRealTime();
 BENCHMARK(BM_DdbFromDib)->Apply(Images)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Convert24Shuffle)->Args({8192, 8192})->Args({16384, 16384})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert24Shuffle)
+    ->Args({8192, 8192, 24})
+    ->Args({16384, 16384, 24})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert24Layer)
-    ->ArgsProduct({{8192}, {8192}, {1, 2, 0}})
-    ->ArgsProduct({{16384}, {16384}, {1, 2, 0}})
+    ->ArgsProduct({{8192}, {8192}, {24}, {1, 2, 0}})
+    ->ArgsProduct({{16384}, {16384}, {24}, {1, 2, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertWidenLimit)->Args({8192, 8192, 8})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertIndexedLayer)
+    ->ArgsProduct({{8192}, {8192}, {1, 4, 8}, {1}, {0, 3}})
+    ->ArgsProduct({{8192}, {8192}, {1, 4, 8}, {0}, {0}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DdbFromDibBands)->ArgsProduct({{0, 1}, {1, 2, 0}})->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -321,7 +321,8 @@ TEST(GdiFastPath, UncompressedRowsMatchThePixelByPixelDefinition) {
 
         const Surface expected = reference::DecodeDibRows(format, colors, bits.data());
         // The converters of every instruction set this processor runs.
-        for (const InstructionSet set : {InstructionSet::Best, InstructionSet::Ssse3, InstructionSet::Baseline}) {
+        for (const InstructionSet set :
+             {InstructionSet::Best, InstructionSet::Avx2, InstructionSet::Ssse3, InstructionSet::Baseline}) {
             LimitConverters(set);
             Surface out;
             ASSERT_TRUE(DecodeDibRows(format, colors, bits.data(), bits.size(), &out));

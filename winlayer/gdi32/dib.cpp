@@ -5,6 +5,7 @@
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/rle.h"
+#include "gdi32/rowconvert.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,6 +112,8 @@ bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, U
         return true;
     }
     if (format.compression != BI_RGB && format.compression != BI_BITFIELDS) return false;
+    IndexedColors lookup;
+    if (format.bit_count <= 8) MakeIndexedColors(table, 256, &lookup);
     const int width = std::min(format.width, surface.width);
     const bool per_pixel = bitmap->bits_pixel == 1 && format.bit_count > 8;
     ForRowBands(static_cast<int>(lines), int64_t{lines} * width, kDecodeBandPixels, [&](int first, int last) {
@@ -120,7 +123,7 @@ bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, U
             const int64_t top = format.top_down ? scan : format.height - 1 - scan;
             if (top < 0 || top >= surface.height) continue;
             uint32_t *dst = surface.Row(static_cast<int>(top));
-            DecodeDibRow(format, table, data + format.stride * static_cast<size_t>(k), width, dst);
+            DecodeDibRow(format, &lookup, data + format.stride * static_cast<size_t>(k), width, dst);
             if (per_pixel)
                 for (int x = 0; x < width; ++x) dst[x] = ForBitmap(*bitmap, dst[x]);
         }

@@ -8,6 +8,7 @@
 #include "gdi32/gdi_private.h"
 #include "gdi32/rowconvert.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace winlayer::gdi {
@@ -192,37 +193,21 @@ bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors,
     if (!bits || size < format.image_bytes) return false;
     out->Resize(format.width, format.height);
     // An index past the colour table is black.
-    uint32_t table[256] = {};
-    if (format.bit_count <= 8) {
-        for (size_t i = 0; i < (size_t{1} << format.bit_count); ++i)
-            table[i] = i < colors.size() ? colors[i] & 0xFFFFFF : 0;
-    }
+    IndexedColors table;
+    if (format.bit_count <= 8)
+        MakeIndexedColors(colors.data(), std::min(colors.size(), size_t{1} << format.bit_count), &table);
     ForRowBands(format.height, int64_t{format.width} * format.height, kDecodeBandPixels, [&](int first, int last) {
         for (int y = first; y < last; ++y)
-            DecodeDibRow(format, table, bits + StoredRow(format, y) * format.stride, format.width, out->Row(y));
+            DecodeDibRow(format, &table, bits + StoredRow(format, y) * format.stride, format.width, out->Row(y));
     });
     return true;
 }
 
-void DecodeDibRow(const DibFormat &format, const uint32_t *table, const uint8_t *row, int count, uint32_t *dst) {
+void DecodeDibRow(const DibFormat &format, const IndexedColors *table, const uint8_t *row, int count, uint32_t *dst) {
     switch (format.bit_count) {
-        case 1:
-            for (int x = 0; x < count; ++x) dst[x] = table[(row[x / 8] >> (7 - x % 8)) & 1];
-            break;
-        case 4:
-            for (int x = 0; x < count; ++x) dst[x] = table[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF];
-            break;
-        case 8: {
-            int x = 0;
-            for (; x + 4 <= count; x += 4) {
-                dst[x] = table[row[x]];
-                dst[x + 1] = table[row[x + 1]];
-                dst[x + 2] = table[row[x + 2]];
-                dst[x + 3] = table[row[x + 3]];
-            }
-            for (; x < count; ++x) dst[x] = table[row[x]];
-            break;
-        }
+        case 1: ConvertIndexed1(row, count, *table, dst); break;
+        case 4: ConvertIndexed4(row, count, *table, dst); break;
+        case 8: ConvertIndexed8(row, count, *table, dst); break;
         case 16: {
             const ChannelScale scales[3] = {ScaleOfMask(format.masks[0]), ScaleOfMask(format.masks[1]),
                                             ScaleOfMask(format.masks[2])};

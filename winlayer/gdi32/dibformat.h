@@ -11,6 +11,8 @@
 
 namespace winlayer::gdi {
 
+struct IndexedColors;
+
 // A BITMAPINFO header that passed every check, in one normalised form.
 struct DibFormat {
     DWORD header_size = 0;  // 12, or 40 and above
@@ -57,9 +59,8 @@ bool DecodeDibRows(const DibFormat &format, const std::vector<uint32_t> &colors,
 
 // Decodes the first `count` pixels of one uncompressed row of the format (BI_RGB or
 // BI_BITFIELDS, at least count pixels long) into dst, as DecodeDibRows does; paletted
-// forms look each index up in `table`, which has an entry for every index of the bit
-// count.
-void DecodeDibRow(const DibFormat &format, const uint32_t *table, const uint8_t *row, int count, uint32_t *dst);
+// forms look each index up in `table` (not read for the other forms).
+void DecodeDibRow(const DibFormat &format, const IndexedColors *table, const uint8_t *row, int count, uint32_t *dst);
 
 // Encodes `src` (format.width x format.height) into uncompressed rows of the format,
 // bottom-up or top-down as it says, rows padded with zeros to 4 bytes. Paletted forms

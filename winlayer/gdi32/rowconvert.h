@@ -1,9 +1,10 @@
-// The row converters of the true-colour forms: 24-bit pixels and 16- and 32-bit
-// bitfield pixels into 0x00RRGGBB. Each is a plain loop the compiler vectorises (24 bits:
-// a loop of the compiler's portable vectors), built for AVX2, SSSE3 and the baseline and
-// chosen once by what the processor has.
+// The row converters into 0x00RRGGBB: 24-bit pixels, 16- and 32-bit bitfield pixels and
+// the colour-table lookups of 1, 4 and 8 bits. Each is built for the instruction sets
+// that pay for it (AVX-512 with byte permutes, AVX2, SSSE3, the baseline) and chosen
+// once by what the processor has.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace winlayer::gdi {
@@ -20,9 +21,21 @@ struct ChannelScale {
 };
 ChannelScale ScaleOfMask(uint32_t mask);
 
-// For tests: the converters of the best instruction set the processor has, of SSSE3 at
-// most, or of the baseline. Not thread-safe.
-enum class InstructionSet { Best, Ssse3, Baseline };
+// A colour table as the lookups read it, made once per image: a 0x00RRGGBB entry for
+// every index of 8 bits, and each channel in a plane of its own for the byte shuffles.
+struct IndexedColors {
+    alignas(64) uint8_t blue[256];
+    alignas(64) uint8_t green[256];
+    alignas(64) uint8_t red[256];
+    uint32_t pixels[256];
+};
+// From the first `count` entries of `table` (at most 256 are read); the entries after
+// them are black, and every entry's fourth byte is dropped.
+void MakeIndexedColors(const uint32_t *table, size_t count, IndexedColors *out);
+
+// For tests: the converters of the best instruction set the processor has, of AVX2 or
+// SSSE3 at most, or of the baseline. Not thread-safe.
+enum class InstructionSet { Best, Avx2, Ssse3, Baseline };
 void LimitConverters(InstructionSet limit);
 
 // Blue, green, red bytes of `count` pixels.
@@ -31,5 +44,11 @@ void ConvertRgb24(const uint8_t *row, int count, uint32_t *dst);
 void ConvertBitfields16(const uint8_t *row, int count, const ChannelScale *rgb, uint32_t *dst);
 // 32-bit pixels through the red, green and blue scales.
 void ConvertBitfields32(const uint8_t *row, int count, const ChannelScale *rgb, uint32_t *dst);
+
+// The first `count` indices of a row of 1, 4 or 8 bits a pixel (the most significant
+// bits first) looked up in `colors`.
+void ConvertIndexed1(const uint8_t *row, int count, const IndexedColors &colors, uint32_t *dst);
+void ConvertIndexed4(const uint8_t *row, int count, const IndexedColors &colors, uint32_t *dst);
+void ConvertIndexed8(const uint8_t *row, int count, const IndexedColors &colors, uint32_t *dst);
 
 }  // namespace winlayer::gdi
