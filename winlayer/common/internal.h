@@ -44,6 +44,11 @@ void *RemapLarge(void *mapping, size_t old_length, size_t new_length);
 // Banded writers keep huge pages, whose faults they take side by side.
 void PreferSmallPages(void *pixels, size_t bytes);
 
+// Backs the first `bytes` of large pixel storage with memory now, in one system call
+// rather than a fault a page: for storage that is written all over straight away, as
+// the screen is at start-up. Where the system cannot, the pages fault in as before.
+void PopulatePixels(void *pixels, size_t bytes);
+
 template <typename T>
 struct PixelAllocator {
     using value_type = T;

@@ -69,6 +69,13 @@ void PreferSmallPages(void *pixels, size_t bytes) {
 #endif
 }
 
+void PopulatePixels(void *pixels, size_t bytes) {
+    if (pixels == nullptr || bytes < kMappedThreshold) return;
+#ifdef MADV_POPULATE_WRITE
+    madvise(pixels, bytes, MADV_POPULATE_WRITE);
+#endif
+}
+
 void *AllocatePixels(size_t bytes) {
     if (bytes > kMaxPixelBytes || ShouldFailAllocation()) throw std::bad_alloc();
     NoteAllocation(bytes);

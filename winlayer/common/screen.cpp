@@ -28,8 +28,12 @@ ScreenState &RawState() {
 
 void Clear(ScreenState &state, int width, int height) {
     state.surface.Resize(width, height);
-    // One thread erases and paints the screen, most of it at once at start-up.
-    PreferSmallPages(state.surface.pixels.data(), state.surface.pixels.size() * sizeof(uint32_t));
+    // One thread erases and paints the screen, most of it at once at start-up: small
+    // pages, all backed in one call.
+    void *pixels = state.surface.pixels.data();
+    const size_t bytes = state.surface.pixels.size() * sizeof(uint32_t);
+    PreferSmallPages(pixels, bytes);
+    PopulatePixels(pixels, bytes);
     state.black_untouched = true;
 }
 
