@@ -7,7 +7,8 @@
 # Then the greeting's own figures, headless.
 # Usage: bench/compare.sh [BUILD_DIR]   (default: build/bench). ROUNDS=N rounds (11),
 # PAUSE_MS=N pause before every run (300), SEED=N the shuffle's seed, GREETING_RUNS=N
-# the greeting's runs (5). Build first: cmake --build BUILD_DIR --target bench_all
+# the greeting's rounds (11), GREETING_BASELINE=PATH another build's splash_traced to
+# alternate with. Build first: cmake --build BUILD_DIR --target bench_all
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +17,7 @@ build=$(cd "${1:-$root/build/bench}" && pwd)
 bin=$build/bench
 rounds=${ROUNDS:-11}
 pause_ms=${PAUSE_MS:-300}
-greeting_runs=${GREETING_RUNS:-5}
+greeting_runs=${GREETING_RUNS:-11}
 sound_ms=4151  # the greeting's clip: 33,208 samples at 8,000 per second
 
 for tool in bench_gen load_dib sdl_load launch_time interleave; do
@@ -118,17 +119,44 @@ echo
 echo "vs ours: the peer's median over our median for the same product (above 1: we are faster)"
 
 # ---- The greeting, headless: spawn to first paint, and the run beyond its sound. ----
+# Each run after a 0.5 s pause, cold as a greeting starts. GREETING_BASELINE=PATH names
+# another build's splash_traced; the two then alternate, in a shuffled order each round,
+# so that both meet the machine in the same state.
 echo
 if [[ -x $bin/splash_traced ]]; then
-  echo "greeting (headless, $greeting_runs runs; ms from spawn; overhead = total - ${sound_ms} ms)"
-  printf '%-4s %9s %9s %12s %12s %9s %10s %9s %9s\n' run start winmain first_paint sound_start sound_ms after_sound total overhead
+  greeting_bins=("$bin/splash_traced")
+  [[ -n ${GREETING_BASELINE:-} ]] && greeting_bins+=("$GREETING_BASELINE")
+  echo "greeting (headless, $greeting_runs rounds, 0.5 s pause before each run; ms from spawn; overhead = total - ${sound_ms} ms)"
   for ((i = 1; i <= greeting_runs; i++)); do
-    out=$(env -u WINLAYER_CAPTURE WINLAYER_HEADLESS=1 "$bin/launch_time" --trace "$bin/splash_traced")
-    get() { grep -oE "(^| )$1=[0-9.]+" <<<"$out" | cut -d= -f2; }
-    awk -v i="$i" -v s="$(get start_ms)" -v w="$(get winmain_ms)" -v p="$(get first_paint_ms)" \
-        -v a="$(get sound_start_ms)" -v b="$(get sound_end_ms)" -v t="$(get total_ms)" -v snd="$sound_ms" \
-        'BEGIN { printf "%-4d %9.2f %9.2f %12.2f %12.2f %9.2f %10.2f %9.2f %9.2f\n", i, s, w, p, a, b - a, t - b, t, t - snd }'
-  done
+    for b in $(printf '%s\n' "${greeting_bins[@]}" | shuf); do
+      sleep 0.5
+      out=$(env -u WINLAYER_CAPTURE WINLAYER_HEADLESS=1 "$bin/launch_time" --trace "$b")
+      [[ $b == "$bin/splash_traced" ]] && label=this_build || label=baseline
+      echo "$label $out"
+    done
+  done | awk -v snd="$sound_ms" '
+    { for (f = 2; f <= NF; f++) { split($f, kv, "="); v[kv[1]] = kv[2] }
+      n = $1; c[n]++
+      s[n, c[n]] = v["start_ms"]; p[n, c[n]] = v["first_paint_ms"]
+      a[n, c[n]] = v["total_ms"] - v["sound_end_ms"]; o[n, c[n]] = v["total_ms"] - snd }
+    function median(arr, n, k,   i, j, t, x) {
+      for (i = 1; i <= k; i++) x[i] = arr[n, i]
+      for (i = 2; i <= k; i++) for (j = i; j > 1 && x[j - 1] > x[j]; j--) { t = x[j]; x[j] = x[j - 1]; x[j - 1] = t }
+      return k % 2 ? x[(k + 1) / 2] : (x[k / 2] + x[k / 2 + 1]) / 2
+    }
+    function range(arr, n, k,   i, lo, hi) {
+      lo = hi = arr[n, 1]
+      for (i = 2; i <= k; i++) { if (arr[n, i] < lo) lo = arr[n, i]; if (arr[n, i] > hi) hi = arr[n, i] }
+      return sprintf("%.2f-%.2f", lo, hi)
+    }
+    END {
+      printf "%-10s %5s %18s %18s %18s %18s\n", "build", "runs", "main starts", "first paint", "after the sound", "overhead"
+      for (n in c)
+        printf "%-10s %5d %7.2f %10s %7.2f %10s %7.2f %10s %7.2f %10s\n", n, c[n],
+               median(s, n, c[n]), range(s, n, c[n]), median(p, n, c[n]), range(p, n, c[n]),
+               median(a, n, c[n]), range(a, n, c[n]), median(o, n, c[n]), range(o, n, c[n])
+      print "(medians, then min-max)"
+    }'
 fi
 if [[ -x $build/shell/splash ]]; then
   echo "the greeting as shipped (shell/splash, headless): $(for ((i = 1; i <= greeting_runs; i++)); do
