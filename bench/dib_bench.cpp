@@ -223,6 +223,16 @@ void BM_SaveDibFile(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(FileSize(path)));
 }
 
+// Writes all `size` bytes, in as many calls as it takes.
+bool WriteAll(int fd, const char *bytes, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t put = write(fd, bytes + done, size - done);
+        if (put <= 0) return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
 // The same bytes with one write, or (split) as SaveDibFile issues them: the 14-byte file
 // header first, then the rest, so that the large write starts at file offset 14.
 void WriteWhole(benchmark::State &state, bool split) {
@@ -239,15 +249,10 @@ void WriteWhole(benchmark::State &state, bool split) {
             break;
         }
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        size_t done = 0;
-        if (split && fd >= 0 && write(fd, bytes, 14) == 14) done = 14;
-        while (fd >= 0 && done < size) {
-            const ssize_t put = write(fd, bytes + done, size - done);
-            if (put <= 0) break;
-            done += static_cast<size_t>(put);
-        }
+        const bool written = fd >= 0 && (split ? WriteAll(fd, bytes, 14) && WriteAll(fd, bytes + 14, size - 14)
+                                               : WriteAll(fd, bytes, size));
         if (fd >= 0) close(fd);
-        if (done != size) {
+        if (!written) {
             state.SkipWithError("write failed");
             break;
         }
@@ -280,14 +285,10 @@ void BM_WriteBlockBehindHeader(benchmark::State &state) {
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         char header[14];
         std::memcpy(header, block.data + offset, sizeof header);
-        size_t done = fd >= 0 && write(fd, header, sizeof header) == 14 ? 14 : size;
-        while (fd >= 0 && done < size) {
-            const ssize_t put = write(fd, block.data + offset + done, size - done);
-            if (put <= 0) break;
-            done += static_cast<size_t>(put);
-        }
+        const bool written = fd >= 0 && WriteAll(fd, header, sizeof header) &&
+                             WriteAll(fd, block.data + offset + sizeof header, size - sizeof header);
         if (fd >= 0) close(fd);
-        if (fd < 0 || done != size) {
+        if (!written) {
             state.SkipWithError("write failed");
             break;
         }
