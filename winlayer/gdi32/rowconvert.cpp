@@ -92,8 +92,9 @@ using Words4 = uint32_t __attribute__((vector_size(16)));
     for (int x = 0; x < count; ++x) dst[x] = colors.pixels[Index4(row, x)];
 }
 
-[[gnu::always_inline]] inline void Indexed8Loop(const uint8_t *__restrict row, int count, const IndexedColors &colors,
-                                                uint32_t *__restrict dst) {
+// The one 8-bit lookup of every set but the AVX-512 one: a load a pixel, built once for
+// the baseline, so that no build turns it into a gather.
+void Indexed8Plain(const uint8_t *__restrict row, int count, const IndexedColors &colors, uint32_t *__restrict dst) {
     const uint32_t *table = colors.pixels;
     int x = 0;
     for (; x + 4 <= count; x += 4) {
@@ -205,9 +206,6 @@ struct Converters {
     }                                                                                                          \
     attribute void Indexed4##name(const uint8_t *row, int count, const IndexedColors &colors, uint32_t *dst) { \
         indexed4(row, count, colors, dst);                                                                     \
-    }                                                                                                          \
-    attribute void Indexed8##name(const uint8_t *row, int count, const IndexedColors &colors, uint32_t *dst) { \
-        Indexed8Loop(row, count, colors, dst);                                                                 \
     }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -222,13 +220,13 @@ Converters Pick(InstructionSet limit) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     if (limit <= InstructionSet::Avx2 && __builtin_cpu_supports("avx2")) {
-        Converters set = {Rgb24Avx2, Bitfields16Avx2, Bitfields32Avx2, Indexed1Avx2, Indexed4Avx2, Indexed8Avx2};
+        Converters set = {Rgb24Avx2, Bitfields16Avx2, Bitfields32Avx2, Indexed1Avx2, Indexed4Avx2, Indexed8Plain};
         if (limit == InstructionSet::Best && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"))
             set.indexed8 = Indexed8Avx512;
         return set;
     }
     if (limit <= InstructionSet::Ssse3 && __builtin_cpu_supports("ssse3"))
-        return {Rgb24Ssse3, Bitfields16Ssse3, Bitfields32Ssse3, Indexed1Ssse3, Indexed4Ssse3, Indexed8Ssse3};
+        return {Rgb24Ssse3, Bitfields16Ssse3, Bitfields32Ssse3, Indexed1Ssse3, Indexed4Ssse3, Indexed8Plain};
 #endif
     return {Rgb24Plain, Bitfields16Plain, Bitfields32Plain, Indexed1Plain, Indexed4Plain, Indexed8Plain};
 }
