@@ -144,7 +144,7 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
     const bool and_scans = stretch_mode == BLACKONWHITE;
     const bool or_scans = stretch_mode == WHITEONBLACK;
     const bool combine = and_scans || or_scans;
-    const Axis xaxis{std::abs(int64_t{sw}), std::abs(int64_t{dw}), combine, true};
+    const Axis xaxis{std::abs(int64_t{sw}), std::abs(int64_t{dw}), combine, true, sw < 0};
     const Axis yaxis{std::abs(int64_t{sh}), std::abs(int64_t{dh}), combine, false};
     const uint32_t p = TargetColor(dst, dst.pattern);
 

@@ -34,12 +34,15 @@ inline uint32_t ApplyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d, const
 // that falls exactly on the edge between two destination pixels goes to the lower
 // one, as the platform sends it (probes/stretch_groups.txt). With combining the whole
 // group meets on the destination pixel, otherwise one member is kept (the last along x,
-// the first along y). Onto a single pixel without combining, StretchBlt keeps the
-// next-to-last source column (same probe). Enlarging takes source
+// the first along y). Onto a single pixel without combining, StretchBlt leaves the
+// highest source column out and keeps the last of the others in walking order: the
+// next-to-last column, or the first one when the source is walked backwards
+// (probes/stretch_groups.txt, probes/mirror_src.txt). Enlarging takes source
 // ceil((d + 0.5) * S / D) - 1: the nearest, exact ties going down.
 struct Axis {
     int64_t src, dst;
     bool combine, keep_last;
+    bool reversed = false;  // the source is walked from its highest index down
 
     // Products of two extents need more than 64 bits.
     using Wide = __int128;
@@ -62,7 +65,7 @@ struct Axis {
         *last = GroupStart(d + 1) - 1;
         if (!combine) {
             if (keep_last)
-                *first = *last = dst == 1 ? src - 2 : *last;
+                *first = *last = dst == 1 ? (reversed ? src - 1 : src - 2) : *last;
             else
                 *last = *first;
         }
