@@ -33,7 +33,7 @@ inline bool Stretch(const Target &dst, int dx, int dy, int dw, int dh, const Sur
     const bool and_scans = stretch_mode == BLACKONWHITE;
     const bool or_scans = stretch_mode == WHITEONBLACK;
     const bool combine = and_scans || or_scans;
-    const Axis xaxis{std::abs(int64_t{sw}), std::abs(int64_t{dw}), combine, true};
+    const Axis xaxis{std::abs(int64_t{sw}), std::abs(int64_t{dw}), combine, true, sw < 0};
     const Axis yaxis{std::abs(int64_t{sh}), std::abs(int64_t{dh}), combine, false};
     const uint32_t p = TargetColor(dst, dst.pattern);
 
@@ -60,12 +60,13 @@ inline bool Stretch(const Target &dst, int dx, int dy, int dw, int dh, const Sur
             first_col = std::max(first_col, rx0);
             last_col = std::min(last_col, rx1 - 1);
             if (first_col > last_col) continue;
-            // Combine the source pixels that fall on this one.
+            // Combine the source pixels that fall on this one, each made black or white
+            // first when the target is monochrome.
             uint32_t s = and_scans ? 0xFFFFFFFF : 0;
             for (int64_t ry = first_row; ry <= last_row; ++ry) {
                 const uint32_t *row = src.Row(static_cast<int>(sy + ry * Step(sh)));
                 for (int64_t rx = first_col; rx <= last_col; ++rx) {
-                    const uint32_t v = row[sx + rx * Step(sw)];
+                    const uint32_t v = TargetColor(dst, row[sx + rx * Step(sw)]);
                     if (or_scans)
                         s |= v;
                     else if (and_scans)
@@ -74,7 +75,7 @@ inline bool Stretch(const Target &dst, int dx, int dy, int dw, int dh, const Sur
                         s = v;
                 }
             }
-            dst.surface->Row(ly + dst.origin.y)[lx + dst.origin.x] = ApplyRop(code, p, TargetColor(dst, s), d, dst);
+            dst.surface->Row(ly + dst.origin.y)[lx + dst.origin.x] = ApplyRop(code, p, s, d, dst);
         }
     }
     return true;

@@ -144,7 +144,7 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
     const bool and_scans = stretch_mode == BLACKONWHITE;
     const bool or_scans = stretch_mode == WHITEONBLACK;
     const bool combine = and_scans || or_scans;
-    const Axis xaxis{std::abs(int64_t{sw}), std::abs(int64_t{dw}), combine, true};
+    const Axis xaxis{std::abs(int64_t{sw}), std::abs(int64_t{dw}), combine, true, sw < 0};
     const Axis yaxis{std::abs(int64_t{sh}), std::abs(int64_t{dh}), combine, false};
     const uint32_t p = TargetColor(dst, dst.pattern);
 
@@ -230,12 +230,14 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
                             for (int64_t i = a; i < b; ++i) {
                                 const Sources &cols = columns[i - i0];
                                 if (cols.Empty()) continue;
-                                // Combine the source pixels that fall on this one.
+                                // Combine the source pixels that fall on this one; onto a
+                                // monochrome bitmap each is made black or white first, as the
+                                // platform combines them.
                                 uint32_t s = and_scans ? 0xFFFFFFFF : 0;
                                 for (int ry = rows.lo; ry <= rows.hi; ++ry) {
                                     const uint32_t *row = src.Row(ry);
                                     for (int rx = cols.lo; rx <= cols.hi; ++rx) {
-                                        const uint32_t v = row[rx];
+                                        const uint32_t v = TargetColor(dst, row[rx]);
                                         if (or_scans)
                                             s |= v;
                                         else if (and_scans)
@@ -245,7 +247,7 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
                                     }
                                 }
                                 uint32_t &d = out[base_x + i * xstep];
-                                const uint32_t t = TargetColor(dst, s);
+                                const uint32_t t = dst.monochrome ? s & 0xFFFFFF : s;
                                 d = code == RopCode(SRCCOPY) ? t : ApplyRop(code, p, t, d, dst);
                             }
                         }

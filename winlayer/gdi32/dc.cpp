@@ -49,7 +49,9 @@ bool ResolveTarget(DeviceContext *dc, Target *target) {
 
 uint32_t TargetColor(const Target &target, uint32_t rgb) {
     if (!target.monochrome) return rgb;
-    return (rgb & 0xFFFFFF) == target.background ? 0xFFFFFF : 0x000000;
+    // All 32 bits are compared: a device pixel whose fourth byte is set is not the
+    // background colour (probes/fourth_mono.txt).
+    return rgb == target.background ? 0xFFFFFF : 0x000000;
 }
 
 void PutPixel(const Target &target, int x, int y, uint32_t rgb) {

@@ -6,8 +6,10 @@
 #include "gdi32/gdi_private.h"
 #include "gdi32/rle.h"
 #include "gdi32/rowconvert.h"
+#include "gdi32/stretch.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace winlayer::gdi {
@@ -62,19 +64,6 @@ bool HasNoArea(const BITMAPINFOHEADER *header) {
         return core->bcWidth == 0 || core->bcHeight == 0;
     }
     return header->biSize >= sizeof(BITMAPINFOHEADER) && (header->biWidth == 0 || header->biHeight == 0);
-}
-
-// Turns a decoded DIB upside down: row 0 becomes its stored first row.
-void FlipRows(DecodedDib *image) {
-    Surface &p = image->pixels;
-    const size_t width = static_cast<size_t>(p.width);
-    for (int top = 0, bottom = p.height - 1; top < bottom; ++top, --bottom) {
-        std::swap_ranges(p.Row(top), p.Row(top) + width, p.Row(bottom));
-        if (!image->written.empty())
-            std::swap_ranges(image->written.begin() + static_cast<ptrdiff_t>(top * width),
-                             image->written.begin() + static_cast<ptrdiff_t>((top + 1) * width),
-                             image->written.begin() + static_cast<ptrdiff_t>(bottom * width));
-    }
 }
 
 // A monochrome bitmap keeps only black and white: each colour becomes the nearer one.
@@ -292,14 +281,42 @@ Span SpanOf(int64_t pos, int64_t extent) {
     return extent >= 0 ? Span{pos, pos + extent} : Span{pos + extent + 1, pos + 1};
 }
 
-// The part of the destination that the visible part of the source lands on: cut from
-// each end of the destination what was cut from the matching end of the source, the
-// ends swapped when the axis is mirrored.
-Span VisibleDestination(Span src, Span visible, Span dst, bool mirrored) {
-    const int64_t lo_cut = visible.lo - src.lo, hi_cut = src.hi - visible.hi;
-    auto scale = [&](int64_t cut) { return (cut * dst.size() + src.size() / 2) / src.size(); };
-    return mirrored ? Span{dst.lo + scale(hi_cut), dst.hi - scale(lo_cut)}
-                    : Span{dst.lo + scale(lo_cut), dst.hi - scale(hi_cut)};
+// The part of destination `dst` whose source pixels meet the image [0, size): the
+// whole source rectangle `src` (image indices, possibly reaching past the image) is
+// mapped onto the whole destination, and a destination pixel is drawn when its group
+// of source pixels meets the image. Walk step k of a mirrored axis is dst.hi - 1 - k.
+Span ReachedDestination(Span src, int64_t size, Span dst, bool mirrored) {
+    const Axis axis{src.size(), dst.size(), true, false};
+    const int64_t lo = -src.lo, hi = size - src.lo;  // the image as source steps
+    auto last_of = [&](int64_t k) {
+        int64_t first, last;
+        axis.Sources(k, &first, &last);
+        return last;
+    };
+    auto first_of = [&](int64_t k) {
+        int64_t first, last;
+        axis.Sources(k, &first, &last);
+        return first;
+    };
+    // Both ends of each group grow with k: the first step whose group reaches lo, and
+    // the first whose group starts at hi or later.
+    int64_t a = 0, b = dst.size();
+    while (a < b) {
+        const int64_t m = a + (b - a) / 2;
+        if (last_of(m) >= lo)
+            b = m;
+        else
+            a = m + 1;
+    }
+    int64_t c = a, e = dst.size();
+    while (c < e) {
+        const int64_t m = c + (e - c) / 2;
+        if (first_of(m) >= hi)
+            e = m;
+        else
+            c = m + 1;
+    }
+    return mirrored ? Span{dst.hi - c, dst.hi - a} : Span{dst.lo + a, dst.lo + c};
 }
 
 Span Intersect(Span a, Span b) { return Span{std::max(a.lo, b.lo), std::min(a.hi, b.hi)}; }
@@ -403,18 +420,25 @@ KeptAxis KeepAxis(Span src, int64_t size, int64_t dst, bool from_hi) {
 
 // Gathers the kept pixels of each shrunk axis into a smaller image that reaches the
 // destination pixel for pixel: `sx`, `sy` become its spans and `dx`, `dy` the
-// destination's drawn part (`full_x`, `full_y` being the whole destination).
-void KeepShrunk(DecodedDib *image, Span src_x, Span src_y, Span full_x, Span full_y, bool mirror_x, bool mirror_y,
-                Span *sx, Span *sy, Span *dx, Span *dy) {
+// destination's drawn part. An axis that is not shrunk keeps its visible pixels
+// (`vis_x`, `vis_y`), with the source rectangle `src_x`, `src_y` and the destination
+// `full_x`, `full_y` as they were.
+void KeepShrunk(DecodedDib *image, Span src_x, Span src_y, Span vis_x, Span vis_y, Span full_x, Span full_y,
+                bool mirror_x, bool mirror_y, Span *sx, Span *sy, Span *dx, Span *dy) {
     std::vector<int> cols, rows;
+    *dx = full_x;
+    *dy = full_y;
+    *sx = Span{src_x.lo - vis_x.lo, src_x.hi - vis_x.lo};
+    *sy = Span{src_y.lo - vis_y.lo, src_y.hi - vis_y.lo};
     if (full_x.size() < src_x.size()) {
         const KeptAxis kept = KeepAxis(src_x, image->pixels.width, full_x.size(), false);
         const auto n = static_cast<int64_t>(kept.index.size());
         cols = kept.index;
         *dx = mirror_x ? Span{full_x.hi - kept.first - n, full_x.hi - kept.first}
                        : Span{full_x.lo + kept.first, full_x.lo + kept.first + n};
+        *sx = Span{0, n};
     } else {
-        for (int64_t x = sx->lo; x < sx->hi; ++x) cols.push_back(static_cast<int>(x));
+        for (int64_t x = vis_x.lo; x < vis_x.hi; ++x) cols.push_back(static_cast<int>(x));
     }
     if (full_y.size() < src_y.size()) {
         const KeptAxis kept = KeepAxis(src_y, image->pixels.height, full_y.size(), true);
@@ -422,8 +446,9 @@ void KeepShrunk(DecodedDib *image, Span src_x, Span src_y, Span full_x, Span ful
         rows.assign(kept.index.rbegin(), kept.index.rend());  // top row first
         *dy = mirror_y ? Span{full_y.lo + kept.first, full_y.lo + kept.first + n}
                        : Span{full_y.hi - kept.first - n, full_y.hi - kept.first};
+        *sy = Span{0, n};
     } else {
-        for (int64_t y = sy->lo; y < sy->hi; ++y) rows.push_back(static_cast<int>(y));
+        for (int64_t y = vis_y.lo; y < vis_y.hi; ++y) rows.push_back(static_cast<int>(y));
     }
     const auto w = static_cast<int>(cols.size()), h = static_cast<int>(rows.size());
     DecodedDib kept;
@@ -437,8 +462,6 @@ void KeepShrunk(DecodedDib *image, Span src_x, Span src_y, Span full_x, Span ful
         }
     }
     *image = std::move(kept);
-    *sx = Span{0, w};
-    *sy = Span{0, h};
 }
 
 int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, const void *bits,
@@ -473,32 +496,42 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     if (vis_x.size() <= 0 || vis_y.size() <= 0) return 0;
     if (dw == 0 || dh == 0) return format.height;  // nothing to draw, but the source is fine
 
-    const bool whole_at_own_size = sx == 0 && sy == 0 && sw == format.width && sh == height && dw == sw && dh == sh;
+    // Pixels an RLE stream skips keep what lies under them only when the whole image is
+    // copied at its own size; every other draw paints them in entry 0.
+    const bool whole_at_own_size =
+        sx == 0 && sy == 0 && sw == format.width && sh == height && dw == sw && dh == sh && rop == SRCCOPY;
     DecodedDib image;
     if (!DecodeDib(info, format, bits, usage, dc, !whole_at_own_size, &image)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    // The whole source rectangle is mapped onto the whole destination, past the image
+    // or not; destination pixels whose sources lie past the image are left alone.
     const bool mirror_x = (sw < 0) != (dw < 0), mirror_y = (sh < 0) != (dh < 0);
     const Span full_x = SpanOf(dx, dw), full_y = SpanOf(dy, dh);
-    Span dst_x = VisibleDestination(src_x, vis_x, full_x, mirror_x);
-    Span dst_y = VisibleDestination(src_y, vis_y, full_y, mirror_y);
-    Span keep_x = vis_x, keep_y = vis_y;
+    // An extent of INT_MIN spans 2^31 pixels, more than the drawing's int extents carry.
+    if (std::max({src_x.size(), src_y.size(), full_x.size(), full_y.size()}) > INT_MAX) return 0;
+    Span dst_x = full_x, dst_y = full_y;
+    Span keep_x = src_x, keep_y = src_y;
     const bool combine = dc->stretch_mode == BLACKONWHITE || dc->stretch_mode == WHITEONBLACK;
     if (!combine && (full_x.size() < src_x.size() || full_y.size() < src_y.size()))
-        KeepShrunk(&image, src_x, src_y, full_x, full_y, mirror_x, mirror_y, &keep_x, &keep_y, &dst_x, &dst_y);
-    // Shrinking and combining, the platform groups a DIB's rows as StretchBlt groups a
-    // bitmap's, but counted from the bottom row (3 rows to 2: [0, 1] and [2], top-down DIBs too): draw
-    // the rows upside down. Enlarging picks rows as StretchBlt does, from the top.
-    Span draw_y = keep_y;
-    bool draw_mirror_y = mirror_y;
-    if (dst_y.size() < keep_y.size()) {
-        FlipRows(&image);
-        draw_y = Span{image.pixels.height - keep_y.hi, image.pixels.height - keep_y.lo};
-        draw_mirror_y = !mirror_y;
+        KeepShrunk(&image, src_x, src_y, vis_x, vis_y, full_x, full_y, mirror_x, mirror_y, &keep_x, &keep_y, &dst_x,
+                   &dst_y);
+    if (dst_x.size() <= 0 || dst_y.size() <= 0) return format.height;
+    // Raster operations without a source paint what the visible source reaches.
+    if (!UsesSource(RopCode(rop))) {
+        const Span reach_x = ReachedDestination(keep_x, image.pixels.width, dst_x, mirror_x);
+        const Span reach_y = ReachedDestination(keep_y, image.pixels.height, dst_y, mirror_y);
+        if (reach_x.size() > 0 && reach_y.size() > 0 &&
+            !StretchSurface(target, static_cast<int>(reach_x.lo), static_cast<int>(reach_y.lo),
+                            static_cast<int>(reach_x.size()), static_cast<int>(reach_y.size()), image.pixels, 0, 0, 1,
+                            1, rop, dc->stretch_mode)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        return format.height;
     }
-    if (dst_x.size() > 0 && dst_y.size() > 0 &&
-        !DrawDecoded(target, dst_x, dst_y, mirror_x, draw_mirror_y, image, keep_x, draw_y, rop, dc->stretch_mode)) {
+    if (!DrawDecoded(target, dst_x, dst_y, mirror_x, mirror_y, image, keep_x, keep_y, rop, dc->stretch_mode)) {
         SetLastError(ERROR_INVALID_PARAMETER);  // a raster operation the layer does not carry out
         return 0;
     }

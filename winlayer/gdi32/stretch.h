@@ -30,22 +30,29 @@ inline uint32_t ApplyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d, const
 // giving for each destination index the run of source indices (relative to the start
 // of the source rectangle) that lands on it.
 //
-// Shrinking sends source index s to destination floor((s + 0.5) * D / S); with
-// combining the whole group meets on the destination pixel, otherwise one member is
-// kept (the last along x, the first along y, as the platform keeps them). Enlarging
-// takes source ceil((d + 0.5) * S / D) - 1: the nearest, exact ties going down.
+// Shrinking sends source index s to destination ceil((s + 0.5) * D / S) - 1: a centre
+// that falls exactly on the edge between two destination pixels goes to the lower
+// one, as the platform sends it (probes/stretch_groups.txt). With combining the whole
+// group meets on the destination pixel, otherwise one member is kept (the last along x,
+// the first along y). Onto a single pixel without combining, StretchBlt leaves the
+// highest source column out and keeps the last of the others in walking order: the
+// next-to-last column, or the first one when the source is walked backwards
+// (probes/stretch_groups.txt, probes/mirror_src.txt). Enlarging takes source
+// ceil((d + 0.5) * S / D) - 1: the nearest, exact ties going down.
 struct Axis {
     int64_t src, dst;
     bool combine, keep_last;
+    bool reversed = false;  // the source is walked from its highest index down
 
     // Products of two extents need more than 64 bits.
     using Wide = __int128;
 
-    // The smallest source index of destination d's group (d may be dst: then src).
+    // The smallest source index of destination d's group (d may be dst: then src):
+    // the first s with (2s + 1) D > 2 d S.
     int64_t GroupStart(int64_t d) const {
         if (d >= dst) return src;
-        const Wide numerator = Wide{2} * d * src - dst;  // s >= (2dS - D) / 2D
-        return numerator <= 0 ? 0 : static_cast<int64_t>((numerator + 2 * Wide{dst} - 1) / (2 * Wide{dst}));
+        const Wide numerator = Wide{2} * d * src - dst;
+        return numerator < 0 ? 0 : static_cast<int64_t>(numerator / (2 * Wide{dst})) + 1;
     }
     void Sources(int64_t d, int64_t *first, int64_t *last) const {
         if (src <= dst) {
@@ -58,7 +65,7 @@ struct Axis {
         *last = GroupStart(d + 1) - 1;
         if (!combine) {
             if (keep_last)
-                *first = *last;
+                *first = *last = dst == 1 ? (reversed ? src - 1 : src - 2) : *last;
             else
                 *last = *first;
         }
