@@ -31,14 +31,26 @@ struct Pen : Object {
     bool hollow = false;
 };
 
-// A device-dependent bitmap. Pixels are kept as 0x00RRGGBB whatever the depth; a
-// monochrome bitmap (bits_pixel 1) holds only black and white.
+// A device-dependent bitmap. Pixels are kept as 0x00RRGGBB whatever the depth (32 bits:
+// with the fourth byte), each one a colour the depth holds: black and white at 1 bit, the
+// 16 VGA colours at 4, the 256-colour system table at 8, 5-5-5 at 16.
 struct Bitmap : Object {
     Bitmap() : Object(OBJ_BITMAP) {}
     Surface surface;
     WORD bits_pixel = 32;
     HDC selected_into = nullptr;  // a bitmap is selected into at most one DC
+    // 8 bits: each pixel's entry of the system table, top row first. The table holds some
+    // colours twice, and the platform hands back the entry, not the first of its colour.
+    std::vector<uint8_t> indices;
 };
+
+// Only bitmaps of 1 bit and of the screen's 32 bits can be selected into a DC.
+inline bool Selectable(const Bitmap &bitmap) { return bitmap.bits_pixel == 1 || bitmap.bits_pixel == 32; }
+
+// Writes rgb into pixel (x, y) of a 4-, 8-, 16- or 24-bit bitmap as its depth keeps it:
+// the nearest colour of its table (8 bits: of rgb's QuantizedColor), 5 bits a channel at
+// 16, the colour itself at 24.
+void StoreDeepColor(Bitmap *bitmap, int x, int y, uint32_t rgb);
 
 struct Palette : Object {
     Palette() : Object(OBJ_PAL) {}
