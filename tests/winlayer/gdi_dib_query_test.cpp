@@ -129,6 +129,68 @@ TEST_F(GdiDibQuery, PalColorsTableIsConsecutiveIndices) {
     for (WORD i = 0; i < 256; ++i) ASSERT_EQ(words[i], i);
 }
 
+// With DIB_PAL_COLORS, pixels are matched against the selected palette's entries and
+// black for the indices past its end (probes/pal_colors.txt: an 8 x 1 bitmap of black,
+// white, red, green, blue, 808080, yellow and 404040; with {ff0000 00ff00 0000ff} black
+// is index 3, the first past the palette).
+TEST_F(GdiDibQuery, PalColorsMatchThePaletteAndBlackPastItsEnd) {
+    const struct {
+        std::vector<uint32_t> palette;  // empty: the default palette
+        WORD bits;
+        std::vector<unsigned> indices;
+    } cases[] = {
+        {{0xFF0000, 0x00FF00, 0x0000FF}, 1, {0, 0, 0, 1, 0, 0, 0, 0}},
+        {{0xFF0000, 0x00FF00, 0x0000FF}, 4, {3, 0, 0, 1, 2, 0, 0, 3}},
+        {{0xFF0000, 0x00FF00, 0x0000FF}, 8, {3, 0, 0, 1, 2, 0, 0, 3}},
+        {{0x000000, 0xFF0000, 0xFFFFFF, 0x00FF00, 0x0000FF}, 1, {0, 1, 1, 0, 0, 1, 1, 0}},
+        {{0x000000, 0xFF0000, 0xFFFFFF, 0x00FF00, 0x0000FF}, 4, {0, 2, 1, 3, 4, 2, 1, 0}},
+        {{0x000000, 0xFF0000, 0xFFFFFF, 0x00FF00, 0x0000FF}, 8, {0, 2, 1, 3, 4, 2, 2, 0}},
+        {{0xFFFFFF, 0x000000}, 1, {1, 0, 1, 1, 1, 0, 0, 1}},
+        {{0xFFFFFF, 0x000000}, 4, {1, 0, 1, 1, 1, 0, 0, 1}},
+        {{0xFFFFFF, 0x000000}, 8, {1, 0, 1, 1, 1, 0, 0, 1}},
+        {{0x123456}, 1, {1, 0, 1, 0, 0, 0, 0, 0}},
+        {{0x123456}, 4, {1, 0, 1, 0, 0, 0, 0, 0}},
+        {{0x123456}, 8, {1, 0, 1, 0, 0, 0, 0, 0}},
+        {{}, 1, {0, 1, 1, 0, 0, 1, 1, 0}},
+        {{}, 4, {0, 10, 13, 14, 4, 12, 15, 0}},
+        {{}, 8, {0, 19, 13, 14, 16, 12, 15, 12}},
+    };
+    HBITMAP row = CreateCompatibleBitmap(screen, 8, 1);
+    const uint32_t colours[8] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0xFFFF00, 0x404040};
+    std::copy_n(colours, 8, winlayer::gdi::LookupBitmap(row)->surface.Row(0));
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.palette.size() << " entries, " << c.bits << " bits");
+        HPALETTE palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+        if (!c.palette.empty()) {
+            std::vector<uint8_t> description(4 + 4 * c.palette.size());
+            const WORD head[2] = {0x300, static_cast<WORD>(c.palette.size())};
+            std::memcpy(description.data(), head, 4);
+            for (size_t i = 0; i < c.palette.size(); ++i) {
+                const PALETTEENTRY e{static_cast<BYTE>(c.palette[i] >> 16), static_cast<BYTE>(c.palette[i] >> 8),
+                                     static_cast<BYTE>(c.palette[i]), 0};
+                std::memcpy(description.data() + 4 + 4 * i, &e, 4);
+            }
+            palette = CreatePalette(reinterpret_cast<const LOGPALETTE *>(description.data()));
+        }
+        HPALETTE previous = SelectPalette(dc, palette, FALSE);
+        RealizePalette(dc);
+        Query q = Request(8, 1, c.bits);
+        uint8_t bits[8] = {};
+        ASSERT_EQ(GetDIBits(dc, row, 0, 1, bits, reinterpret_cast<BITMAPINFO *>(&q), DIB_PAL_COLORS), 1);
+        std::vector<unsigned> indices;
+        for (int x = 0; x < 8; ++x)
+            indices.push_back(c.bits == 8   ? bits[x]
+                              : c.bits == 4 ? (bits[x / 2] >> (x % 2 ? 0 : 4)) & 15u
+                                            : (bits[0] >> (7 - x)) & 1u);
+        EXPECT_EQ(indices, c.indices);
+        SelectPalette(dc, previous, FALSE);
+        DeleteObject(palette);
+    }
+    DeleteDC(dc);
+    DeleteObject(row);
+}
+
 TEST_F(GdiDibQuery, SizesOfTheGreetingsPicture) {
     HBITMAP big = CreateCompatibleBitmap(screen, 192, 560);
     for (auto [bits, size] : {std::pair{8, 107520u}, {1, 13440u}, {4, 53760u}, {24, 322560u}, {32, 430080u}}) {

@@ -167,12 +167,13 @@ QueryTable TableForQuery(int bit_count, UINT usage, DeviceContext *dc) {
         std::transform(SystemColorTable256(), SystemColorTable256() + 256, table.colors.begin(), RgbFromQuad);
     table.entries = table.colors.size();
     if (usage == DIB_PAL_COLORS) {
-        // Index i means entry i of the DC's palette; indices past its end mean nothing.
+        // Index i means entry i of the DC's palette; pixels are matched against black for
+        // the indices past its end, as the platform matches them.
         const std::vector<PALETTEENTRY> &palette = SelectedPaletteEntries(dc);
-        table.colors.resize(std::min(table.entries, palette.size()));
         for (size_t i = 0; i < table.colors.size(); ++i)
-            table.colors[i] =
-                (uint32_t{palette[i].peRed} << 16) | (uint32_t{palette[i].peGreen} << 8) | palette[i].peBlue;
+            table.colors[i] = i < palette.size() ? (uint32_t{palette[i].peRed} << 16) |
+                                                       (uint32_t{palette[i].peGreen} << 8) | palette[i].peBlue
+                                                 : 0;
     }
     return table;
 }
