@@ -375,6 +375,47 @@ TEST_F(GdiBlit, PatBltOperationsUseTheSelectedBrush) {
     DeleteObject(brush);
 }
 
+// PatBlt reads only the operation's code (bits 16 to 23): one that needs a source fails
+// and draws nothing but leaves the error as it was; every other code draws, those
+// StretchBlt does not take too (probes/patblt_source.txt: a 404040 pixel with a 112233
+// brush, and a white 1-bit pixel with the black brush).
+TEST_F(GdiBlit, PatBltWithASourceOperationFailsWithoutAnError) {
+    const struct {
+        DWORD rop;
+        BOOL result;
+        uint32_t colour, mono;
+    } cases[] = {
+        {PATCOPY, TRUE, 0x112233, 0x000000},      {DSTINVERT, TRUE, 0xBFBFBF, 0x000000},
+        {SRCCOPY, FALSE, 0x404040, 0xFFFFFF},     {SRCAND, FALSE, 0x404040, 0xFFFFFF},
+        {SRCINVERT, FALSE, 0x404040, 0xFFFFFF},   {SRCPAINT, FALSE, 0x404040, 0xFFFFFF},
+        {SRCERASE, FALSE, 0x404040, 0xFFFFFF},    {NOTSRCCOPY, FALSE, 0x404040, 0xFFFFFF},
+        {NOTSRCERASE, FALSE, 0x404040, 0xFFFFFF}, {MERGECOPY, FALSE, 0x404040, 0xFFFFFF},
+        {MERGEPAINT, FALSE, 0x404040, 0xFFFFFF},  {0x00AA0029, TRUE, 0x404040, 0xFFFFFF},
+        {0x00A000C9, TRUE, 0x000000, 0x000000},   {0x00B8074A, FALSE, 0x404040, 0xFFFFFF},
+        {0x00CC0000, FALSE, 0x404040, 0xFFFFFF},  {0x12345678, FALSE, 0x404040, 0xFFFFFF},
+    };
+    Canvas colour(2, 1), mono(2, 1, nullptr, 1);
+    HBRUSH brush = CreateSolidBrush(RGB(0x11, 0x22, 0x33));
+    SelectObject(colour.dc, brush);
+    SelectObject(mono.dc, GetStockObject(BLACK_BRUSH));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.rop);
+        colour.Fill([](int, int) { return 0x404040u; });
+        mono.Fill([](int, int) { return 0xFFFFFFu; });
+        SetLastError(0xDEADBEEF);
+        EXPECT_EQ(PatBlt(colour.dc, 0, 0, 1, 1, c.rop), c.result);
+        EXPECT_EQ(GetLastError(), 0xDEADBEEFu);
+        EXPECT_EQ(PatBlt(mono.dc, 0, 0, 1, 1, c.rop), c.result);
+        EXPECT_EQ(GetLastError(), 0xDEADBEEFu);
+        EXPECT_EQ(colour.At(0, 0) & 0xFFFFFF, c.colour);
+        EXPECT_EQ(mono.At(0, 0), c.mono);
+        EXPECT_EQ(colour.At(1, 0), 0x404040u);
+        EXPECT_EQ(mono.At(1, 0), 0xFFFFFFu);
+    }
+    SelectObject(colour.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(brush);
+}
+
 TEST_F(GdiBlit, StretchSurfaceDrawsADecodedImageOntoATarget) {
     winlayer::Surface image;
     image.Resize(2, 2);

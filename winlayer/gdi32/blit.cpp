@@ -305,11 +305,11 @@ BOOL WINAPI PatBlt(HDC handle, int x, int y, int w, int h, DWORD rop) try {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (!RopSupported(rop) || UsesSource(RopCode(rop))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    return FillRect(dst.target, x, y, w, h, RopCode(rop));
+    // The platform reads only the operation's code: one that needs a source fails
+    // without drawing and without an error, any other draws with the brush.
+    const uint8_t code = RopCode(rop);
+    if (UsesSource(code)) return FALSE;
+    return FillRect(dst.target, x, y, w, h, code);
 } catch (...) {
     return OutOfMemory<BOOL>();
 }
