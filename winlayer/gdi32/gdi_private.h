@@ -105,6 +105,15 @@ bool ResolveTarget(DeviceContext *dc, Target *target);
 // A colour as a monochrome target stores it: white when it is the background colour,
 // else black; unchanged on a colour target.
 uint32_t TargetColor(const Target &target, uint32_t rgb);
+// A solid brush's colour as a monochrome surface shows it at surface pixel (x, y): its
+// grey level, (30 R + 59 G + 11 B) / 100, picks how many of the 64 cells of an 8 x 8
+// ordered dither are white (a quarter of it, rounded), the pattern counted from the
+// surface's top left corner.
+uint32_t MonochromeDither(uint32_t rgb, int64_t x, int64_t y);
+// The selected brush at surface pixel (x, y) of the target: dithered on a monochrome one.
+inline uint32_t PatternAt(const Target &target, int64_t x, int64_t y) {
+    return target.monochrome ? MonochromeDither(target.pattern, x, y) : target.pattern;
+}
 // True when the logical point lies on the surface and inside the target's clip.
 bool Visible(const Target &target, int x, int y);
 // Writes one pixel through a target, honouring its clip; x, y are logical.
