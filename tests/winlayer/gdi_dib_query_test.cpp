@@ -511,6 +511,21 @@ TEST_F(GdiDibQuery, SetDIBitsKeepsTheColoursOfTheDepth) {
             << std::hex << c;
         EXPECT_EQ(at24[i], c);
     }
+
+    // An RLE stream that skips pixels leaves their entries as they were.
+    const uint8_t entries[4] = {248, 32, 7, 9};
+    HBITMAP deep = CreateBitmap(4, 1, 1, 8, entries);
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD table[1];
+    } rle = {{sizeof(BITMAPINFOHEADER), 4, 1, 1, 8, BI_RLE8, 8, 0, 0, 1, 0}, {{0x00, 0x80, 0x00, 0}}};
+    const uint8_t stream[8] = {0, 2, 1, 0, 1, 0, 0, 1};  // to x 1, one pixel of entry 0, end of bitmap
+    EXPECT_EQ(SetDIBits(screen, deep, 0, 1, stream, reinterpret_cast<BITMAPINFO *>(&rle), DIB_RGB_COLORS), 1);
+    Query own = Request(4, 1, 8);
+    uint8_t back[4] = {};
+    EXPECT_EQ(GetDIBits(screen, deep, 0, 1, back, reinterpret_cast<BITMAPINFO *>(&own), DIB_RGB_COLORS), 1);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 4), (std::vector<uint8_t>{248, 2, 7, 9})) << "008000 is entry 2 first";
+    DeleteObject(deep);
 }
 
 }  // namespace

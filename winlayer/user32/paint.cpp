@@ -136,8 +136,7 @@ void FillWithColor(HDC handle, const RECT &rect, COLORREF color) {
     top = std::max<int64_t>(top + target.origin.y, 0);
     bottom = std::min<int64_t>(bottom + target.origin.y, surface.height);
     if (left >= right || top >= bottom) return;
-    const uint32_t rgb = gdi::RgbFromColorref(color);
-    uint32_t pixel = gdi::TargetColor(target, rgb);
+    const uint32_t pixel = gdi::RgbFromColorref(color);
     for (const RECT &clip : target.clip) {
         int64_t x0 = std::max<int64_t>(left, clip.left), x1 = std::min<int64_t>(right, clip.right);
         int64_t y0 = std::max<int64_t>(top, clip.top), y1 = std::min<int64_t>(bottom, clip.bottom);
@@ -146,7 +145,7 @@ void FillWithColor(HDC handle, const RECT &rect, COLORREF color) {
             // A brush on a monochrome bitmap is dithered, as PatBlt paints it.
             for (int64_t y = y0; y < y1; ++y)
                 for (int64_t x = x0; x < x1; ++x)
-                    surface.Row(static_cast<int>(y))[x] = gdi::MonochromeDither(rgb, x, y);
+                    surface.Row(static_cast<int>(y))[x] = gdi::MonochromeDither(pixel, x, y);
             continue;
         }
         // The first row by value, the others copied from it (a vectorised copy).
