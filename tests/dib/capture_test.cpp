@@ -111,9 +111,9 @@ TEST(DibFromDdb, PaletteIndicesAsTheTable) {
 }
 
 // With DIB_PAL_COLORS the platform writes 2-byte indices into a table that keeps 4 bytes
-// per entry: the other half of that space is zero, not whatever the heap held. Blocks of
-// the capture's sizes are filled and freed first, so that a capture that leaves the bytes
-// as it found them shows the fill.
+// per entry (tests/wine/probes/toolkit_reads.txt): the other half of that space is zero,
+// not whatever the heap held. Blocks of the capture's sizes are filled and freed first,
+// so that a capture that leaves the bytes as it found them shows the fill.
 TEST(DibFromDdb, PaletteIndicesLeaveTheRestOfTheTableZero) {
     HGLOBAL source = dibtest::Dib24(6, 3, [](int x, int y) { return x + y ? 0xFFFFFFu : 0u; });
     HBITMAP bitmap = dibtest::BitmapOf(source);

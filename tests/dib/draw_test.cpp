@@ -101,7 +101,8 @@ HGLOBAL SkippingRle() {
 
 // The whole-image shorthand takes every row of a top-down DIB (|biHeight| of them), as it
 // does of a bottom-up one: the same pixels stored either way draw the same picture at any
-// zoom. Sizes and zooms come from a fixed seed.
+// zoom (tests/wine/probes/toolkit_reads.txt: the platform draws nothing for a negative
+// source height). Sizes and zooms come from a fixed seed.
 TEST(DrawDibStretched, TheWholeImageOfATopDownDibIsEveryRow) {
     std::mt19937 random(2101);
     for (int round = 0; round < 12; ++round) {

@@ -319,7 +319,8 @@ TEST(DdbFromDib, RefusesABlockShorterThanTheTableThePlatformReads) {
 
 // A non-zero biClrUsed below 2^bits is the number of entries the platform reads: a block
 // that holds exactly that many before its bits is whole. The 8-bit 4 x 1 image with 4
-// colours (60 bytes) first, then sizes, depths, colour counts and pixels from a fixed seed.
+// colours (60 bytes, which the platform draws: tests/wine/probes/toolkit_reads.txt) first,
+// then sizes, depths, colour counts and pixels from a fixed seed.
 TEST(DdbFromDib, ABlockWithTheEntriesBiClrUsedNamesIsWhole) {
     struct Shape {
         LONG width, height;
