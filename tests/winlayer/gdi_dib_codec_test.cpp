@@ -178,10 +178,11 @@ TEST(DibDecode, PalColorsIndexTheSelectedPaletteAndWrapPastItsEnd) {
     auto entry = [](uint32_t rgb) {
         return PALETTEENTRY{static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb), 0};
     };
-    auto decode = [](WORD bits, DWORD used, const std::vector<uint16_t> &indices,
-                     const std::vector<PALETTEENTRY> &palette) {
+    // The table holds the given indices, then zeros up to the 256 entries any table reads.
+    auto decode = [](WORD bits, DWORD used, std::vector<uint16_t> indices, const std::vector<PALETTEENTRY> &palette) {
         BITMAPINFOHEADER h = Header(1, 1, bits, BI_RGB, used);
         Bytes info = Info(&h, sizeof h);
+        indices.resize(256, 0);
         info.insert(info.end(), reinterpret_cast<const uint8_t *>(indices.data()),
                     reinterpret_cast<const uint8_t *>(indices.data() + indices.size()));
         DibFormat format;
