@@ -39,7 +39,7 @@ BOOL DibRowsSize(const BITMAPINFOHEADER *header, DWORD *size);
 BOOL TableEnd(DWORD headerSize, DWORD colors, DWORD *end);
 
 // True when the block holds everything the platform will read for its header: the header,
-// the colour table as the platform counts it (2^bits entries when biClrUsed is 0, the
+// the colour table as the platform counts it (biClrUsed entries, 2^bits when it is 0, the
 // masks after a 40-byte BI_BITFIELDS header), and the bits (stride times rows when
 // uncompressed, biSizeImage when compressed). Guards the calls that hand a block to the
 // platform, which takes no length.

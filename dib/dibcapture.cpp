@@ -3,6 +3,8 @@
 // which land right after the full colour table.
 #include "dib_private.h"
 
+#include <cstring>
+
 BOOL EstimateCaptureSize(LONG width, LONG height, WORD bitCount, DWORD compression, DWORD *size) {
     DWORD bytes;
     if (height < 0 || !RowsSize(width, height, bitCount, &bytes)) return FALSE;
@@ -83,6 +85,10 @@ static PackedDib CaptureBlock(HDC dc, HBITMAP bitmap, const BITMAP *description,
         return NULL;
     }
     BYTE *bits = block + bitsOffset;
+    // The platform fills in only what the usage asks for: with DIB_PAL_COLORS, 2-byte
+    // indices in the first half of the table's space. The rest is zero rather than
+    // whatever the heap held, since the block may be written to a file.
+    std::memset(block + info->biSize, 0, bitsOffset - info->biSize);
     if (GetDIBits(dc, bitmap, 0, lines, bits, reinterpret_cast<BITMAPINFO *>(block), usage) == 0) {
         GlobalFree(dib);
         return NULL;

@@ -18,8 +18,11 @@ static BOOL StretchBlock(HDC dc, int x, int y, int width, int height, PackedDib 
     const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
     if (!DibBitsFit(dib, header)) return FALSE;
     if (srcWidth == -1 && srcHeight == -1) {
+        // A top-down DIB stores its rows under a negative height; the whole image is
+        // every row either way.
+        if (header->biHeight < -0x7FFFFFFF) return FALSE;
         srcWidth = header->biWidth;
-        srcHeight = header->biHeight;
+        srcHeight = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     }
     if (width < 0 && height < 0) {
         if (!ZoomExtent(srcWidth, -static_cast<long long>(width), &width) ||

@@ -84,14 +84,11 @@ BOOL DibBitsFit(PackedDib dib, const BITMAPINFOHEADER *header) {
     DWORD needed = header->biSizeImage;
     if ((header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS) && !DibRowsSize(header, &needed))
         return FALSE;
-    // The platform reads 2^bits entries when biClrUsed is 0, and the three masks of a
-    // BI_BITFIELDS header at byte 40 (right after a 40-byte header, and over the end of
-    // one of 41 to 51 bytes), wherever the toolkit puts the bits.
-    DWORD entries = header->biClrUsed;
-    DWORD implied = DefaultColorCount(header->biBitCount);
-    if (header->biBitCount <= 8 && entries < implied) entries = implied;
+    // The platform reads biClrUsed entries when it is set and 2^bits when it is 0, and
+    // the three masks of a BI_BITFIELDS header at byte 40 (right after a 40-byte header,
+    // and over the end of one of 41 to 51 bytes), wherever the toolkit puts the bits.
     DWORD tableEnd;
-    if (!TableEnd(header->biSize, entries, &tableEnd) || tableEnd > length) return FALSE;
+    if (!TableEnd(header->biSize, DibColorCount(header), &tableEnd) || tableEnd > length) return FALSE;
     if (header->biSize >= sizeof(BITMAPINFOHEADER) && header->biCompression == BI_BITFIELDS &&
         sizeof(BITMAPINFOHEADER) + MASK_BYTES > length)
         return FALSE;

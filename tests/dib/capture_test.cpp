@@ -110,6 +110,47 @@ TEST(DibFromDdb, PaletteIndicesAsTheTable) {
     DeleteObject(bitmap);
 }
 
+// With DIB_PAL_COLORS the platform writes 2-byte indices into a table that keeps 4 bytes
+// per entry (tests/wine/probes/toolkit_reads.txt): the other half of that space is zero,
+// not whatever the heap held. Blocks of the capture's sizes are filled and freed first,
+// so that a capture that leaves the bytes as it found them shows the fill.
+TEST(DibFromDdb, PaletteIndicesLeaveTheRestOfTheTableZero) {
+    HGLOBAL source = dibtest::Dib24(6, 3, [](int x, int y) { return x + y ? 0xFFFFFFu : 0u; });
+    HBITMAP bitmap = dibtest::BitmapOf(source);
+    ASSERT_NE(bitmap, nullptr);
+    for (WORD bitCount : {1, 4, 8}) {
+        SCOPED_TRACE(bitCount);
+        const DWORD entries = 1u << bitCount;
+        const SIZE_T first = 40 + 4 * entries, full = first + dibtest::Stride(6, bitCount) * 3;
+        std::vector<HGLOBAL> spray;
+        for (int i = 0; i < 16; ++i) {
+            for (SIZE_T size : {first, full}) {
+                HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+                ASSERT_NE(block, nullptr);
+                std::memset(GlobalLock(block), 0xA5, size);
+                GlobalUnlock(block);
+                spray.push_back(block);
+            }
+        }
+        for (HGLOBAL block : spray) GlobalFree(block);
+
+        HGLOBAL dib = DibFromDdb(bitmap, BI_RGB, bitCount, NULL, DIB_PAL_COLORS);
+        ASSERT_NE(dib, nullptr);
+        const BITMAPINFOHEADER *h = Locked(dib);
+        ASSERT_EQ(h->biClrUsed, entries);
+        const uint8_t *table = reinterpret_cast<const uint8_t *>(h) + 40;
+        for (DWORD i = 0; i < entries; ++i) {
+            WORD index;
+            std::memcpy(&index, table + 2 * i, sizeof(index));
+            ASSERT_EQ(index, i);
+        }
+        for (DWORD at = 2 * entries; at < 4 * entries; ++at) ASSERT_EQ(table[at], 0) << "table byte " << at;
+        GlobalFree(dib);
+    }
+    GlobalFree(source);
+    DeleteObject(bitmap);
+}
+
 TEST(DibFromDdb, AHandleThatIsNoBitmapGivesNull) {
     HPALETTE palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
     EXPECT_EQ(DibFromDdb(reinterpret_cast<HBITMAP>(palette), BI_RGB, 8, NULL, DIB_RGB_COLORS), nullptr);

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -96,6 +97,46 @@ HGLOBAL SkippingRle() {
     bytes[40 + 4 * 1 + 2] = 0xFF;  // entry 1: red
     std::memcpy(bytes.data() + 40 + 4 * 256, stream, sizeof(stream));
     return dibtest::BlockOf(bytes);
+}
+
+// The whole-image shorthand takes every row of a top-down DIB (|biHeight| of them), as it
+// does of a bottom-up one: the same pixels stored either way draw the same picture at any
+// zoom (tests/wine/probes/toolkit_reads.txt: the platform draws nothing for a negative
+// source height). Sizes and zooms come from a fixed seed.
+TEST(DrawDibStretched, TheWholeImageOfATopDownDibIsEveryRow) {
+    std::mt19937 random(2101);
+    for (int round = 0; round < 12; ++round) {
+        const LONG width = 1 + static_cast<LONG>(random() % 9), height = 1 + static_cast<LONG>(random() % 6);
+        const int zoom = -1 - static_cast<int>(random() % 3);
+        SCOPED_TRACE(testing::Message() << width << " x " << height << " zoom " << zoom);
+        HGLOBAL bottom_up = dibtest::Dib24(width, height, Source);
+        // The same rows stored top row first, under a negative height.
+        std::vector<uint8_t> bytes(GlobalSize(bottom_up));
+        std::memcpy(bytes.data(), GlobalLock(bottom_up), bytes.size());
+        GlobalUnlock(bottom_up);
+        const DWORD stride = dibtest::Stride(width, 24);
+        std::vector<uint8_t> flipped(bytes);
+        for (LONG y = 0; y < height; ++y)
+            std::memcpy(flipped.data() + 40 + stride * y, bytes.data() + 40 + stride * (height - 1 - y), stride);
+        const LONG negative = -height;
+        std::memcpy(flipped.data() + 8, &negative, sizeof(negative));
+        HGLOBAL top_down = dibtest::BlockOf(flipped);
+
+        Canvas canvas(30, 20);
+        for (HGLOBAL dib : {bottom_up, top_down}) {
+            PatBlt(canvas.dc(), 0, 0, 30, 20, WHITENESS);
+            ASSERT_TRUE(
+                DrawDibStretched(canvas.dc(), 1, 2, zoom, zoom, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+            const int w = width * -zoom, h = height * -zoom;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(canvas.Pixel(1 + x, 2 + y), Source(x / -zoom, y / -zoom)) << x << "," << y;
+            EXPECT_EQ(canvas.CountOther(1 + w, 0, 30, 20, 0xFFFFFF), 0);
+            EXPECT_EQ(canvas.CountOther(0, 2 + h, 30, 20, 0xFFFFFF), 0);
+        }
+        GlobalFree(bottom_up);
+        GlobalFree(top_down);
+    }
 }
 
 // Drawn at a zoom of -1000 the call costs what reaches the device context (Wine draws it

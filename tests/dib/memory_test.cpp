@@ -2,11 +2,14 @@
 // the program's own picture loaded from its resource, device bitmaps made from packed
 // DIBs, and the byte copier.
 #include "file_fixture.h"
+#include "dc_fixture.h"
 #include "dib.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
 #include <string>
 
 namespace {
@@ -312,6 +315,66 @@ TEST(DdbFromDib, RefusesABlockShorterThanTheTableThePlatformReads) {
         GlobalFree(dib);
     }
     DeleteDC(dc);
+}
+
+// A non-zero biClrUsed below 2^bits is the number of entries the platform reads: a block
+// that holds exactly that many before its bits is whole. The 8-bit 4 x 1 image with 4
+// colours (60 bytes, which the platform draws: tests/wine/probes/toolkit_reads.txt) first,
+// then sizes, depths, colour counts and pixels from a fixed seed.
+TEST(DdbFromDib, ABlockWithTheEntriesBiClrUsedNamesIsWhole) {
+    struct Shape {
+        LONG width, height;
+        WORD bitCount;
+        DWORD colors;
+    };
+    std::mt19937 random(2102);
+    std::vector<Shape> shapes = {{4, 1, 8, 4}};
+    for (int round = 0; round < 24; ++round) {
+        const WORD bitCount = std::array<WORD, 3>{1, 4, 8}[round % 3];
+        shapes.push_back({1 + static_cast<LONG>(random() % 37), 1 + static_cast<LONG>(random() % 5), bitCount,
+                          1 + static_cast<DWORD>(random() % ((1u << bitCount) - 1))});
+    }
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(testing::Message() << shape.width << " x " << shape.height << ", " << shape.bitCount << " bits, "
+                                        << shape.colors << " colours");
+        const DWORD stride = dibtest::Stride(shape.width, shape.bitCount);
+        bmp::Image image = bmp::Info(shape.width, shape.height, shape.bitCount);
+        image.info.biClrUsed = shape.colors;
+        std::vector<uint32_t> colours(shape.colors);
+        for (uint32_t &c : colours) {
+            c = static_cast<uint32_t>(random()) & 0xFFFFFF;
+            image.table.insert(image.table.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0});
+        }
+        image.bits.assign(stride * shape.height, 0);
+        std::vector<uint32_t> expected;  // top row first
+        for (LONG y = 0; y < shape.height; ++y) {
+            uint8_t *row = image.bits.data() + stride * (shape.height - 1 - y);
+            for (LONG x = 0; x < shape.width; ++x) {
+                const DWORD index = static_cast<DWORD>(random() % shape.colors);
+                const DWORD bit = x * shape.bitCount;
+                row[bit / 8] |= static_cast<uint8_t>(index << (8 - shape.bitCount - bit % 8));
+                expected.push_back(colours[index]);
+            }
+        }
+        const std::vector<uint8_t> bytes = bmp::Bytes(image);
+        std::vector<uint8_t> packed(bytes.begin() + sizeof(BITMAPFILEHEADER), bytes.end());
+        ASSERT_EQ(packed.size(), 40 + 4 * shape.colors + stride * shape.height);
+        PackedDib dib = dibtest::BlockOf(packed);
+
+        HBITMAP bitmap = DdbFromDib(dib, NULL, DIB_RGB_COLORS);
+        ASSERT_NE(bitmap, nullptr);
+        dibtest::Canvas canvas(shape.width + 2, shape.height + 2);
+        ASSERT_TRUE(DrawDibStretched(canvas.dc(), 1, 1, -1, -1, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+        for (LONG y = 0; y < shape.height; ++y) {
+            for (LONG x = 0; x < shape.width; ++x) {
+                const uint32_t want = expected[y * shape.width + x];
+                ASSERT_EQ(dibtest::Rgb(PixelOf(bitmap, x, y)), want) << x << "," << y;
+                ASSERT_EQ(canvas.Pixel(1 + x, 1 + y), want) << x << "," << y;
+            }
+        }
+        DeleteObject(bitmap);
+        GlobalFree(dib);
+    }
 }
 
 TEST(CopyBytes, CopiesExactlyTheCountAndReturnsTheDestination) {

@@ -7,7 +7,12 @@
 #include <winlayer.h>
 
 #include <climits>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "gdi32/gdi_private.h"
@@ -372,6 +377,170 @@ TEST_F(GdiBlit, PatBltOperationsUseTheSelectedBrush) {
     EXPECT_FALSE(PatBlt(canvas.dc, 0, 0, 2, 1, SRCCOPY)) << "PatBlt has no source";
     EXPECT_FALSE(PatBlt(nullptr, 0, 0, 2, 1, BLACKNESS));
     SelectObject(canvas.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(brush);
+}
+
+// The recorded answers of probes/mono_brush.c: the 8 x 8 pattern lines ("COLORREF row0 ...
+// row7 count"), and each drawing's rows of 0 and 1 under its label.
+struct MonoBrushProbe {
+    struct Pattern {
+        COLORREF colour;
+        uint8_t rows[8];
+    };
+    std::vector<Pattern> patterns;
+    std::map<std::string, std::vector<std::string>> drawings;
+};
+
+MonoBrushProbe ReadMonoBrushProbe() {
+    MonoBrushProbe probe;
+    std::ifstream in(SPLASH_PROBE_DIR "/mono_brush.txt");
+    std::string line, label;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // Wine wrote the lines with CR LF
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        if (w.size() == 10 && w[0].size() == 6) {
+            MonoBrushProbe::Pattern p{static_cast<COLORREF>(std::stoul(w[0], nullptr, 16)), {}};
+            for (int i = 0; i < 8; ++i) p.rows[i] = static_cast<uint8_t>(std::stoul(w[1 + i], nullptr, 16));
+            probe.patterns.push_back(p);
+        } else if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && !label.empty()) {
+            probe.drawings[label].push_back(line.substr(2));
+        } else {
+            label = line;
+        }
+    }
+    return probe;
+}
+
+std::vector<std::string> RowsOf(Canvas &canvas) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < canvas.height; ++y) {
+        std::string row;
+        for (int x = 0; x < canvas.width; ++x) row += canvas.At(x, y) ? '1' : '0';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A solid brush on a 1-bit bitmap is an 8 x 8 ordered dither of its grey level, counted
+// from the bitmap's top left corner, in PatBlt, FillRect and the pattern of every raster
+// operation: Wine's patterns for 1,536 colours and its drawings, pixel for pixel.
+TEST_F(GdiBlit, SolidBrushesAreDitheredOnMonochromeBitmaps) {
+    const MonoBrushProbe probe = ReadMonoBrushProbe();
+    ASSERT_EQ(probe.patterns.size(), 256u * 4 + 512) << "the recorded patterns";
+    Canvas cell(8, 8, nullptr, 1);
+    for (const auto &p : probe.patterns) {
+        HBRUSH brush = CreateSolidBrush(p.colour);
+        HGDIOBJ previous = SelectObject(cell.dc, brush);
+        ASSERT_TRUE(PatBlt(cell.dc, 0, 0, 8, 8, PATCOPY));
+        for (int y = 0; y < 8; ++y) {
+            uint8_t row = 0;
+            for (int x = 0; x < 8; ++x) row = static_cast<uint8_t>(row << 1 | (cell.At(x, y) ? 1 : 0));
+            ASSERT_EQ(row, p.rows[y]) << std::hex << "colour " << p.colour << ", row " << y;
+        }
+        SelectObject(cell.dc, previous);
+        DeleteObject(brush);
+    }
+
+    Canvas odd(13, 11, nullptr, 1);
+    Canvas source(16, 8, [](int x, int) { return (x / 4) % 2 ? 0xFFFFFFu : 0u; });
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD table[2];
+        DWORD rows[8];
+    } dib = {{sizeof(BITMAPINFOHEADER), 16, 8, 1, 1, BI_RGB, 0, 0, 0, 2, 0},
+             {{0, 0, 0, 0}, {255, 255, 255, 0}},
+             {0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F}};
+    auto white = [&] { odd.Fill([](int, int) { return 0xFFFFFFu; }); };
+    auto stripes = [&] { odd.Fill([](int, int y) { return y % 2 ? 0u : 0xFFFFFFu; }); };
+    HBRUSH dark = CreateSolidBrush(RGB(0x30, 0x30, 0x30)), grey = CreateSolidBrush(RGB(0x80, 0x80, 0x80));
+    std::vector<std::pair<std::string, std::function<void()>>> drawings = {
+        {"13x11 bitmap, 303030 PATCOPY at 3,2 9x8", [&] { white(), PatBlt(odd.dc, 3, 2, 9, 8, PATCOPY); }},
+        {"13x11 bitmap, 303030 PATCOPY whole", [&] { PatBlt(odd.dc, 0, 0, 13, 11, PATCOPY); }},
+        {"13x11 black, 303030 PATINVERT",
+         [&] { PatBlt(odd.dc, 0, 0, 13, 11, BLACKNESS), PatBlt(odd.dc, 0, 0, 13, 11, PATINVERT); }},
+        {"white, 303030 PATCOPY at 5,4 -4x-3", [&] { white(), PatBlt(odd.dc, 5, 4, -4, -3, PATCOPY); }},
+        {"white, FillRect 2,1-10,9 with the 303030 brush", [&] {
+             const RECT r{2, 1, 10, 9};
+             white(), FillRect(odd.dc, &r, dark);
+         }}};
+    const std::pair<const char *, DWORD> rops[] = {
+        {"MERGECOPY", MERGECOPY}, {"PATPAINT", PATPAINT}, {"PATINVERT", PATINVERT}};
+    for (const auto &[name, rop] : rops) {
+        const std::string n = name;
+        const DWORD r = rop;
+        drawings.push_back({"stripes, BitBlt " + n + " 808080 brush, source columns 0000111100001111 at 1,1 -> 1",
+                            [&, r] { stripes(), BitBlt(odd.dc, 1, 1, 12, 8, source.dc, 0, 0, r); }});
+        drawings.push_back({"stripes, StretchBlt " + n + " 16x8 onto 13x11 -> 1",
+                            [&, r] { stripes(), StretchBlt(odd.dc, 0, 0, 13, 11, source.dc, 0, 0, 16, 8, r); }});
+        drawings.push_back({"stripes, StretchDIBits " + n + " 1-bit 16x8 onto 13x11 -> 8", [&, r] {
+                                stripes(), StretchDIBits(odd.dc, 0, 0, 13, 11, 0, 0, 16, 8, dib.rows,
+                                                         reinterpret_cast<BITMAPINFO *>(&dib), DIB_RGB_COLORS, r);
+                            }});
+    }
+    drawings.push_back({"white, StretchDIBits PATCOPY -> 8", [&] {
+                            white(), StretchDIBits(odd.dc, 0, 0, 13, 11, 0, 0, 16, 8, dib.rows,
+                                                   reinterpret_cast<BITMAPINFO *>(&dib), DIB_RGB_COLORS, PATCOPY);
+                        }});
+    for (size_t i = 0; i < drawings.size(); ++i) {
+        const auto &[label, draw] = drawings[i];
+        SCOPED_TRACE(label);
+        const auto recorded = probe.drawings.find(label);
+        ASSERT_NE(recorded, probe.drawings.end());
+        HGDIOBJ previous = SelectObject(odd.dc, i < 5 ? dark : grey);
+        draw();
+        EXPECT_EQ(RowsOf(odd), recorded->second);
+        SelectObject(odd.dc, previous);
+    }
+    DeleteObject(dark);
+    DeleteObject(grey);
+
+    // A colour bitmap keeps the brush's own colour.
+    Canvas colour(2, 2);
+    SelectObject(colour.dc, GetStockObject(GRAY_BRUSH));
+    EXPECT_TRUE(PatBlt(colour.dc, 0, 0, 2, 2, PATCOPY));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(colour.At(x, y), 0x808080u);
+}
+
+// PatBlt reads only the operation's code (bits 16 to 23): one that needs a source fails
+// and draws nothing but leaves the error as it was; every other code draws, those
+// StretchBlt does not take too (probes/patblt_source.txt: a 404040 pixel with a 112233
+// brush, and a white 1-bit pixel with the black brush).
+TEST_F(GdiBlit, PatBltWithASourceOperationFailsWithoutAnError) {
+    const struct {
+        DWORD rop;
+        BOOL result;
+        uint32_t colour, mono;
+    } cases[] = {
+        {PATCOPY, TRUE, 0x112233, 0x000000},      {DSTINVERT, TRUE, 0xBFBFBF, 0x000000},
+        {SRCCOPY, FALSE, 0x404040, 0xFFFFFF},     {SRCAND, FALSE, 0x404040, 0xFFFFFF},
+        {SRCINVERT, FALSE, 0x404040, 0xFFFFFF},   {SRCPAINT, FALSE, 0x404040, 0xFFFFFF},
+        {SRCERASE, FALSE, 0x404040, 0xFFFFFF},    {NOTSRCCOPY, FALSE, 0x404040, 0xFFFFFF},
+        {NOTSRCERASE, FALSE, 0x404040, 0xFFFFFF}, {MERGECOPY, FALSE, 0x404040, 0xFFFFFF},
+        {MERGEPAINT, FALSE, 0x404040, 0xFFFFFF},  {0x00AA0029, TRUE, 0x404040, 0xFFFFFF},
+        {0x00A000C9, TRUE, 0x000000, 0x000000},   {0x00B8074A, FALSE, 0x404040, 0xFFFFFF},
+        {0x00CC0000, FALSE, 0x404040, 0xFFFFFF},  {0x12345678, FALSE, 0x404040, 0xFFFFFF},
+    };
+    Canvas colour(2, 1), mono(2, 1, nullptr, 1);
+    HBRUSH brush = CreateSolidBrush(RGB(0x11, 0x22, 0x33));
+    SelectObject(colour.dc, brush);
+    SelectObject(mono.dc, GetStockObject(BLACK_BRUSH));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.rop);
+        colour.Fill([](int, int) { return 0x404040u; });
+        mono.Fill([](int, int) { return 0xFFFFFFu; });
+        SetLastError(0xDEADBEEF);
+        EXPECT_EQ(PatBlt(colour.dc, 0, 0, 1, 1, c.rop), c.result);
+        EXPECT_EQ(GetLastError(), 0xDEADBEEFu);
+        EXPECT_EQ(PatBlt(mono.dc, 0, 0, 1, 1, c.rop), c.result);
+        EXPECT_EQ(GetLastError(), 0xDEADBEEFu);
+        EXPECT_EQ(colour.At(0, 0) & 0xFFFFFF, c.colour);
+        EXPECT_EQ(mono.At(0, 0), c.mono);
+        EXPECT_EQ(colour.At(1, 0), 0x404040u);
+        EXPECT_EQ(mono.At(1, 0), 0xFFFFFFu);
+    }
+    SelectObject(colour.dc, GetStockObject(WHITE_BRUSH));
     DeleteObject(brush);
 }
 

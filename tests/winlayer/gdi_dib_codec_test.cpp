@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,13 +169,56 @@ TEST(DibDecode, CoreHeaderReadsTriples) {
     EXPECT_EQ(Decode(info, {1, 0, 0, 0}), (Rows{{0x102030, 0}}));
 }
 
-TEST(DibDecode, PalColorsIndexTheSelectedPalette) {
-    BITMAPINFOHEADER h = Header(3, 1, 8, BI_RGB, 3);
-    Bytes info = Info(&h, sizeof h);
-    const uint16_t indices[4] = {1, 0, 7, 0};  // 7 is past the palette's end
-    info.insert(info.end(), reinterpret_cast<const uint8_t *>(indices), reinterpret_cast<const uint8_t *>(indices) + 8);
-    const std::vector<PALETTEENTRY> palette = {{0x11, 0x22, 0x33, 0}, {0xAA, 0xBB, 0xCC, 0}};
-    EXPECT_EQ(Decode(info, {0, 1, 2, 0}, DIB_PAL_COLORS, palette), (Rows{{0xAABBCC, 0x112233, 0}}));
+// DIB_PAL_COLORS: an index inside the palette is its entry; one past the end wraps
+// modulo the palette's length, or the table's when that is shorter (probes/pal_colors.txt:
+// {ff0000 00ff00 0000ff} with the table 0 1 2 3 4 7 255 65535 gives R G B R G G R R; the
+// default palette with an 8-entry table takes 255 to entry 7). Then tables, palettes and
+// indices from a fixed seed against that rule.
+TEST(DibDecode, PalColorsIndexTheSelectedPaletteAndWrapPastItsEnd) {
+    auto entry = [](uint32_t rgb) {
+        return PALETTEENTRY{static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb), 0};
+    };
+    // The table holds the given indices, then zeros up to the 256 entries any table reads.
+    auto decode = [](WORD bits, DWORD used, std::vector<uint16_t> indices, const std::vector<PALETTEENTRY> &palette) {
+        BITMAPINFOHEADER h = Header(1, 1, bits, BI_RGB, used);
+        Bytes info = Info(&h, sizeof h);
+        indices.resize(256, 0);
+        info.insert(info.end(), reinterpret_cast<const uint8_t *>(indices.data()),
+                    reinterpret_cast<const uint8_t *>(indices.data() + indices.size()));
+        DibFormat format;
+        EXPECT_TRUE(ParseDibFormat(info.data(), &format));
+        std::vector<uint32_t> colors;
+        EXPECT_TRUE(ReadColorTable(reinterpret_cast<const BITMAPINFO *>(info.data()), format, DIB_PAL_COLORS, palette,
+                                   &colors));
+        return colors;
+    };
+    const std::vector<PALETTEENTRY> rgb = {entry(0xFF0000), entry(0x00FF00), entry(0x0000FF)};
+    EXPECT_EQ(decode(8, 8, {0, 1, 2, 3, 4, 7, 255, 65535}, rgb),
+              (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000, 0x00FF00, 0x00FF00, 0xFF0000, 0xFF0000}));
+    const std::vector<PALETTEENTRY> &stock = DefaultPaletteEntries();
+    const std::vector<uint32_t> by_eight = decode(8, 8, {0, 1, 2, 3, 4, 7, 255, 65535}, stock);
+    EXPECT_EQ(by_eight[6], 0xC0C0C0u) << "255 of 20 entries with an 8-entry table is entry 7";
+    EXPECT_EQ(decode(8, 256, {255, 19}, stock)[0], 0xFFFF00u) << "255 of 20 entries is entry 15";
+    EXPECT_EQ(decode(1, 0, {3, 0}, {}), (std::vector<uint32_t>{0, 0})) << "no palette: black";
+
+    std::mt19937 random(2111);
+    for (int round = 0; round < 200; ++round) {
+        const WORD bits = std::array<WORD, 3>{1, 4, 8}[round % 3];
+        const DWORD used = random() % 2 ? 0 : 1 + static_cast<DWORD>(random() % 300);
+        const size_t table = std::min<size_t>(used ? used : 256, size_t{1} << bits);
+        std::vector<PALETTEENTRY> palette(1 + random() % 24);
+        for (PALETTEENTRY &e : palette) e = entry(static_cast<uint32_t>(random()) & 0xFFFFFF);
+        std::vector<uint16_t> indices(table);
+        for (uint16_t &i : indices) i = static_cast<uint16_t>(random() % 3 ? random() % 40 : random());
+        const std::vector<uint32_t> colors = decode(bits, used, indices, palette);
+        ASSERT_EQ(colors.size(), table);
+        const size_t wrap = std::min(palette.size(), table);
+        for (size_t i = 0; i < table; ++i) {
+            const PALETTEENTRY &e = palette[indices[i] < palette.size() ? indices[i] : indices[i] % wrap];
+            ASSERT_EQ(colors[i], uint32_t{e.peRed} << 16 | uint32_t{e.peGreen} << 8 | e.peBlue)
+                << "index " << indices[i] << " of " << palette.size() << " entries, table of " << table;
+        }
+    }
 }
 
 // Wine reads every header of 40 bytes and more as an info header, with the colour

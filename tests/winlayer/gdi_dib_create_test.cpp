@@ -289,6 +289,174 @@ TEST_F(GdiDibCreate, PalColorsIndexThePaletteSelectedIntoTheDc) {
     DeleteObject(palette);
 }
 
+// Indices past the realised palette's end, as Wine drew, decoded and set them
+// (probes/pal_colors.txt; 8 x 1 DIBs of pixels 0..7, the 1-bit ones 0 1 0 1 ...): they
+// wrap modulo the palette's length, or the table's when that is shorter. Where the
+// palette is longer than the table, Wine takes an index inside the palette modulo the
+// table's length too (16 of the 20 default entries with a 16-entry table is entry 0
+// there); the layer keeps the entry the index names, as the documentation has it, and
+// the cases say so where the answers part.
+TEST_F(GdiDibCreate, PalColorsPastThePaletteWrapInEveryDecoder) {
+    const std::vector<uint32_t> palettes[] = {{0xFF0000, 0x00FF00, 0x0000FF},
+                                              {0x000000, 0xFF0000, 0xFFFFFF, 0x00FF00, 0x0000FF},
+                                              {0xFFFFFF, 0x000000},
+                                              {0x123456},
+                                              {}};  // the default palette
+    const struct {
+        int palette;
+        WORD bits;
+        DWORD used;
+        std::vector<WORD> table;
+        std::vector<uint32_t> wine;
+        std::vector<std::pair<int, uint32_t>> layer;  // pixels where the layer keeps the index's own entry
+    } cases[] = {
+        {0,
+         8,
+         8,
+         {0, 1, 2, 3, 4, 7, 255, 65535},
+         {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000, 0x00FF00, 0x00FF00, 0xFF0000, 0xFF0000},
+         {}},
+        {1,
+         8,
+         8,
+         {0, 1, 2, 3, 4, 7, 255, 65535},
+         {0x000000, 0xFF0000, 0xFFFFFF, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x000000},
+         {}},
+        {2,
+         8,
+         8,
+         {0, 1, 2, 3, 4, 7, 255, 65535},
+         {0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000, 0x000000, 0x000000},
+         {}},
+        {3,
+         8,
+         8,
+         {0, 1, 2, 3, 4, 7, 255, 65535},
+         {0x123456, 0x123456, 0x123456, 0x123456, 0x123456, 0x123456, 0x123456, 0x123456},
+         {}},
+        {4,
+         8,
+         8,
+         {0, 1, 2, 3, 4, 7, 255, 65535},
+         {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0xC0C0C0, 0xC0C0C0, 0xC0C0C0},
+         {}},
+        {4,
+         8,
+         16,
+         {255, 65535, 20, 21, 39, 40, 15, 16},
+         {0xFFFF00, 0xFFFF00, 0x000080, 0x800080, 0xC0C0C0, 0xC0DCC0, 0xFFFF00, 0x000000},
+         {{7, 0x0000FF}}},
+        {4,
+         8,
+         256,
+         {255, 65535, 20, 21, 39, 40, 15, 16},
+         {0xFFFF00, 0xFFFF00, 0x000000, 0x800000, 0xFFFFFF, 0x000000, 0xFFFF00, 0x0000FF},
+         {}},
+        {4,
+         8,
+         0,
+         {255, 65535, 20, 21, 39, 40, 15, 16},
+         {0xFFFF00, 0xFFFF00, 0x000000, 0x800000, 0xFFFFFF, 0x000000, 0xFFFF00, 0x0000FF},
+         {}},
+        {4,
+         4,
+         0,
+         {255, 65535, 20, 21, 39, 40, 15, 16},
+         {0xFFFF00, 0xFFFF00, 0x000080, 0x800080, 0xC0C0C0, 0xC0DCC0, 0xFFFF00, 0x000000},
+         {{7, 0x0000FF}}},
+        {4,
+         4,
+         300,
+         {255, 65535, 20, 21, 39, 40, 15, 16},
+         {0xFFFF00, 0xFFFF00, 0x000080, 0x800080, 0xC0C0C0, 0xC0DCC0, 0xFFFF00, 0x000000},
+         {{7, 0x0000FF}}},
+        {4,
+         4,
+         12,
+         {255, 65535, 20, 21, 39, 40, 15, 16},
+         {0x808000, 0x808000, 0xC0DCC0, 0xA6CAF0, 0x808000, 0x000080, 0x808000, 0x000080},
+         {{6, 0xFFFF00}, {7, 0x0000FF}}},
+        {0,
+         4,
+         0,
+         {255, 65535, 20, 21, 39, 40, 15, 16},
+         {0xFF0000, 0xFF0000, 0x0000FF, 0xFF0000, 0xFF0000, 0x00FF00, 0xFF0000, 0x00FF00},
+         {}},
+        {0, 1, 0, {3, 0}, {0x00FF00, 0xFF0000, 0x00FF00, 0xFF0000, 0x00FF00, 0xFF0000, 0x00FF00, 0xFF0000}, {}},
+        {4,
+         1,
+         0,
+         {3, 0},
+         {0x800000, 0x000000, 0x800000, 0x000000, 0x800000, 0x000000, 0x800000, 0x000000},
+         {{0, 0x808000}, {2, 0x808000}, {4, 0x808000}, {6, 0x808000}}},
+        {0,
+         1,
+         0,
+         {2, 4},
+         {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000},
+         {{0, 0x0000FF}, {2, 0x0000FF}, {4, 0x0000FF}, {6, 0x0000FF}}},
+        {4,
+         1,
+         0,
+         {2, 4},
+         {0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000},
+         {{0, 0x008000},
+          {1, 0x000080},
+          {2, 0x008000},
+          {3, 0x000080},
+          {4, 0x008000},
+          {5, 0x000080},
+          {6, 0x008000},
+          {7, 0x000080}}},
+    };
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 8, 1);
+    HGDIOBJ stock = SelectObject(dc, canvas);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "palette " << c.palette << ", " << c.bits << " bits, biClrUsed " << c.used);
+        HPALETTE palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+        if (!palettes[c.palette].empty()) {
+            std::vector<uint8_t> description(4 + 4 * palettes[c.palette].size());
+            const WORD head[2] = {0x300, static_cast<WORD>(palettes[c.palette].size())};
+            std::memcpy(description.data(), head, 4);
+            for (size_t i = 0; i < palettes[c.palette].size(); ++i) {
+                const uint32_t rgb = palettes[c.palette][i];
+                const PALETTEENTRY e{static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb),
+                                     0};
+                std::memcpy(description.data() + 4 + 4 * i, &e, 4);
+            }
+            palette = CreatePalette(reinterpret_cast<const LOGPALETTE *>(description.data()));
+        }
+        HPALETTE previous = SelectPalette(dc, palette, FALSE);
+        RealizePalette(dc);
+        Bytes pixels(4, 0);
+        if (c.bits == 8) pixels = {0, 1, 2, 3, 4, 5, 6, 7};
+        if (c.bits == 4) pixels = {0x01, 0x23, 0x45, 0x67};
+        if (c.bits == 1) pixels[0] = 0x55;
+        Dib dib(8, 1, c.bits, BI_RGB, pixels);
+        dib.info.header.biClrUsed = c.used;
+        std::memset(dib.info.colors, 0, sizeof dib.info.colors);
+        std::memcpy(dib.info.colors, c.table.data(), 2 * c.table.size());
+        std::vector<uint32_t> expected = c.wine;
+        for (const auto &[x, rgb] : c.layer) expected[static_cast<size_t>(x)] = rgb;
+
+        EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 1, 0, 0, 8, 1, dib.bits.data(), dib.Info(), DIB_PAL_COLORS, SRCCOPY), 1);
+        EXPECT_EQ(Pixels(canvas, 8, 1), expected) << "StretchDIBits";
+        HBITMAP made = CreateDIBitmap(dc, &dib.info.header, CBM_INIT, dib.bits.data(), dib.Info(), DIB_PAL_COLORS);
+        EXPECT_EQ(Pixels(made, 8, 1), expected) << "CreateDIBitmap";
+        HBITMAP set = CreateCompatibleBitmap(screen, 8, 1);
+        EXPECT_EQ(SetDIBits(dc, set, 0, 1, dib.bits.data(), dib.Info(), DIB_PAL_COLORS), 1);
+        EXPECT_EQ(Pixels(set, 8, 1), expected) << "SetDIBits";
+        DeleteObject(made);
+        DeleteObject(set);
+        SelectPalette(dc, previous, FALSE);
+        DeleteObject(palette);
+    }
+    SelectObject(dc, stock);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+}
+
 TEST_F(GdiDibCreate, SetDIBitsLeavesPixelsTheStreamSkips) {
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 4);
     winlayer::gdi::LookupBitmap(bitmap)->surface.Resize(16, 4, 0xFFFFFF);

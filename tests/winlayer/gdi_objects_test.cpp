@@ -248,10 +248,49 @@ TEST_F(GdiObjects, EmptyOrInvalidBitmapSizes) {
     EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::Bitmap), 0u);
     EXPECT_EQ(CreateBitmap(-1, 5, 1, 1, nullptr), nullptr);
     EXPECT_EQ(CreateBitmap(4, 4, 2, 1, nullptr), nullptr) << "planes other than 1";
-    EXPECT_EQ(CreateBitmap(4, 4, 1, 8, nullptr), nullptr) << "a depth the layer does not keep";
+    EXPECT_EQ(CreateBitmap(4, 4, 1, 33, nullptr), nullptr) << "no depth above 32 bits";
     EXPECT_EQ(CreateBitmap(1 << 16, 1 << 16, 1, 32, nullptr), nullptr) << "too large";
     EXPECT_EQ(CreateCompatibleBitmap(nullptr, 4, 4), nullptr);
     winlayer::gdi::DeleteScreenDC(screen);
+}
+
+// Any bit count up to 32 makes a bitmap of the next depth one can have, 0 one of 4 bits;
+// only bitmaps of 1 and 32 bits go into a DC, the others are refused with
+// ERROR_INVALID_HANDLE (probes/create_bitmap.txt).
+TEST_F(GdiObjects, CreateBitmapTakesEveryBitCountUpTo32) {
+    const struct {
+        UINT asked;
+        WORD depth;
+    } cases[] = {{0, 4},   {1, 1},   {2, 4},   {3, 4},   {4, 4},   {5, 8},   {7, 8},   {8, 8},  {9, 16},
+                 {15, 16}, {16, 16}, {17, 24}, {23, 24}, {24, 24}, {25, 32}, {31, 32}, {32, 32}};
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked);
+        HBITMAP bitmap = CreateBitmap(6, 3, 1, c.asked, nullptr);
+        ASSERT_NE(bitmap, nullptr);
+        BITMAP info = DescribeBitmap(bitmap);
+        EXPECT_EQ(info.bmBitsPixel, c.depth);
+        EXPECT_EQ(info.bmWidthBytes, (6 * c.depth + 15) / 16 * 2);
+        EXPECT_EQ(info.bmPlanes, 1);
+        SetLastError(0);
+        HGDIOBJ previous = SelectObject(dc, bitmap);
+        if (c.depth == 1 || c.depth == 32) {
+            EXPECT_NE(previous, nullptr);
+            SelectObject(dc, previous);
+        } else {
+            EXPECT_EQ(previous, nullptr);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        }
+        EXPECT_TRUE(DeleteObject(bitmap));
+    }
+    for (UINT asked : {33u, 48u, 0xFFFFFFFFu}) {
+        SetLastError(0);
+        EXPECT_EQ(CreateBitmap(4, 1, 1, asked, nullptr), nullptr) << asked;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_EQ(CreateBitmap(4, 1, 2, 4, nullptr), nullptr) << "two planes of 4 bits";
+    EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::Bitmap), 0u);
+    DeleteDC(dc);
 }
 
 TEST_F(GdiObjects, CreateBitmapReadsDeviceRowsTopFirst) {

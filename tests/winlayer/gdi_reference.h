@@ -35,7 +35,6 @@ inline bool Stretch(const Target &dst, int dx, int dy, int dw, int dh, const Sur
     const bool combine = and_scans || or_scans;
     const Axis xaxis{std::abs(int64_t{sw}), std::abs(int64_t{dw}), combine, true, sw < 0};
     const Axis yaxis{std::abs(int64_t{sh}), std::abs(int64_t{dh}), combine, false};
-    const uint32_t p = TargetColor(dst, dst.pattern);
 
     // Only destination pixels on the surface and source pixels on the image are visited.
     int64_t i0, i1, j0, j1, rx0, rx1, ry0, ry1;
@@ -75,6 +74,7 @@ inline bool Stretch(const Target &dst, int dx, int dy, int dw, int dh, const Sur
                         s = v;
                 }
             }
+            const uint32_t p = PatternAt(dst, int64_t{lx} + dst.origin.x, int64_t{ly} + dst.origin.y);
             dst.surface->Row(ly + dst.origin.y)[lx + dst.origin.x] = ApplyRop(code, p, s, d, dst);
         }
     }

@@ -79,7 +79,6 @@ void VisibleSpans(const Target &target, int64_t y, std::vector<std::pair<int64_t
 bool FillRect(const Target &dst, int x, int y, int w, int h, uint8_t code) {
     if (!dst.surface) return false;
     if (UsesPattern(code) && !dst.has_pattern) return true;  // a hollow brush paints nothing
-    const uint32_t p = TargetColor(dst, dst.pattern);
     int64_t i0, i1, j0, j1;
     IndicesInside(int64_t{x} + dst.origin.x, w, dst.surface->width, &i0, &i1);
     IndicesInside(int64_t{y} + dst.origin.y, h, dst.surface->height, &j0, &j1);
@@ -89,7 +88,8 @@ bool FillRect(const Target &dst, int x, int y, int w, int h, uint8_t code) {
             const int lx = static_cast<int>(x + i * Step(w));
             uint32_t d = 0;
             if (!Visible(dst, lx, ly) || !GetTargetPixel(dst, lx, ly, &d)) continue;
-            dst.surface->Row(ly + dst.origin.y)[lx + dst.origin.x] = ApplyRop(code, p, 0, d, dst);
+            const int64_t sx = int64_t{lx} + dst.origin.x, sy = int64_t{ly} + dst.origin.y;
+            dst.surface->Row(static_cast<int>(sy))[sx] = ApplyRop(code, PatternAt(dst, sx, sy), 0, d, dst);
         }
     }
     return true;
@@ -146,7 +146,6 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
     const bool combine = and_scans || or_scans;
     const Axis xaxis{std::abs(int64_t{sw}), std::abs(int64_t{dw}), combine, true, sw < 0};
     const Axis yaxis{std::abs(int64_t{sh}), std::abs(int64_t{dh}), combine, false};
-    const uint32_t p = TargetColor(dst, dst.pattern);
 
     // Only destination pixels on the surface and source pixels on the image are visited,
     // and only those whose logical coordinates stay within int.
@@ -248,6 +247,7 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
                                 }
                                 uint32_t &d = out[base_x + i * xstep];
                                 const uint32_t t = dst.monochrome ? s & 0xFFFFFF : s;
+                                const uint32_t p = PatternAt(dst, base_x + i * xstep, y);
                                 d = code == RopCode(SRCCOPY) ? t : ApplyRop(code, p, t, d, dst);
                             }
                         }
@@ -307,11 +307,11 @@ BOOL WINAPI PatBlt(HDC handle, int x, int y, int w, int h, DWORD rop) try {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (!RopSupported(rop) || UsesSource(RopCode(rop))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    return FillRect(dst.target, x, y, w, h, RopCode(rop));
+    // The platform reads only the operation's code: one that needs a source fails
+    // without drawing and without an error, any other draws with the brush.
+    const uint8_t code = RopCode(rop);
+    if (UsesSource(code)) return FALSE;
+    return FillRect(dst.target, x, y, w, h, code);
 } catch (...) {
     return OutOfMemory<BOOL>();
 }

@@ -3,6 +3,8 @@
 // display, and the single-pixel path that every drawing call writes through.
 #include "gdi32/gdi_private.h"
 
+#include <algorithm>
+
 namespace winlayer::gdi {
 namespace {
 
@@ -52,6 +54,18 @@ uint32_t TargetColor(const Target &target, uint32_t rgb) {
     // All 32 bits are compared: a device pixel whose fourth byte is set is not the
     // background colour (probes/fourth_mono.txt).
     return rgb == target.background ? 0xFFFFFF : 0x000000;
+}
+
+uint32_t MonochromeDither(uint32_t rgb, int64_t x, int64_t y) {
+    // The order in which the cells turn white as the grey level rises.
+    static constexpr uint8_t kOrder[8][8] = {
+        {63, 31, 55, 23, 61, 29, 53, 21}, {15, 47, 7, 39, 13, 45, 5, 37},   {51, 19, 59, 27, 49, 17, 57, 25},
+        {3, 35, 11, 43, 1, 33, 9, 41},    {60, 28, 52, 20, 62, 30, 54, 22}, {12, 44, 4, 36, 14, 46, 6, 38},
+        {48, 16, 56, 24, 50, 18, 58, 26}, {0, 32, 8, 40, 2, 34, 10, 42},
+    };
+    const uint32_t grey = (30 * ((rgb >> 16) & 0xFF) + 59 * ((rgb >> 8) & 0xFF) + 11 * (rgb & 0xFF)) / 100;
+    const uint32_t white_cells = std::min<uint32_t>((grey + 2) / 4, 64);
+    return kOrder[y & 7][x & 7] < white_cells ? 0xFFFFFF : 0x000000;
 }
 
 void PutPixel(const Target &target, int x, int y, uint32_t rgb) {

@@ -95,9 +95,22 @@ bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, U
             table[i] = ForBitmap(*bitmap, i < colors.size() ? colors[i] & 0xFFFFFF : 0);
     }
     Surface &surface = bitmap->surface;
+    const bool deep = !Selectable(*bitmap);
     if (IsRle(format)) {
         if (format.size_image == 0) return false;
-        DecodeRleOnto(data, format.size_image, format.bit_count, table, format.width, format.height, &surface);
+        if (!deep) {
+            DecodeRleOnto(data, format.size_image, format.bit_count, table, format.width, format.height, &surface);
+            return true;
+        }
+        // Onto a copy marked where nothing was drawn (decoded colours have no fourth
+        // byte), then each drawn pixel as the depth keeps it.
+        constexpr uint32_t kUndrawn = 0xFF000000;
+        Surface drawn;
+        drawn.Resize(surface.width, surface.height, kUndrawn);
+        DecodeRleOnto(data, format.size_image, format.bit_count, table, format.width, format.height, &drawn);
+        for (int y = 0; y < surface.height; ++y)
+            for (int x = 0; x < surface.width; ++x)
+                if (drawn.Row(y)[x] != kUndrawn) StoreDeepColor(bitmap, x, y, drawn.Row(y)[x]);
         return true;
     }
     if (format.compression != BI_RGB && format.compression != BI_BITFIELDS) return false;
@@ -115,6 +128,8 @@ bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, U
             DecodeDibRow(format, &lookup, data + format.stride * static_cast<size_t>(k), width, dst);
             if (per_pixel)
                 for (int x = 0; x < width; ++x) dst[x] = ForBitmap(*bitmap, dst[x]);
+            if (deep)
+                for (int x = 0; x < width; ++x) StoreDeepColor(bitmap, x, static_cast<int>(top), dst[x]);
         }
     });
     return true;
@@ -141,12 +156,13 @@ QueryTable TableForQuery(int bit_count, UINT usage, DeviceContext *dc) {
         std::transform(SystemColorTable256(), SystemColorTable256() + 256, table.colors.begin(), RgbFromQuad);
     table.entries = table.colors.size();
     if (usage == DIB_PAL_COLORS) {
-        // Index i means entry i of the DC's palette; indices past its end mean nothing.
+        // Index i means entry i of the DC's palette; pixels are matched against black for
+        // the indices past its end, as the platform matches them.
         const std::vector<PALETTEENTRY> &palette = SelectedPaletteEntries(dc);
-        table.colors.resize(std::min(table.entries, palette.size()));
         for (size_t i = 0; i < table.colors.size(); ++i)
-            table.colors[i] =
-                (uint32_t{palette[i].peRed} << 16) | (uint32_t{palette[i].peGreen} << 8) | palette[i].peBlue;
+            table.colors[i] = i < palette.size() ? (uint32_t{palette[i].peRed} << 16) |
+                                                       (uint32_t{palette[i].peGreen} << 8) | palette[i].peBlue
+                                                 : 0;
     }
     return table;
 }
@@ -179,6 +195,19 @@ Surface ReadScanLines(const Bitmap &bitmap, const DibFormat &format, UINT start,
     return image;
 }
 
+// An 8-bit bitmap read at 8 bits against the system table it was made with gives each
+// pixel's own entry: rows [start, start + lines) of `format` (8 bits, uncompressed).
+void CopyStoredIndices(const Bitmap &bitmap, const DibFormat &format, UINT start, UINT lines, uint8_t *bits) {
+    const int width = std::min(format.width, bitmap.surface.width);
+    for (UINT k = 0; k < lines; ++k) {
+        const int64_t scan = int64_t{start} + k;
+        const int64_t top = format.top_down ? scan : format.height - 1 - scan;
+        if (top < 0 || top >= bitmap.surface.height) continue;
+        std::copy_n(bitmap.indices.begin() + static_cast<ptrdiff_t>(top * bitmap.surface.width), width,
+                    bits + format.stride * k);
+    }
+}
+
 std::vector<uint8_t> RleOf(const Surface &image, const std::vector<uint32_t> &colors, int bit_count) {
     std::vector<uint8_t> indices(image.pixels.size());
     uint32_t last = 0xFFFFFFFF;
@@ -199,7 +228,7 @@ int DescribeBitmap(const Bitmap &bitmap, BITMAPINFOHEADER *header) {
     header->biHeight = bitmap.surface.height;
     header->biPlanes = 1;
     header->biBitCount = bitmap.bits_pixel;
-    header->biCompression = bitmap.bits_pixel == 32 ? BI_BITFIELDS : BI_RGB;
+    header->biCompression = bitmap.bits_pixel == 32 || bitmap.bits_pixel == 16 ? BI_BITFIELDS : BI_RGB;
     header->biSizeImage = static_cast<DWORD>(DibStride(bitmap.surface.width, bitmap.bits_pixel) *
                                              static_cast<size_t>(bitmap.surface.height));
     header->biXPelsPerMeter = header->biYPelsPerMeter = 0;
@@ -263,6 +292,8 @@ int QueryDIBits(DeviceContext *dc, const Bitmap &bitmap, UINT start, UINT count,
     part.image_bytes = format.stride * lines;
     const Surface image = ReadScanLines(bitmap, format, start, lines);
     if (!EncodeDibRows(part, table.colors, image, static_cast<uint8_t *>(bits), part.image_bytes)) return 0;
+    if (bitmap.bits_pixel == 8 && format.bit_count == 8 && usage == DIB_RGB_COLORS)
+        CopyStoredIndices(bitmap, format, start, lines, static_cast<uint8_t *>(bits));
     return static_cast<int>(lines);
 }
 

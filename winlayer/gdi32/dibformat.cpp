@@ -167,14 +167,16 @@ bool ReadColorTable(const BITMAPINFO *info, const DibFormat &format, UINT usage,
     const DWORD count = UsableColorCount(format);
     const auto *table = reinterpret_cast<const uint8_t *>(info) + format.table_offset;
     colors->assign(count, 0);
+    // An index past the palette's end wraps, as the platform wraps it: modulo the
+    // palette's length, or the table's when that is shorter.
+    const size_t wrap = std::min<size_t>(palette.size(), count);
     for (DWORD i = 0; i < count; ++i) {
         if (usage == DIB_PAL_COLORS) {
             WORD index;
             std::memcpy(&index, table + 2 * i, sizeof index);
-            if (index < palette.size()) {
-                const PALETTEENTRY &e = palette[index];
-                (*colors)[i] = (uint32_t{e.peRed} << 16) | (uint32_t{e.peGreen} << 8) | e.peBlue;
-            }
+            if (index >= palette.size() && wrap == 0) continue;
+            const PALETTEENTRY &e = palette[index < palette.size() ? index : index % wrap];
+            (*colors)[i] = (uint32_t{e.peRed} << 16) | (uint32_t{e.peGreen} << 8) | e.peBlue;
         } else if (format.core) {
             const uint8_t *t = table + 3 * i;  // RGBTRIPLE: blue, green, red
             (*colors)[i] = (uint32_t{t[2]} << 16) | (uint32_t{t[1]} << 8) | t[0];

@@ -46,7 +46,8 @@ size_t DibStride(int width, int bit_count);
 DWORD UsableColorCount(const DibFormat &format);
 
 // Resolves the colour table into 0x00RRGGBB colours. DIB_PAL_COLORS reads 16-bit
-// indices into `palette` (an index past its end is black). False for another usage.
+// indices into `palette`; one past its end wraps modulo the palette's length, or the
+// table's when that is shorter (black for an empty palette). False for another usage.
 bool ReadColorTable(const BITMAPINFO *info, const DibFormat &format, UINT usage,
                     const std::vector<PALETTEENTRY> &palette, std::vector<uint32_t> *colors);
 

@@ -31,14 +31,26 @@ struct Pen : Object {
     bool hollow = false;
 };
 
-// A device-dependent bitmap. Pixels are kept as 0x00RRGGBB whatever the depth; a
-// monochrome bitmap (bits_pixel 1) holds only black and white.
+// A device-dependent bitmap. Pixels are kept as 0x00RRGGBB whatever the depth (32 bits:
+// with the fourth byte), each one a colour the depth holds: black and white at 1 bit, the
+// 16 VGA colours at 4, the 256-colour system table at 8, 5-5-5 at 16.
 struct Bitmap : Object {
     Bitmap() : Object(OBJ_BITMAP) {}
     Surface surface;
     WORD bits_pixel = 32;
     HDC selected_into = nullptr;  // a bitmap is selected into at most one DC
+    // 8 bits: each pixel's entry of the system table, top row first. The table holds some
+    // colours twice, and the platform hands back the entry, not the first of its colour.
+    std::vector<uint8_t> indices;
 };
+
+// Only bitmaps of 1 bit and of the screen's 32 bits can be selected into a DC.
+inline bool Selectable(const Bitmap &bitmap) { return bitmap.bits_pixel == 1 || bitmap.bits_pixel == 32; }
+
+// Writes rgb into pixel (x, y) of a 4-, 8-, 16- or 24-bit bitmap as its depth keeps it:
+// the nearest colour of its table (8 bits: of rgb's QuantizedColor), 5 bits a channel at
+// 16, the colour itself at 24.
+void StoreDeepColor(Bitmap *bitmap, int x, int y, uint32_t rgb);
 
 struct Palette : Object {
     Palette() : Object(OBJ_PAL) {}
@@ -93,6 +105,15 @@ bool ResolveTarget(DeviceContext *dc, Target *target);
 // A colour as a monochrome target stores it: white when it is the background colour,
 // else black; unchanged on a colour target.
 uint32_t TargetColor(const Target &target, uint32_t rgb);
+// A solid brush's colour as a monochrome surface shows it at surface pixel (x, y): its
+// grey level, (30 R + 59 G + 11 B) / 100, picks how many of the 64 cells of an 8 x 8
+// ordered dither are white (a quarter of it, rounded), the pattern counted from the
+// surface's top left corner.
+uint32_t MonochromeDither(uint32_t rgb, int64_t x, int64_t y);
+// The selected brush at surface pixel (x, y) of the target: dithered on a monochrome one.
+inline uint32_t PatternAt(const Target &target, int64_t x, int64_t y) {
+    return target.monochrome ? MonochromeDither(target.pattern, x, y) : target.pattern;
+}
 // True when the logical point lies on the surface and inside the target's clip.
 bool Visible(const Target &target, int x, int y);
 // Writes one pixel through a target, honouring its clip; x, y are logical.

@@ -99,7 +99,10 @@ HGDIOBJ SelectBitmap(DeviceContext *dc, HDC dc_handle, HBITMAP handle, Bitmap *b
     // Only memory DCs hold bitmaps; a bitmap lives in one DC at a time (the stock one in any).
     if (dc->type != OBJ_MEMDC) return nullptr;
     if (!bitmap->stock && bitmap->selected_into && bitmap->selected_into != dc_handle) return nullptr;
-    if (bitmap->bits_pixel != 1 && bitmap->bits_pixel != 32) return nullptr;
+    if (!Selectable(*bitmap)) {
+        SetLastError(ERROR_INVALID_HANDLE);  // as the platform answers a depth no DC takes
+        return nullptr;
+    }
     HBITMAP previous = dc->bitmap;
     if (Bitmap *old = LookupBitmap(previous); old && !old->stock) old->selected_into = nullptr;
     if (!bitmap->stock) bitmap->selected_into = dc_handle;

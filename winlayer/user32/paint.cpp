@@ -136,11 +136,18 @@ void FillWithColor(HDC handle, const RECT &rect, COLORREF color) {
     top = std::max<int64_t>(top + target.origin.y, 0);
     bottom = std::min<int64_t>(bottom + target.origin.y, surface.height);
     if (left >= right || top >= bottom) return;
-    uint32_t pixel = gdi::TargetColor(target, gdi::RgbFromColorref(color));
+    const uint32_t pixel = gdi::RgbFromColorref(color);
     for (const RECT &clip : target.clip) {
         int64_t x0 = std::max<int64_t>(left, clip.left), x1 = std::min<int64_t>(right, clip.right);
         int64_t y0 = std::max<int64_t>(top, clip.top), y1 = std::min<int64_t>(bottom, clip.bottom);
         if (x0 >= x1 || y0 >= y1) continue;
+        if (target.monochrome) {
+            // A brush on a monochrome bitmap is dithered, as PatBlt paints it.
+            for (int64_t y = y0; y < y1; ++y)
+                for (int64_t x = x0; x < x1; ++x)
+                    surface.Row(static_cast<int>(y))[x] = gdi::MonochromeDither(pixel, x, y);
+            continue;
+        }
         // The first row by value, the others copied from it (a vectorised copy).
         uint32_t *first = surface.Row(static_cast<int>(y0)) + x0;
         std::fill_n(first, x1 - x0, pixel);
