@@ -1,9 +1,13 @@
 #!/usr/bin/python3
 """Runs dibdiff natively (against winlayer) and under Wine over the same images and
-compares the two outputs line by line. A difference passes only when a line of the
+seeded pairs and compares the two outputs line by line. A difference passes only when a line of the
 allowed table (image patterns, operation patterns, reason) covers it.
+Besides the images, both run seeded pairs of input and operation (a fixed seed list by
+default, fresh seeds with --fresh); --by-class breaks the differences down by the class
+each pair's name carries.
 Usage: dibdiff_test.py dibdiff.exe source_dir build_dir allowed.txt corpus_dir
-           [--native path/to/dibdiff] [--keep]"""
+           [--native path/to/dibdiff] [--seeds S1,S2,... | --fresh N] [--pairs N]
+           [--no-images] [--by-class] [--reuse]"""
 import argparse
 import fnmatch
 import os
@@ -62,10 +66,10 @@ def covering(entries, key):
     return None
 
 
-def run_native(program, work, corpus):
+def run_native(program, work, options, corpus):
     os.makedirs(work, exist_ok=True)
     env = dict(os.environ, WINLAYER_HEADLESS="1")
-    return subprocess.run([program, work] + corpus, env=env, check=True, capture_output=True, text=True,
+    return subprocess.run([program] + options + [work] + corpus, env=env, check=True, capture_output=True, text=True,
                           timeout=300).stdout
 
 
@@ -73,7 +77,7 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def run_wine(exe, build_dir, work, corpus):
+def run_wine(exe, build_dir, work, options, corpus):
     os.makedirs(work, exist_ok=True)
     prefix = winetest.WinePrefix(build_dir)
     out_path, err_path = os.path.join(work, "..", "wine-stdout.txt"), os.path.join(work, "..", "wine-stderr.txt")
@@ -83,7 +87,7 @@ def run_wine(exe, build_dir, work, corpus):
         try:
             # Files, not pipes: Wine's own processes inherit the descriptors.
             with open(out_path, "w") as out, open(err_path, "w") as err:
-                code = subprocess.run(["wine", os.path.abspath(exe), windows_path(work)] +
+                code = subprocess.run(["wine", os.path.abspath(exe)] + options + [windows_path(work)] +
                                       [windows_path(p) for p in corpus],
                                       env=prefix.env(display), stdout=out, stderr=err, timeout=400).returncode
         finally:
@@ -97,6 +101,111 @@ def run_wine(exe, build_dir, work, corpus):
     return text
 
 
+# The seeds of the default run: 10 x 5,000 generated pairs beside the images.
+DEFAULT_SEEDS = "1,2,3,4,5,6,7,8,9,10"
+DEFAULT_PAIRS = 5000
+
+# Raster op codes (the third byte of the ternary op): whether the result depends on the
+# source and on the pattern.
+ROP_CODES = {"SRCCOPY": 0xCC, "SRCPAINT": 0xEE, "SRCAND": 0x88, "SRCINVERT": 0x66, "SRCERASE": 0x44,
+             "NOTSRCCOPY": 0x33, "NOTSRCERASE": 0x11, "MERGECOPY": 0xC0, "MERGEPAINT": 0xBB, "PATCOPY": 0xF0,
+             "PATPAINT": 0xFB, "PATINVERT": 0x5A, "DSTINVERT": 0x55, "BLACKNESS": 0x00, "WHITENESS": 0xFF}
+
+
+def uses_source(rop):
+    c = ROP_CODES.get(rop, 0xCC)
+    return ((c >> 2) & 0x33) != (c & 0x33)
+
+
+def uses_pattern(rop):
+    c = ROP_CODES.get(rop, 0xCC)
+    return ((c >> 4) & 0x0F) != (c & 0x0F)
+
+
+def uses_destination(rop):
+    c = ROP_CODES.get(rop, 0xCC)
+    return ((c >> 1) & 0x55) != (c & 0x55)
+
+
+# The classes of difference a generated pair can fall into, by what its name says of
+# it: (tag, title, test of (source class, fields of the operation)).
+def _source(image):
+    return image.split(":", 1)[1] if ":" in image else image
+
+
+def _rle4_odd(src):
+    return "rle4" in src and "o" in src.split("rle4", 1)[1].split("-")[0]
+
+
+CLASSES = [
+    ("4", "HALFTONE drawn as COLORONCOLOR",
+     lambda s, f: f[0] in ("sdib", "sblt") and f[2] == "HALFTONE"),
+    ("5", "a source past the image (not mirrored)",
+     lambda s, f: f[0] in ("sdib", "sblt", "bitblt") and f[3] == "past"),
+    ("6", "ties when shrinking",
+     lambda s, f: f[0] in ("sdib", "sblt") and ("shrinktie" in f[3] or "shrink1" in f[3])),
+    ("7", "RLE at its own size with a raster op other than SRCCOPY",
+     lambda s, f: f[0] == "sdib" and "rle" in s and f[1] != "SRCCOPY" and f[3] == "own"),
+    ("8", "solid brushes on a 1-bit bitmap",
+     lambda s, f: f[4] == "c1" and uses_pattern(f[1])),
+    ("9", "CreateBitmap at 4, 8, 16 and 32 bits", lambda s, f: f[0] == "cbmp"),
+    ("10", "DIB_PAL_COLORS indices and captures", lambda s, f: f[5] == "pal"),
+    ("11a", "a combining shrink onto a 1-bit bitmap",
+     lambda s, f: f[4] == "c1" and "shrink" in f[3] and f[2] in ("BLACKONWHITE", "WHITEONBLACK")),
+    ("11b", "PatBlt with a raster op that needs a source", lambda s, f: f[0] == "patblt" and uses_source(f[1])),
+    ("T3", "toolkit: DibFromDdb's DIB_PAL_COLORS table half uninitialised",
+     lambda s, f: f[0] == "cap" and f[5] == "pal"),
+    ("L1", "layer right: StretchDIBits' result for top-down DIBs with other raster ops",
+     lambda s, f: f[0] == "sdib" and "td" in s and f[1] != "SRCCOPY"),
+    ("L2", "layer right: a paletted DIB onto a 1-bit bitmap",
+     lambda s, f: f[0] == "sdib" and f[4] == "c1" and s.startswith(("b1", "b4", "b8"))),
+    ("L3", "layer right: a shrink to an extent of 1 with a combining raster op",
+     lambda s, f: f[0] in ("sdib", "sblt") and "shrink1" in f[3] and
+     (uses_destination(f[1]) or f[2] in ("BLACKONWHITE", "WHITEONBLACK"))),
+    ("L4", "layer right: a 1-bit DIB with DIB_PAL_COLORS", lambda s, f: s.startswith("b1") and f[5] == "pal"),
+    ("L5", "RLE4 absolute runs ending on an odd column", lambda s, f: _rle4_odd(s)),
+    ("Y", "layer right: sy of a top-down DIB's partial source",
+     lambda s, f: f[0] == "sdib" and "td" in s and f[6] == "part"),
+]
+
+
+def classes_of(key):
+    """Tags of the classes a generated pair's name fits; None for the image lines."""
+    image, operation = key
+    fields = operation.split(".")
+    if not image.startswith("r") or ":" not in image or len(fields) != 7:
+        return None
+    src = _source(image)
+    return [tag for tag, _, test in CLASSES if test(src, fields)]
+
+
+def by_class(differing):
+    """A breakdown of the differing pairs by the classes their names fit."""
+    titles = {tag: title for tag, title, _ in CLASSES}
+    alone, among, combos, none, images = {}, {}, {}, [], 0
+    for key, a, b in differing:
+        tags = classes_of(key)
+        if tags is None:
+            images += 1
+            continue
+        if not tags:
+            none.append((key, a, b))
+        for tag in tags:
+            among[tag] = among.get(tag, 0) + 1
+        if len(tags) == 1:
+            alone[tags[0]] = alone.get(tags[0], 0) + 1
+        combos["+".join(tags) or "(none)"] = combos.get("+".join(tags) or "(none)", 0) + 1
+    lines = [f"differing generated pairs by class ({sum(combos.values())}; image lines: {images})",
+             "  class   alone  fits  title"]
+    for tag, title, _ in CLASSES:
+        lines.append(f"  {tag:5s} {alone.get(tag, 0):7d} {among.get(tag, 0):5d}  {title}")
+    lines.append(f"  none  {len(none):7d}")
+    lines.append("  combinations:")
+    for combo, n in sorted(combos.items(), key=lambda item: -item[1]):
+        lines.append(f"    {n:6d}  {combo}")
+    return "\n".join(lines), none
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("exe")
@@ -105,25 +214,49 @@ def main():
     parser.add_argument("allowed")
     parser.add_argument("corpus_dir")
     parser.add_argument("--native")
+    parser.add_argument("--seeds", default=DEFAULT_SEEDS, help="seeds of the generated pairs, comma-separated")
+    parser.add_argument("--pairs", type=int, default=DEFAULT_PAIRS, help="generated pairs per seed")
+    parser.add_argument("--fresh", type=int, metavar="N",
+                        help="N fresh random seeds in place of the fixed list (printed for replay)")
+    parser.add_argument("--no-images", action="store_true", help="only the generated pairs")
+    parser.add_argument("--by-class", action="store_true",
+                        help="break the differing generated pairs down by class, and list those of no class")
+    parser.add_argument("--reuse", action="store_true", help="compare the outputs the last run saved")
     args = parser.parse_args()
 
-    corpus = sorted(os.path.join(args.corpus_dir, name) for name in os.listdir(args.corpus_dir))
+    seeds = args.seeds
+    if args.fresh:
+        seeds = ",".join(str(int.from_bytes(os.urandom(4), "little")) for _ in range(args.fresh))
+    print(f"seeds {seeds}, {args.pairs} pairs each; replay one pair with: dibdiff --pair SEED.INDEX --describe "
+          f"--dump WORK_DIR (natively with WINLAYER_HEADLESS=1, or under wine)")
+    sys.stdout.flush()
+    options = ["--seeds", seeds, "--pairs", str(args.pairs)] + (["--no-images"] if args.no_images else [])
+    corpus = [] if args.no_images else sorted(os.path.join(args.corpus_dir, name)
+                                              for name in os.listdir(args.corpus_dir))
     work = os.path.join(os.path.abspath(args.build_dir), "wine-e2e", "dibdiff")
-    native_text = run_native(native_program(args.source_dir, args.native), os.path.join(work, "native"), corpus)
-    wine_text = run_wine(args.exe, args.build_dir, os.path.join(work, "wine"), corpus)
-    with open(os.path.join(work, "native.txt"), "w") as f:
-        f.write(native_text)
-    with open(os.path.join(work, "wine.txt"), "w") as f:
-        f.write(wine_text)
+    if args.reuse:
+        with open(os.path.join(work, "native.txt")) as f:
+            native_text = f.read()
+        with open(os.path.join(work, "wine.txt")) as f:
+            wine_text = f.read()
+    else:
+        native_text = run_native(native_program(args.source_dir, args.native), os.path.join(work, "native"),
+                                 options, corpus)
+        wine_text = run_wine(args.exe, args.build_dir, os.path.join(work, "wine"), options, corpus)
+        with open(os.path.join(work, "native.txt"), "w") as f:
+            f.write(native_text)
+        with open(os.path.join(work, "wine.txt"), "w") as f:
+            f.write(wine_text)
 
     native, native_order = parse(native_text)
     wine, wine_order = parse(wine_text)
     entries = allowed_table(args.allowed)
-    unlisted = []
+    unlisted, differing = [], []
     for key in native_order + [k for k in wine_order if k not in native]:
         a, b = native.get(key, "(no line)"), wine.get(key, "(no line)")
         if a == b:
             continue
+        differing.append((key, a, b))
         entry = covering(entries, key)
         if entry:
             entry["used"] += 1
@@ -133,9 +266,17 @@ def main():
         print(f"allowed {entry['used']:5d}  {entry['image']} {entry['operation']}: {entry['reason']}")
         if entry["used"] == 0:
             print("  (this entry covered no difference; the table may be out of date)")
-    print(f"{len(native_order)} native lines, {len(wine_order)} Wine lines, {len(unlisted)} unlisted differences")
+    print(f"{len(native_order)} native lines, {len(wine_order)} Wine lines, {len(differing)} differ, "
+          f"{len(unlisted)} unlisted differences")
+    if args.by_class:
+        text, none = by_class(differing)
+        print(text)
+        for key, a, b in none[:100]:
+            print(f"no class: {key[0]} {key[1]}\n    native: {a}\n    wine:   {b}")
     for text in unlisted[:200]:
         print(text)
+    if unlisted and args.fresh:
+        print(f"failed with seeds {seeds}")
     return 1 if unlisted else 0
 
 
