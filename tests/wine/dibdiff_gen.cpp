@@ -191,6 +191,7 @@ Source MakeSource(Rng &rng, const SourceSpec &spec) {
         }
     }
     std::vector<uint8_t> bits;
+    bool fourth = false;  // a 32-bit pixel with a fourth byte other than 0
     if (rle) {
         std::string flags;
         bits = RleStream(rng, src.width, spec.height, src.bits == 4, std::max<DWORD>(src.colors, 1), flags);
@@ -216,7 +217,7 @@ Source MakeSource(Rng &rng, const SourceSpec &spec) {
                     uint8_t *p = row + static_cast<size_t>(x) * (src.bits / 8);
                     p[0] = static_cast<uint8_t>(c), p[1] = static_cast<uint8_t>(c >> 8),
                     p[2] = static_cast<uint8_t>(c >> 16);
-                    if (src.bits == 32) p[3] = rng.Chance(80) ? 0 : rng.Byte();
+                    if (src.bits == 32 && rng.Chance(20)) p[3] = rng.Byte(), fourth = fourth || p[3];
                 }
             }
         }
@@ -238,6 +239,7 @@ Source MakeSource(Rng &rng, const SourceSpec &spec) {
         for (int i = 0; i < 4; ++i) Put32(src.block, 40 + 4 * static_cast<size_t>(i), masks[i]);
         src.name += src.bits == 16 ? (five ? "555" : "565") : "888";
     }
+    if (fourth) src.name += "a";
     src.block.insert(src.block.end(), table.begin(), table.end());
     src.block.insert(src.block.end(), bits.begin(), bits.end());
     Describe("dib " + Num(src.width) + "x" + Num(src.height) + " bits " + Num(src.bits) + " compression " +
@@ -377,12 +379,15 @@ Geometry MakeGeometry(Rng &rng, bool via_toolkit) {
         g.w = rng.Range(g.sw, 4 * g.sw), g.h = rng.Range(g.sh, 4 * g.sh);
     } else if (g.extent == "mirror") {
         g.w = rng.Range(1, 2 * g.sw), g.h = rng.Range(1, 2 * g.sh);
-        const uint32_t how = rng.Below(3);
-        if (how == 0) g.x += g.w, g.w = -g.w;                                   // mirrored across
-        if (how == 1) g.y += g.h, g.h = -g.h;                                   // mirrored down
-        if (how == 2) g.sx = g.sw - 1, g.sw = -g.sw;                            // a mirrored source
-        if (how == 1 && via_toolkit && rng.Chance(50)) g.x += g.w, g.w = -g.w;  // both: not a zoom here
-        if (via_toolkit && g.w < 0 && g.h < 0) g.y -= g.h, g.h = -g.h;          // both negative would zoom
+        const uint32_t how = rng.Below(4);
+        if (how == 0) g.x += g.w, g.w = -g.w, g.extent = "mirrorx";
+        if (how == 1) g.y += g.h, g.h = -g.h, g.extent = "mirrory";
+        // A mirrored source: a negative width counts back from the column after sx, so
+        // sx = width - 1 takes the whole row and sx = width one column past its right edge.
+        if (how == 2) g.sx = g.sw - 1, g.sw = -g.sw, g.extent = "mirrorsrc";
+        if (how == 3) g.sx = g.sw, g.sw = -g.sw, g.extent = "mirrorsrcpast";
+        // Both ways at once only through StretchBlt: the toolkit reads that as a zoom.
+        if (how == 1 && !via_toolkit && rng.Chance(50)) g.x += g.w, g.w = -g.w, g.extent = "mirrorxy";
     } else if (g.extent == "clip") {
         g.w = rng.Range(1, 2 * g.sw + 2), g.h = rng.Range(1, 2 * g.sh + 2);
         g.x = rng.Range(-g.w, 2), g.y = rng.Range(-g.h, 2);
@@ -393,24 +398,23 @@ Geometry MakeGeometry(Rng &rng, bool via_toolkit) {
         if (g.sx >= 0 && g.sx + g.sw <= g.image_w && g.sy >= 0 && g.sy + g.sh <= g.image_h) g.sw = g.image_w - g.sx + 2;
         g.w = rng.Range(1, 2 * std::abs(g.sw) + 2), g.h = rng.Range(1, 2 * std::abs(g.sh) + 2);
     }
-    if (g.extent == "shrink" || g.extent == "enlarge") {
-        // Which way each axis goes: shrink sweeps name their ties, the extent-1 case apart.
-        const std::string ax = AxisClass(g.sw, g.w), ay = AxisClass(g.sh, g.h);
-        g.extent = ax + "-" + ay;
-    }
     // The drawn span, for the canvas size.
+    const bool whole = via_toolkit && g.sw == -1 && g.sh == -1;
+    const int sw = whole ? g.image_w : g.sw, sh = whole ? g.image_h : g.sh;
     int dw = g.w, dh = g.h;
-    if (via_toolkit && g.w < 0 && g.h < 0) {
-        const int sw = g.sw == -1 && g.sh == -1 ? g.image_w : g.sw, sh = g.sw == -1 && g.sh == -1 ? g.image_h : g.sh;
-        dw = -g.w * sw, dh = -g.h * sh;
-    }
+    if (via_toolkit && g.w < 0 && g.h < 0) dw = -g.w * sw, dh = -g.h * sh;
+    // Which way each axis goes: shrinks name their ties, the extent-1 case apart.
+    if (g.extent == "shrink" || g.extent == "enlarge") g.extent.clear();
+    g.extent += (g.extent.empty() ? "" : "-") + AxisClass(sw, dw) + "-" + AxisClass(sh, dh);
+    if (g.extent == "own-same-same") g.extent = "own";
     dw = std::abs(dw), dh = std::abs(dh);
     g.canvas_w = std::min(std::max(g.x, 0) + dw + 2, 3002), g.canvas_h = std::min(std::max(g.y, 0) + dh + 2, 200);
     if (g.extent == "clip" && g.x >= 0)
         g.canvas_w = std::max(1, g.x + dw - rng.Range(1, std::max(1, dw))),
         g.canvas_h = std::max(1, g.y + dh - rng.Range(0, std::max(1, dh)));
-    const bool whole_y = (g.sw == -1 && g.sh == -1) || (g.sy == 0 && g.sh == g.image_h);
-    g.part = whole_y ? "whole" : "part";
+    // The rows the source takes: all of them (through the toolkit's shorthand, or
+    // given), or part.
+    g.part = whole ? "auto" : g.sy == 0 && g.sh == g.image_h ? "whole" : "part";
     return g;
 }
 
@@ -480,7 +484,7 @@ Pair Blit(Rng &rng, bool stretch) {
     if (!stretch) {
         // Own size; offsets may reach past the source bitmap.
         g.w = g.sw = std::abs(g.sw), g.h = g.sh = std::abs(g.sh);
-        g.extent = g.extent.rfind("past", 0) == 0 ? "past" : g.extent == "clip" ? "clip" : "own";
+        g.extent = g.extent.rfind("past", 0) == 0 ? "past" : g.extent.rfind("clip", 0) == 0 ? "clip" : "own";
         g.canvas_w = std::max(g.canvas_w, g.x + g.w + 2), g.canvas_h = std::max(g.canvas_h, g.y + g.h + 2);
     }
     const bool src_mono = rng.Chance(25), mono = rng.Chance(20);

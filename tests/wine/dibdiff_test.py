@@ -11,6 +11,7 @@ Usage: dibdiff_test.py dibdiff.exe source_dir build_dir allowed.txt corpus_dir
 import argparse
 import fnmatch
 import os
+import re
 import subprocess
 import sys
 
@@ -42,16 +43,34 @@ def parse(text):
 
 
 def allowed_table(path):
+    """Entries of the allowed table: image patterns, operation patterns, the class's tag,
+    the pairs it covers at the default seeds, optionally "only=result" (the outputs may
+    differ in the call's result alone, not in what was drawn), and the reason."""
     entries = []
     with open(path) as f:
         for number, line in enumerate(f, 1):
             if not line.strip() or line.startswith("#"):
                 continue
-            image, operation, reason = (line.split(None, 2) + ["", ""])[:3]
+            fields = line.split(None, 4)
+            if len(fields) < 5 or not fields[3].isdigit():
+                raise SystemExit(f"{path}:{number}: expected image, operation, class, pairs and reason")
+            image, operation, tag, pairs, reason = fields
+            only = None
+            if reason.startswith("only="):
+                only, reason = (reason.split(None, 1) + [""])[:2]
+                only = only[len("only="):]
+                if only != "result":
+                    raise SystemExit(f"{path}:{number}: unknown condition only={only}")
             if not reason.strip():
                 raise SystemExit(f"{path}:{number}: an allowed difference needs a reason")
-            entries.append({"image": image, "operation": operation, "reason": reason.strip(), "used": 0})
+            entries.append({"image": image, "operation": operation, "tag": tag, "pairs": int(pairs), "only": only,
+                            "reason": reason.strip(), "used": 0})
     return entries
+
+
+def result_only(a, b):
+    """The two outputs differ in their first word (the call's result) and nowhere else."""
+    return a.split(" ", 1)[1:] == b.split(" ", 1)[1:]
 
 
 def matches(name, patterns):
@@ -59,9 +78,11 @@ def matches(name, patterns):
     return any(fnmatch.fnmatchcase(name, p) for p in patterns.split(","))
 
 
-def covering(entries, key):
+def covering(entries, key, a, b):
     for entry in entries:
         if matches(key[0], entry["image"]) and matches(key[1], entry["operation"]):
+            if entry["only"] == "result" and not result_only(a, b):
+                continue
             return entry
     return None
 
@@ -101,8 +122,8 @@ def run_wine(exe, build_dir, work, options, corpus):
     return text
 
 
-# The seeds of the default run: 10 x 5,000 generated pairs beside the images.
-DEFAULT_SEEDS = "1,2,3,4,5,6,7,8,9,10"
+# The seeds of the default run: 12 x 5,000 generated pairs beside the images.
+DEFAULT_SEEDS = "1,2,3,4,5,6,7,8,9,10,11,12"
 DEFAULT_PAIRS = 5000
 
 # Raster op codes (the third byte of the ternary op): whether the result depends on the
@@ -122,15 +143,19 @@ def uses_pattern(rop):
     return ((c >> 4) & 0x0F) != (c & 0x0F)
 
 
-def uses_destination(rop):
-    c = ROP_CODES.get(rop, 0xCC)
-    return ((c >> 1) & 0x55) != (c & 0x55)
-
-
 # The classes of difference a generated pair can fall into, by what its name says of
 # it: (tag, title, test of (source class, fields of the operation)).
 def _source(image):
     return image.split(":", 1)[1] if ":" in image else image
+
+
+def _own_size(extent):
+    return extent in ("own", "same-same", "zoom-same-same", "clip-same-same")
+
+
+def _fourth_bytes(src):
+    """A 32-bit source with fourth bytes other than 0: a canvas (s32a) or a DIB (b32...a)."""
+    return src.startswith("s32a") or re.match(r"b32[^-]*a(-|$)", src) is not None
 
 
 def _rle4_odd(src):
@@ -141,11 +166,11 @@ CLASSES = [
     ("4", "HALFTONE drawn as COLORONCOLOR",
      lambda s, f: f[0] in ("sdib", "sblt") and f[2] == "HALFTONE"),
     ("5", "a source past the image (not mirrored)",
-     lambda s, f: f[0] in ("sdib", "sblt", "bitblt") and f[3] == "past"),
+     lambda s, f: f[0] in ("sdib", "sblt", "bitblt") and f[3].startswith("past")),
     ("6", "ties when shrinking",
      lambda s, f: f[0] in ("sdib", "sblt") and ("shrinktie" in f[3] or "shrink1" in f[3])),
     ("7", "RLE at its own size with a raster op other than SRCCOPY",
-     lambda s, f: f[0] == "sdib" and "rle" in s and f[1] != "SRCCOPY" and f[3] == "own"),
+     lambda s, f: f[0] == "sdib" and "rle" in s and f[1] != "SRCCOPY" and _own_size(f[3])),
     ("8", "solid brushes on a 1-bit bitmap",
      lambda s, f: f[4] == "c1" and uses_pattern(f[1])),
     ("9", "CreateBitmap at 4, 8, 16 and 32 bits", lambda s, f: f[0] == "cbmp"),
@@ -159,11 +184,18 @@ CLASSES = [
      lambda s, f: f[0] == "sdib" and "td" in s and f[1] != "SRCCOPY"),
     ("L2", "layer right: a paletted DIB onto a 1-bit bitmap",
      lambda s, f: f[0] == "sdib" and f[4] == "c1" and s.startswith(("b1", "b4", "b8"))),
-    ("L3", "layer right: a shrink to an extent of 1 with a combining raster op",
-     lambda s, f: f[0] in ("sdib", "sblt") and "shrink1" in f[3] and
-     (uses_destination(f[1]) or f[2] in ("BLACKONWHITE", "WHITEONBLACK"))),
+    ("L3", "layer right: a shrink to an extent of 1 in a combining stretch mode",
+     lambda s, f: f[0] in ("sdib", "sblt") and "shrink1" in f[3] and f[2] in ("BLACKONWHITE", "WHITEONBLACK")),
     ("L4", "layer right: a 1-bit DIB with DIB_PAL_COLORS", lambda s, f: s.startswith("b1") and f[5] == "pal"),
     ("L5", "RLE4 absolute runs ending on an odd column", lambda s, f: _rle4_odd(s)),
+    ("T1", "toolkit: the whole-image shorthand on a top-down DIB (a negative source height)",
+     lambda s, f: f[0] == "sdib" and "td" in s and f[6] == "auto"),
+    ("N1", "new: 32-bit pixels with a fourth byte onto a 1-bit bitmap",
+     lambda s, f: f[4] == "c1" and _fourth_bytes(s)),
+    ("N2", "new: StretchDIBits stretching a mirrored source rectangle inside the image",
+     lambda s, f: f[0] == "sdib" and f[3].startswith("mirrorsrc-") and not f[3].endswith("-same-same")),
+    ("P", "layer right: a mirrored source past the image",
+     lambda s, f: f[0] in ("sdib", "sblt") and f[3].startswith("mirrorsrcpast")),
     ("Y", "layer right: sy of a top-down DIB's partial source",
      lambda s, f: f[0] == "sdib" and "td" in s and f[6] == "part"),
 ]
@@ -179,10 +211,11 @@ def classes_of(key):
     return [tag for tag, _, test in CLASSES if test(src, fields)]
 
 
-def by_class(differing):
-    """A breakdown of the differing pairs by the classes their names fit."""
-    titles = {tag: title for tag, title, _ in CLASSES}
-    alone, among, combos, none, images = {}, {}, {}, [], 0
+def by_class(differing, unlisted_keys):
+    """A breakdown of the differing generated pairs by the classes their names fit: how
+    many fit each class alone, how many fit it among others, how many of those the
+    allowed table leaves unlisted, and the combinations."""
+    alone, among, open_, combos, none, images = {}, {}, {}, {}, [], 0
     for key, a, b in differing:
         tags = classes_of(key)
         if tags is None:
@@ -192,13 +225,16 @@ def by_class(differing):
             none.append((key, a, b))
         for tag in tags:
             among[tag] = among.get(tag, 0) + 1
+            if key in unlisted_keys:
+                open_[tag] = open_.get(tag, 0) + 1
         if len(tags) == 1:
             alone[tags[0]] = alone.get(tags[0], 0) + 1
-        combos["+".join(tags) or "(none)"] = combos.get("+".join(tags) or "(none)", 0) + 1
+        combo = "+".join(tags) or "(none)"
+        combos[combo] = combos.get(combo, 0) + 1
     lines = [f"differing generated pairs by class ({sum(combos.values())}; image lines: {images})",
-             "  class   alone  fits  title"]
+             "  class   alone   fits unlisted  title"]
     for tag, title, _ in CLASSES:
-        lines.append(f"  {tag:5s} {alone.get(tag, 0):7d} {among.get(tag, 0):5d}  {title}")
+        lines.append(f"  {tag:5s} {alone.get(tag, 0):7d} {among.get(tag, 0):6d} {open_.get(tag, 0):8d}  {title}")
     lines.append(f"  none  {len(none):7d}")
     lines.append("  combinations:")
     for combo, n in sorted(combos.items(), key=lambda item: -item[1]):
@@ -251,25 +287,29 @@ def main():
     native, native_order = parse(native_text)
     wine, wine_order = parse(wine_text)
     entries = allowed_table(args.allowed)
-    unlisted, differing = [], []
+    unlisted, differing, unlisted_keys = [], [], set()
     for key in native_order + [k for k in wine_order if k not in native]:
         a, b = native.get(key, "(no line)"), wine.get(key, "(no line)")
         if a == b:
             continue
         differing.append((key, a, b))
-        entry = covering(entries, key)
+        entry = covering(entries, key, a, b)
         if entry:
             entry["used"] += 1
         else:
             unlisted.append(f"{key[0]} {key[1]}\n    native: {a}\n    wine:   {b}")
+            unlisted_keys.add(key)
+    default_run = seeds == DEFAULT_SEEDS and args.pairs == DEFAULT_PAIRS and not args.no_images
     for entry in entries:
-        print(f"allowed {entry['used']:5d}  {entry['image']} {entry['operation']}: {entry['reason']}")
+        print(f"allowed {entry['tag']:4s} {entry['used']:5d}  {entry['image']} {entry['operation']}: {entry['reason']}")
         if entry["used"] == 0:
             print("  (this entry covered no difference; the table may be out of date)")
+        elif default_run and entry["used"] != entry["pairs"]:
+            print(f"  (the table says {entry['pairs']} pairs at the default seeds)")
     print(f"{len(native_order)} native lines, {len(wine_order)} Wine lines, {len(differing)} differ, "
           f"{len(unlisted)} unlisted differences")
     if args.by_class:
-        text, none = by_class(differing)
+        text, none = by_class(differing, unlisted_keys)
         print(text)
         for key, a, b in none[:100]:
             print(f"no class: {key[0]} {key[1]}\n    native: {a}\n    wine:   {b}")
