@@ -339,12 +339,14 @@ std::string AxisClass(int32_t s, int32_t d) {
 }
 
 struct Geometry {
-    std::string extent;  // own, odd, zoom, shrink, enlarge, mirror, clip, past
+    // own, or the class (odd, zoom, mirrorx, mirrory, mirrorxy, mirrorsrc, mirrorsrcpast,
+    // clip, past; none for plain shrinks and enlargements) and what each axis does
+    std::string extent;
     LONG image_w = 1, image_h = 1;
     int x = 0, y = 0, w = 0, h = 0;      // destination (as passed)
     int sx = 0, sy = 0, sw = 0, sh = 0;  // source (as passed)
     int canvas_w = 1, canvas_h = 1;
-    std::string part;  // whole, part (of the image, in y)
+    std::string part;  // the rows the source takes: auto (the shorthand), whole, part
 };
 
 // Destination and source rectangles of one extent class. via_toolkit: the shorthands of
@@ -379,15 +381,15 @@ Geometry MakeGeometry(Rng &rng, bool via_toolkit) {
         g.w = rng.Range(g.sw, 4 * g.sw), g.h = rng.Range(g.sh, 4 * g.sh);
     } else if (g.extent == "mirror") {
         g.w = rng.Range(1, 2 * g.sw), g.h = rng.Range(1, 2 * g.sh);
-        const uint32_t how = rng.Below(4);
+        const uint32_t how = rng.Below(via_toolkit ? 4 : 5);
         if (how == 0) g.x += g.w, g.w = -g.w, g.extent = "mirrorx";
         if (how == 1) g.y += g.h, g.h = -g.h, g.extent = "mirrory";
         // A mirrored source: a negative width counts back from the column after sx, so
         // sx = width - 1 takes the whole row and sx = width one column past its right edge.
         if (how == 2) g.sx = g.sw - 1, g.sw = -g.sw, g.extent = "mirrorsrc";
         if (how == 3) g.sx = g.sw, g.sw = -g.sw, g.extent = "mirrorsrcpast";
-        // Both ways at once only through StretchBlt: the toolkit reads that as a zoom.
-        if (how == 1 && !via_toolkit && rng.Chance(50)) g.x += g.w, g.w = -g.w, g.extent = "mirrorxy";
+        // Both ways at once only through a direct call: the toolkit reads that as a zoom.
+        if (how == 4) g.x += g.w, g.w = -g.w, g.y += g.h, g.h = -g.h, g.extent = "mirrorxy";
     } else if (g.extent == "clip") {
         g.w = rng.Range(1, 2 * g.sw + 2), g.h = rng.Range(1, 2 * g.sh + 2);
         g.x = rng.Range(-g.w, 2), g.y = rng.Range(-g.h, 2);
@@ -398,6 +400,7 @@ Geometry MakeGeometry(Rng &rng, bool via_toolkit) {
         if (g.sx >= 0 && g.sx + g.sw <= g.image_w && g.sy >= 0 && g.sy + g.sh <= g.image_h) g.sw = g.image_w - g.sx + 2;
         g.w = rng.Range(1, 2 * std::abs(g.sw) + 2), g.h = rng.Range(1, 2 * std::abs(g.sh) + 2);
     }
+    const bool clip = g.extent == "clip";
     // The drawn span, for the canvas size.
     const bool whole = via_toolkit && g.sw == -1 && g.sh == -1;
     const int sw = whole ? g.image_w : g.sw, sh = whole ? g.image_h : g.sh;
@@ -409,7 +412,7 @@ Geometry MakeGeometry(Rng &rng, bool via_toolkit) {
     if (g.extent == "own-same-same") g.extent = "own";
     dw = std::abs(dw), dh = std::abs(dh);
     g.canvas_w = std::min(std::max(g.x, 0) + dw + 2, 3002), g.canvas_h = std::min(std::max(g.y, 0) + dh + 2, 200);
-    if (g.extent == "clip" && g.x >= 0)
+    if (clip && g.x >= 0)
         g.canvas_w = std::max(1, g.x + dw - rng.Range(1, std::max(1, dw))),
         g.canvas_h = std::max(1, g.y + dh - rng.Range(0, std::max(1, dh)));
     // The rows the source takes: all of them (through the toolkit's shorthand, or
@@ -443,12 +446,14 @@ std::string ReadCanvas(HDC dc, HGDIOBJ old, const Canvas &c) {
     return Pixels32(c.bitmap);
 }
 
-// DrawDibStretched: StretchDIBits through the toolkit, with its shorthands.
+// StretchDIBits through the toolkit's DrawDibStretched, with its shorthands, and now and
+// then directly, for the extents the toolkit reads as a zoom (both mirrored at once).
 Pair DrawDib(Rng &rng) {
     const RopInfo &rop = PickRop(rng);
     const int mode = rng.Range(1, 4);
     const bool pal = rng.Chance(20);
-    Geometry g = MakeGeometry(rng, true);
+    const bool direct = rng.Chance(20);
+    Geometry g = MakeGeometry(rng, !direct);
     const uint32_t palette_size = static_cast<uint32_t>(rng.Range(1, 24));
     const Source src = MakeSource(rng, {g.image_w, g.image_h, pal, palette_size});
     const bool mono = rng.Chance(20);
@@ -458,13 +463,26 @@ Pair DrawDib(Rng &rng) {
     HGDIOBJ old = SelectObject(dc, canvas.bitmap);
     SetStretchBltMode(dc, mode);
     HBRUSH brush = SelectBrush(rng, dc);
-    Describe(std::string("DrawDibStretched ") + GeometryText(g) + " rop " + rop.name + " mode " + kModes[mode] +
-             " usage " + (pal ? "DIB_PAL_COLORS" : "DIB_RGB_COLORS") + (palette ? " with the palette" : ""));
+    Describe(std::string(direct ? "StretchDIBits " : "DrawDibStretched ") + GeometryText(g) + " rop " + rop.name +
+             " mode " + kModes[mode] + " usage " + (pal ? "DIB_PAL_COLORS" : "DIB_RGB_COLORS") +
+             (palette ? " with the palette selected and realised" : ""));
     PackedDib dib = ToBlock(src);
-    const BOOL ok = DrawDibStretched(dc, g.x, g.y, g.w, g.h, dib, palette, g.sx, g.sy, g.sw, g.sh, rop.rop,
-                                     pal ? DIB_PAL_COLORS : DIB_RGB_COLORS);
+    const WORD usage = pal ? DIB_PAL_COLORS : DIB_RGB_COLORS;
     Pair p;
-    p.result = std::string(ok ? "drawn " : "not-drawn ") + ReadCanvas(dc, old, canvas);
+    if (direct) {
+        HPALETTE previous = palette ? SelectPalette(dc, palette, FALSE) : NULL;
+        if (palette) RealizePalette(dc);
+        const uint8_t *block = src.block.data();
+        const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
+        const int lines =
+            StretchDIBits(dc, g.x, g.y, g.w, g.h, g.sx, g.sy, g.sw, g.sh, block + header->biSize + 4 * src.colors,
+                          reinterpret_cast<const BITMAPINFO *>(block), usage, rop.rop);
+        if (previous) SelectPalette(dc, previous, FALSE);
+        p.result = "lines=" + Num(lines) + " " + ReadCanvas(dc, old, canvas);
+    } else {
+        const BOOL ok = DrawDibStretched(dc, g.x, g.y, g.w, g.h, dib, palette, g.sx, g.sy, g.sw, g.sh, rop.rop, usage);
+        p.result = std::string(ok ? "drawn " : "not-drawn ") + ReadCanvas(dc, old, canvas);
+    }
     p.image = src.name + (palette ? "-p" + Num(palette_size) : "");
     p.operation = std::string("sdib.") + rop.name + "." + kModes[mode] + "." + g.extent + "." + canvas.name + "." +
                   (pal ? "pal" : "rgb") + "." + g.part;

@@ -150,7 +150,7 @@ def _source(image):
 
 
 def _own_size(extent):
-    return extent in ("own", "same-same", "zoom-same-same", "clip-same-same")
+    return extent in ("own", "same-same", "zoom-same-same", "clip-same-same", "odd-same-same")
 
 
 def _fourth_bytes(src):
@@ -302,7 +302,7 @@ def main():
     default_run = seeds == DEFAULT_SEEDS and args.pairs == DEFAULT_PAIRS and not args.no_images
     for entry in entries:
         print(f"allowed {entry['tag']:4s} {entry['used']:5d}  {entry['image']} {entry['operation']}: {entry['reason']}")
-        if entry["used"] == 0:
+        if entry["used"] == 0 and not args.no_images:
             print("  (this entry covered no difference; the table may be out of date)")
         elif default_run and entry["used"] != entry["pairs"]:
             print(f"  (the table says {entry['pairs']} pairs at the default seeds)")
