@@ -191,7 +191,9 @@ Source MakeSource(Rng &rng, const SourceSpec &spec) {
         }
     }
     std::vector<uint8_t> bits;
-    bool fourth = false;  // a 32-bit pixel with a fourth byte other than 0
+    // A pixel with bits outside its colour: a 32-bit pixel's fourth byte, the top bit of a
+    // 16-bit one (outside the colour when its layout is 5-5-5).
+    bool fourth = false, top16 = false;
     if (rle) {
         std::string flags;
         bits = RleStream(rng, src.width, spec.height, src.bits == 4, std::max<DWORD>(src.colors, 1), flags);
@@ -212,6 +214,7 @@ Source MakeSource(Rng &rng, const SourceSpec &spec) {
                     const uint32_t v =
                         rng.Chance(50) ? (rng.Chance(50) ? 0u : 0xFFFFu) : static_cast<uint32_t>(rng.Next() & 0xFFFF);
                     row[2 * x] = static_cast<uint8_t>(v), row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+                    top16 = top16 || (v & 0x8000);
                 } else {
                     const DWORD c = PickColor(rng);
                     uint8_t *p = row + static_cast<size_t>(x) * (src.bits / 8);
@@ -238,8 +241,9 @@ Source MakeSource(Rng &rng, const SourceSpec &spec) {
                                    src.bits == 16 ? 0x1Fu : 0xFFu, 0};
         for (int i = 0; i < 4; ++i) Put32(src.block, 40 + 4 * static_cast<size_t>(i), masks[i]);
         src.name += src.bits == 16 ? (five ? "555" : "565") : "888";
+        if (five && top16) src.name += "a";
     }
-    if (fourth) src.name += "a";
+    if (fourth || (top16 && src.compression == BI_RGB)) src.name += "a";
     src.block.insert(src.block.end(), table.begin(), table.end());
     src.block.insert(src.block.end(), bits.begin(), bits.end());
     Describe("dib " + Num(src.width) + "x" + Num(src.height) + " bits " + Num(src.bits) + " compression " +

@@ -153,9 +153,10 @@ def _own_size(extent):
     return extent in ("own", "same-same", "zoom-same-same", "clip-same-same", "odd-same-same")
 
 
-def _fourth_bytes(src):
-    """A 32-bit source with fourth bytes other than 0: a canvas (s32a) or a DIB (b32...a)."""
-    return src.startswith("s32a") or re.match(r"b32[^-]*a(-|$)", src) is not None
+def _outside_bits(src):
+    """A source with pixel bits outside their colour: a 32-bit canvas with fourth bytes
+    (s32a), a 32-bit DIB with them or a 5-5-5 DIB with top bits set (b32...a, b16...a)."""
+    return src.startswith("s32a") or re.match(r"b(16|32)[^-]*a(-|$)", src) is not None
 
 
 def _rle4_odd(src):
@@ -183,15 +184,16 @@ CLASSES = [
     ("L1", "layer right: StretchDIBits' result for top-down DIBs with other raster ops",
      lambda s, f: f[0] == "sdib" and "td" in s and f[1] != "SRCCOPY"),
     ("L2", "layer right: a paletted DIB onto a 1-bit bitmap",
-     lambda s, f: f[0] == "sdib" and f[4] == "c1" and s.startswith(("b1", "b4", "b8"))),
+     lambda s, f: f[0] == "sdib" and f[4] == "c1" and re.match(r"b[148](?!\d)", s) is not None),
     ("L3", "layer right: a shrink to an extent of 1 in a combining stretch mode",
      lambda s, f: f[0] in ("sdib", "sblt") and "shrink1" in f[3] and f[2] in ("BLACKONWHITE", "WHITEONBLACK")),
-    ("L4", "layer right: a 1-bit DIB with DIB_PAL_COLORS", lambda s, f: s.startswith("b1") and f[5] == "pal"),
+    ("L4", "layer right: a 1-bit DIB with DIB_PAL_COLORS",
+     lambda s, f: re.match(r"b1(?!\d)", s) is not None and f[5] == "pal"),
     ("L5", "RLE4 absolute runs ending on an odd column", lambda s, f: _rle4_odd(s)),
     ("T1", "toolkit: the whole-image shorthand on a top-down DIB (a negative source height)",
      lambda s, f: f[0] == "sdib" and "td" in s and f[6] == "auto"),
-    ("N1", "new: 32-bit pixels with a fourth byte onto a 1-bit bitmap",
-     lambda s, f: f[4] == "c1" and _fourth_bytes(s)),
+    ("N1", "new: pixels with bits outside their colour (32-bit fourth byte, 5-5-5 top bit) onto 1 bit",
+     lambda s, f: f[4] == "c1" and _outside_bits(s)),
     ("N2", "new: StretchDIBits stretching a mirrored source rectangle inside the image",
      lambda s, f: f[0] == "sdib" and f[3].startswith("mirrorsrc-") and not f[3].endswith("-same-same")),
     ("P", "layer right: a mirrored source past the image",
