@@ -1,10 +1,9 @@
 #!/usr/bin/python3
 """Runs dibdiff natively (against winlayer) and under Wine over the same images and
-seeded pairs and compares the two outputs line by line. A difference passes only when a line of the
-allowed table (image patterns, operation patterns, reason) covers it.
-Besides the images, both run seeded pairs of input and operation (a fixed seed list by
-default, fresh seeds with --fresh); --by-class breaks the differences down by the class
-each pair's name carries.
+seeded pairs of input and operation (a fixed seed list by default, fresh seeds with
+--fresh) and compares the two outputs line by line. A difference passes only when a
+line of the allowed table covers it; --by-class breaks the differences down by the
+class each generated pair's name carries.
 Usage: dibdiff_test.py dibdiff.exe source_dir build_dir allowed.txt corpus_dir
            [--native path/to/dibdiff] [--seeds S1,S2,... | --fresh N] [--pairs N]
            [--no-images] [--by-class] [--reuse]"""
@@ -144,7 +143,9 @@ def uses_pattern(rop):
 
 
 # The classes of difference a generated pair can fall into, by what its name says of
-# it: (tag, title, test of (source class, fields of the operation)).
+# it: (tag, title, test of (source class, fields of the operation)). Numbered tags are
+# the classes of issue 21, where the layer parted from Wine; T: a toolkit fault, L, P,
+# Y: where the layer is right (the allowed table's tags), N: found by the generator.
 def _source(image):
     return image.split(":", 1)[1] if ":" in image else image
 
