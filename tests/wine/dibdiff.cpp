@@ -1,34 +1,34 @@
-// Runs BMP images through the toolkit and prints one line per image and operation: a
-// digest of the bytes the operation produced, or "fail". Built for both targets; the
-// comparison of the two outputs (dibdiff_test.py) shows where the layer and the
-// platform part. Usage: dibdiff [--dump] WORK_DIR [BMP_FILE...]; the generated and hostile
-// images are written into WORK_DIR first.
+// Runs BMP images and seeded pairs of input and operation through the toolkit and the
+// platform and prints one line per pair: a digest of what the operation produced, or
+// "fail". Built for both targets; the comparison of the two outputs (dibdiff_test.py)
+// shows where the layer and the platform part. Usage: see kUsage; the generated and
+// hostile images are written into WORK_DIR first.
 #include "bmp_fixture.h"
 #include "dib.h"
+#include "dibdiff.h"
 #include "hostile_cases.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-namespace {
+namespace dibdiff {
 
-struct Sample {
-    std::string name;
-    std::vector<uint8_t> bytes;
-};
-
-// With --dump, results show the bytes themselves (up to a few kilobytes) rather than
-// their digest, to see what a difference is made of.
+HDC g_screen;
 bool g_dump = false;
+
+namespace {
 
 uint64_t Fnv1a(uint64_t h, const uint8_t *p, size_t size) {
     for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
     return h;
 }
 constexpr uint64_t kFnvBasis = 14695981039346656037ull;
+
+}  // namespace
 
 std::string Digest(const void *data, size_t size) {
     const auto *p = static_cast<const uint8_t *>(data);
@@ -56,6 +56,34 @@ std::string BlockDigest(HGLOBAL block) {
     return digest;
 }
 
+void Line(const std::string &image, const std::string &operation, const std::string &result) {
+    std::printf("%s %s %s\n", image.c_str(), operation.c_str(), result.c_str());
+}
+
+std::string Pixels32(HBITMAP bitmap) {
+    BITMAP info;
+    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info)) return "fail";
+    if (static_cast<long long>(info.bmWidth) * info.bmHeight > 16 * 1024 * 1024) return "too-large";
+    BITMAPINFOHEADER header{sizeof header, info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> pixels(static_cast<size_t>(info.bmWidth) * info.bmHeight * 4);
+    const int lines = GetDIBits(g_screen, bitmap, 0, info.bmHeight, pixels.data(),
+                                reinterpret_cast<BITMAPINFO *>(&header), DIB_RGB_COLORS);
+    if (lines != info.bmHeight) return "fail lines=" + std::to_string(lines);
+    return std::to_string(info.bmWidth) + "x" + std::to_string(info.bmHeight) + " " +
+           Digest(pixels.data(), pixels.size());
+}
+
+}  // namespace dibdiff
+
+namespace {
+
+using namespace dibdiff;
+
+struct Sample {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
 bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -66,12 +94,14 @@ bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
 // The digest of a file, read in pieces: a saved image may be larger than the address
 // space of a 32-bit program can hold twice.
 std::string FileDigest(const std::string &path) {
+    constexpr uint64_t kBasis = 14695981039346656037ull;
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) return "fail";
     uint8_t buffer[65536];
-    uint64_t h = kFnvBasis;
+    uint64_t h = kBasis;
     size_t total = 0;
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0; total += n) h = Fnv1a(h, buffer, n);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0; total += n)
+        for (size_t i = 0; i < n; ++i) h = (h ^ buffer[i]) * 1099511628211ull;
     std::fclose(f);
     char text[40];
     std::snprintf(text, sizeof text, "%zu:%016llx", total, static_cast<unsigned long long>(h));
@@ -189,26 +219,6 @@ std::vector<Sample> Generated() {
 
 // ---- the operations -------------------------------------------------------------------
 
-HDC g_screen;
-
-void Line(const std::string &image, const char *operation, const std::string &result) {
-    std::printf("%s %s %s\n", image.c_str(), operation, result.c_str());
-}
-
-// The bitmap's pixels read at 32 bits, top row first.
-std::string Pixels32(HBITMAP bitmap) {
-    BITMAP info;
-    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info)) return "fail";
-    if (static_cast<long long>(info.bmWidth) * info.bmHeight > 16 * 1024 * 1024) return "too-large";
-    BITMAPINFOHEADER header{sizeof header, info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<uint8_t> pixels(static_cast<size_t>(info.bmWidth) * info.bmHeight * 4);
-    const int lines = GetDIBits(g_screen, bitmap, 0, info.bmHeight, pixels.data(),
-                                reinterpret_cast<BITMAPINFO *>(&header), DIB_RGB_COLORS);
-    if (lines != info.bmHeight) return "fail lines=" + std::to_string(lines);
-    return std::to_string(info.bmWidth) + "x" + std::to_string(info.bmHeight) + " " +
-           Digest(pixels.data(), pixels.size());
-}
-
 struct Draw {
     const char *name;
     int x, y, width, height, src_x, src_y, src_width, src_height;
@@ -293,26 +303,82 @@ std::string BaseName(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+const char kUsage[] =
+    "usage: dibdiff [--dump] [--seeds S1,S2,... [--pairs N] | --pair SEED.INDEX [--describe]] [--no-images]\n"
+    "               WORK_DIR [BMP_FILE...]\n"
+    "  --seeds      run N seeded pairs (default 5000) for each seed after the images\n"
+    "  --pair       run the one pair SEED.INDEX (implies --no-images)\n"
+    "  --describe   print the pair's inputs and call, as '#' lines, before its line\n"
+    "  --no-images  leave out the generated, hostile and given images\n";
+
+// A decimal number of up to 64 bits, wholly read.
+bool ParseNumber(const std::string &text, uint64_t *value) {
+    if (text.empty() || text.size() > 20) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    *value = v;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: dibdiff [--dump] WORK_DIR [BMP_FILE...]\n");
+    GenOptions gen;
+    gen.pairs = 5000;
+    bool images_too = true;
+    int first = 1;
+    for (; first < argc && std::string(argv[first]).rfind("--", 0) == 0; ++first) {
+        const std::string option = argv[first];
+        const bool has_value = first + 1 < argc;
+        uint64_t v = 0;
+        if (option == "--dump") {
+            g_dump = true;
+        } else if (option == "--describe") {
+            gen.describe = true;
+        } else if (option == "--no-images") {
+            images_too = false;
+        } else if (option == "--seeds" && has_value) {
+            const std::string list = argv[++first];
+            for (size_t at = 0; at <= list.size();) {
+                const size_t comma = std::min(list.find(',', at), list.size());
+                if (!ParseNumber(list.substr(at, comma - at), &v)) return std::fprintf(stderr, "%s", kUsage), 2;
+                gen.seeds.push_back(v);
+                at = comma + 1;
+            }
+        } else if (option == "--pairs" && has_value && ParseNumber(argv[first + 1], &v) && v <= 0xFFFFFFFFu) {
+            gen.pairs = static_cast<uint32_t>(v), ++first;
+        } else if (option == "--pair" && has_value) {
+            const std::string text = argv[++first];
+            const size_t dot = text.find('.');
+            uint64_t index = 0;
+            if (dot == std::string::npos || !ParseNumber(text.substr(0, dot), &v) ||
+                !ParseNumber(text.substr(dot + 1), &index) || index > 0xFFFFFFFFu)
+                return std::fprintf(stderr, "%s", kUsage), 2;
+            gen.seeds = {v}, gen.one = true, gen.index = static_cast<uint32_t>(index), images_too = false;
+        } else {
+            std::fprintf(stderr, "%s", kUsage);
+            return 2;
+        }
+    }
+    if (argc <= first) {
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
-    int first = 1;
-    if (std::string(argv[1]) == "--dump") g_dump = true, ++first;
-    if (argc <= first) return 2;
     const std::string work = argv[first];
     g_screen = GetDC(NULL);
     std::vector<std::pair<std::string, std::string>> images;  // name, path
-    std::vector<Sample> samples = Generated();
+    std::vector<Sample> samples = images_too ? Generated() : std::vector<Sample>{};
     int n = 0;
-    for (const hostile::Hostile &h : hostile::Cases()) {
-        std::string name = "hostile-" + std::to_string(++n) + "-" + h.name;
-        for (char &c : name)
-            if (c == ' ' || c == '^') c = '-';
-        samples.push_back({name, h.bytes});
+    if (images_too) {
+        for (const hostile::Hostile &h : hostile::Cases()) {
+            std::string name = "hostile-" + std::to_string(++n) + "-" + h.name;
+            for (char &c : name)
+                if (c == ' ' || c == '^') c = '-';
+            samples.push_back({name, h.bytes});
+        }
     }
     for (const Sample &s : samples) {
         const std::string path = work + "/" + s.name + ".bmp";
@@ -322,11 +388,13 @@ int main(int argc, char **argv) {
         }
         images.push_back({s.name, path});
     }
-    for (int i = first + 1; i < argc; ++i) images.push_back({"corpus-" + BaseName(argv[i]), argv[i]});
+    if (images_too)
+        for (int i = first + 1; i < argc; ++i) images.push_back({"corpus-" + BaseName(argv[i]), argv[i]});
     for (const auto &[name, path] : images) {
         RunImage(name, path, work);
         std::fflush(stdout);
     }
+    if (!gen.seeds.empty()) RunGenerated(gen);
     ReleaseDC(NULL, g_screen);
     return 0;
 }
