@@ -397,7 +397,8 @@ uint32_t DeviceColour(WORD depth, const uint8_t *row, int x) {
 
 // Bitmaps made from random device rows (a fixed seed) give their colours back at 32
 // bits, their own indices at 4 and 8 bits (also where the system table holds a colour
-// twice), and describe themselves at bit count 0.
+// twice), their own words at 16 bits (the unused top bit too, as Wine hands it back:
+// probes/create_bitmap.txt), and describe themselves at bit count 0.
 TEST_F(GdiDibQuery, DeepBitmapsGiveBackTheirPixels) {
     std::mt19937 random(2109);
     for (int round = 0; round < 40; ++round) {
@@ -423,7 +424,7 @@ TEST_F(GdiDibQuery, DeepBitmapsGiveBackTheirPixels) {
                 ASSERT_EQ(pixels[(h - 1 - y) * w + x], DeviceColour(depth, rows.data() + stride * y, x))
                     << x << "," << y;
 
-        if (depth == 4 || depth == 8) {
+        if (depth == 4 || depth == 8 || depth == 16) {
             Query own = Request(w, h, depth);
             const size_t dib_stride = (static_cast<size_t>(w) * depth + 31) / 32 * 4;
             std::vector<uint8_t> back(dib_stride * h);

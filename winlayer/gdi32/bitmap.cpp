@@ -49,7 +49,13 @@ void LoadDeviceBits(Bitmap *bitmap, const uint8_t *bits) {
                     bitmap->indices[static_cast<size_t>(y) * s.width + x] = row[x];
                     out[x] = SystemColors()[row[x]];
                     break;
-                case 16: out[x] = From555(uint32_t{row[2 * x + 1]} << 8 | row[2 * x]); break;
+                case 16: {
+                    // The unused top bit is kept in the fourth byte: a capture at 16 bits
+                    // hands it back, as the platform does (probes/create_bitmap.txt).
+                    const uint32_t word = uint32_t{row[2 * x + 1]} << 8 | row[2 * x];
+                    out[x] = From555(word) | (word & 0x8000 ? kTopBit16 : 0);
+                    break;
+                }
                 case 24: out[x] = uint32_t{row[3 * x + 2]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x]; break;
                 default:  // the fourth byte too, as the platform keeps it
                     out[x] = uint32_t{row[4 * x + 3]} << 24 | uint32_t{row[4 * x + 2]} << 16 |

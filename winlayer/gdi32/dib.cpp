@@ -191,8 +191,24 @@ Surface ReadScanLines(const Bitmap &bitmap, const DibFormat &format, UINT start,
         if (top < 0 || top >= bitmap.surface.height) continue;
         const int width = std::min(format.width, bitmap.surface.width);
         std::copy_n(bitmap.surface.Row(static_cast<int>(top)), width, image.Row(r));
+        // A 16-bit bitmap's kept top bits are no colour.
+        if (bitmap.bits_pixel == 16)
+            for (int x = 0; x < width; ++x) image.Row(r)[x] &= ~kTopBit16;
     }
     return image;
+}
+
+// A 16-bit capture of a 16-bit bitmap hands back the top bits its pixels were given.
+void CopyStoredTopBits(const Bitmap &bitmap, const DibFormat &format, UINT start, UINT lines, uint8_t *bits) {
+    const int width = std::min(format.width, bitmap.surface.width);
+    for (UINT k = 0; k < lines; ++k) {
+        const int64_t scan = int64_t{start} + k;
+        const int64_t top = format.top_down ? scan : format.height - 1 - scan;
+        if (top < 0 || top >= bitmap.surface.height) continue;
+        const uint32_t *row = bitmap.surface.Row(static_cast<int>(top));
+        for (int x = 0; x < width; ++x)
+            if (row[x] & kTopBit16) bits[format.stride * k + 2 * static_cast<size_t>(x) + 1] |= 0x80;
+    }
 }
 
 // An 8-bit bitmap read at 8 bits against the system table it was made with gives each
@@ -294,6 +310,9 @@ int QueryDIBits(DeviceContext *dc, const Bitmap &bitmap, UINT start, UINT count,
     if (!EncodeDibRows(part, table.colors, image, static_cast<uint8_t *>(bits), part.image_bytes)) return 0;
     if (bitmap.bits_pixel == 8 && format.bit_count == 8 && usage == DIB_RGB_COLORS)
         CopyStoredIndices(bitmap, format, start, lines, static_cast<uint8_t *>(bits));
+    if (bitmap.bits_pixel == 16 && format.bit_count == 16 && format.masks[0] == 0x7C00 && format.masks[1] == 0x3E0 &&
+        format.masks[2] == 0x1F)
+        CopyStoredTopBits(bitmap, format, start, lines, static_cast<uint8_t *>(bits));
     return static_cast<int>(lines);
 }
 

@@ -34,6 +34,9 @@ struct Pen : Object {
 // A device-dependent bitmap. Pixels are kept as 0x00RRGGBB whatever the depth (32 bits:
 // with the fourth byte), each one a colour the depth holds: black and white at 1 bit, the
 // 16 VGA colours at 4, the 256-colour system table at 8, 5-5-5 at 16.
+// Where a 16-bit bitmap keeps the unused top bit of each pixel it was given.
+inline constexpr uint32_t kTopBit16 = 0x80000000;
+
 struct Bitmap : Object {
     Bitmap() : Object(OBJ_BITMAP) {}
     Surface surface;
