@@ -157,6 +157,8 @@ inline void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std
             if (pos + bytes > size) return broken_off();
             for (size_t i = 0; i < value; ++i, ++x)
                 row.Put(x, bit_count == 8 ? data[pos + i] : Nibble(data[pos + i / 2], i));
+            // An odd 4-bit run ending on an odd column, drawn as filled, paints its padding nibble.
+            if (as_filled && bit_count == 4 && value % 2 && x % 2) row.Put(x, Nibble(data[pos + value / 2], value));
             pos = std::min(size, pos + padded);
         }
     }

@@ -110,7 +110,8 @@ struct NoPixels {
 
 // A sink that writes runs straight into the rows of a surface through a full table,
 // marking in `written` (when given, one entry per surface pixel) the pixels it draws.
-// With `paint_pairs`, a 4-bit run ending on an odd column paints the next column too.
+// With `paint_pairs`, a 4-bit run ending on an odd column paints the next column too,
+// in the next colour of its pair or in the padding nibble of an absolute run.
 template <int kBits>
 class RowWriter {
 public:
@@ -140,7 +141,11 @@ public:
     void Absolute(int64_t x, int64_t y, size_t count, const uint8_t *bytes) {
         uint32_t *row = RowOf(y);
         if (!row || x >= limit_) return;
-        const int64_t end = std::min<int64_t>(x + static_cast<int64_t>(count), limit_);
+        int64_t n = static_cast<int64_t>(count);
+        // An odd 4-bit run from an even column paints its padding nibble too
+        // (probes/rle4_abs_pad.txt): the last byte is written whole.
+        if (kBits == 4 && paint_pairs_ && n % 2 && (x + n) % 2) ++n;
+        const int64_t end = std::min<int64_t>(x + n, limit_);
         for (int64_t i = x; i < end; ++i) {
             const size_t k = static_cast<size_t>(i - x);
             row[i] = table_[kBits == 8 ? bytes[k] : Nibble(bytes[k / 2], k)];

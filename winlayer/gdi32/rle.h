@@ -20,7 +20,8 @@ namespace winlayer::gdi {
 // `written`, when given, is sized to width x height and marks each pixel drawn.
 // `as_filled` decodes as the platform draws where it paints skipped pixels itself (every
 // StretchDIBits but a whole image at its own size): a BI_RLE4 run ending on an odd
-// column paints the next column too, in the next colour of its pair, and the pixels of
+// column paints the next column too, in the next colour of its pair (an odd absolute
+// run from an even column in its padding nibble), and the pixels of
 // the row the stream breaks off in are kept.
 void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std::vector<uint32_t> &colors, Surface *out,
                PixelMask *written, bool as_filled = false);
