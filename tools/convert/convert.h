@@ -45,6 +45,8 @@ struct SoundReport {
 
 // Longer sounds still convert, with a warning: the greeting stays up as long as its sound.
 constexpr double kLongSoundSeconds = 15.0;
+// The one length limit for every sound form: past it the file is surely the wrong one.
+constexpr int kMaxSoundSeconds = 600;
 
 // The whole input file, bounded; false with the reason when it cannot be read.
 bool ReadInput(const std::string &path, Bytes *data, std::string *error);
@@ -63,7 +65,8 @@ bool ConvertIcon(const std::string &input, const std::string &output, std::strin
 std::string SniffImageFormat(const Bytes &data);
 
 // Writes the file under a temporary name beside the target and renames it into place,
-// so a failure never leaves a half-written output.
+// so a failure never leaves a half-written output; SIGINT, SIGTERM and SIGHUP during the
+// job remove the temporary file before the process ends.
 class OutputFile {
 public:
     explicit OutputFile(const std::string &path);

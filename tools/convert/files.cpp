@@ -1,6 +1,7 @@
 // Reading a user's file whole and within a bound, telling the accepted image formats by
 // their signatures, and writing outputs through a temporary file and a rename.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -31,6 +32,45 @@ const Signature kSignatures[] = {
     {"BMP", 0, "BM", 2},
     {"WEBP", 8, "WEBP", 4},  // after "RIFF" and a chunk size
 };
+
+// The temporary file being written, for the signal handler: a fixed buffer, since the
+// handler may only call async-signal-safe functions (unlink, signal, raise).
+char g_pending[4096];
+volatile sig_atomic_t g_havePending = 0;
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void RemovePendingAndDie(int signal) {
+    if (g_havePending) unlink(g_pending);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+void WatchSignals() {
+    static const bool installed = [] {
+        for (int s : kSignals) {
+            struct sigaction action = {};
+            action.sa_handler = RemovePendingAndDie;
+            sigemptyset(&action.sa_mask);
+            sigaction(s, &action, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+// Signals are held while the name changes, so the handler sees a whole one or none.
+void SetPending(const std::string *path) {
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int s : kSignals) sigaddset(&block, s);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    g_havePending = 0;
+    if (path != nullptr && path->size() < sizeof g_pending) {
+        std::memcpy(g_pending, path->c_str(), path->size() + 1);
+        g_havePending = 1;
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
 
 }  // namespace
 
@@ -72,9 +112,13 @@ std::string SniffImageFormat(const Bytes &data) {
     return "";
 }
 
-OutputFile::OutputFile(const std::string &path) : path_(path), temporary_(path + ".part-" + std::to_string(getpid())) {}
+OutputFile::OutputFile(const std::string &path) : path_(path), temporary_(path + ".part-" + std::to_string(getpid())) {
+    WatchSignals();
+    SetPending(&temporary_);
+}
 
 OutputFile::~OutputFile() {
+    SetPending(nullptr);
     if (!committed_) std::remove(temporary_.c_str());
 }
 
@@ -99,6 +143,7 @@ bool OutputFile::Commit(std::string *error) {
         return false;
     }
     committed_ = true;
+    SetPending(nullptr);
     return true;
 }
 
