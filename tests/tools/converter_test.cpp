@@ -414,7 +414,8 @@ TEST_F(Converter, IconHoldsFourSizesWithTransparency) {
     logo.draw(Magick::DrawableRectangle(50, 0, 150, 100));
     const std::string in = Put("logo.png", fixtures::Encode(logo, "PNG")), out = dir + "/app.ico";
     std::string error;
-    ASSERT_TRUE(splashconv::ConvertIcon(in, out, &error)) << error;
+    splashconv::IconReport report;
+    ASSERT_TRUE(splashconv::ConvertIcon(in, out, {}, &report, &error)) << error;
     const Bytes ico = fixtures::ReadFile(out);
     ASSERT_EQ(Le16(ico, 0), 0);
     ASSERT_EQ(Le16(ico, 2), 1);

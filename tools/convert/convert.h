@@ -34,6 +34,16 @@ struct PictureReport {
     int colors = 0;  // distinct colours after quantisation
 };
 
+struct IconOptions {
+    Fit fit = Fit::Pad;  // the whole image by default, as a logo wants
+};
+
+// What the icon job saw of its smallest size.
+struct IconReport {
+    double smallSpread = 0;  // the 16-pixel icon's brightness spread (standard deviation, 0..0.5)
+    bool smallDetailLost = false;
+};
+
 // What the sound job wrote.
 struct SoundReport {
     bool keptAsItIs = false;
@@ -58,7 +68,8 @@ bool FitPicture(const Bytes &input, const PictureOptions &options, Rgb *out, std
 bool ConvertPicture(const std::string &input, const std::string &output, const PictureOptions &options,
                     PictureReport *report, std::string *error);
 bool ConvertSound(const std::string &input, const std::string &output, SoundReport *report, std::string *error);
-bool ConvertIcon(const std::string &input, const std::string &output, std::string *error);
+bool ConvertIcon(const std::string &input, const std::string &output, const IconOptions &options, IconReport *report,
+                 std::string *error);
 
 // Image files the picture and icon jobs accept, told by their first bytes: the decoder's
 // format name, or empty for anything else.

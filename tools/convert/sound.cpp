@@ -40,7 +40,9 @@ bool IsRiffWave(const Bytes &b) {
     return b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVE", 4) == 0;
 }
 
-std::string LengthLimitText() { return "the sound is longer than " + std::to_string(kMaxSoundSeconds / 60) + " minutes"; }
+std::string LengthLimitText() {
+    return "the sound is longer than " + std::to_string(kMaxSoundSeconds / 60) + " minutes";
+}
 
 enum class WaveCheck { Playable, Decode, Broken };
 
@@ -84,8 +86,8 @@ WaveCheck CheckWave(const Bytes &b, SoundReport *report, std::string *error) {
                 *error = "the PCM format chunk is inconsistent (channels, rate, bits and block size disagree)";
                 return WaveCheck::Broken;
             }
-            playable = (report->bits == 8 || report->bits == 16) && report->channels <= 2 &&
-                       report->rate >= kMinRate && report->rate <= kMaxRate;
+            playable = (report->bits == 8 || report->bits == 16) && report->channels <= 2 && report->rate >= kMinRate &&
+                       report->rate <= kMaxRate;
         } else if (std::memcmp(&b[at], "data", 4) == 0) {
             // The platform's reader wants the format first and takes the first data chunk.
             if (!haveFormat) return WaveCheck::Decode;
@@ -94,7 +96,8 @@ WaveCheck CheckWave(const Bytes &b, SoundReport *report, std::string *error) {
                 *error = "the sound is empty (no samples in a data chunk)";
                 return WaveCheck::Broken;
             }
-            report->seconds = static_cast<double>(size) / (uint64_t{report->rate} * report->channels * report->bits / 8);
+            report->seconds =
+                static_cast<double>(size) / (uint64_t{report->rate} * report->channels * report->bits / 8);
             if (report->seconds > kMaxSoundSeconds) {
                 *error = LengthLimitText();
                 return WaveCheck::Broken;
