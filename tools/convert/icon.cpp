@@ -33,12 +33,15 @@ Magick::Image Master(Magick::Image source, Fit fit) {
     const int side = kSizes[std::size(kSizes) - 1];
     source.filterType(Magick::LanczosFilter);
     if (fit == Fit::Crop) {
-        const size_t s = std::min(source.columns(), source.rows());
-        source.crop(Magick::Geometry(s, s, (source.columns() - s) / 2, (source.rows() - s) / 2));
-        source.repage();
-        Magick::Geometry size(side, side);
+        // The shorter side brought to the square's, then the middle cut from the small image.
+        const double scale = static_cast<double>(side) / std::min(source.columns(), source.rows());
+        const size_t w = std::max<size_t>(side, std::lround(source.columns() * scale));
+        const size_t h = std::max<size_t>(side, std::lround(source.rows() * scale));
+        Magick::Geometry size(w, h);
         size.aspect(true);
         source.resize(size);
+        source.crop(Magick::Geometry(side, side, (w - side) / 2, (h - side) / 2));
+        source.repage();
     } else {
         source.resize(Magick::Geometry(side, side));
     }

@@ -28,8 +28,8 @@ Magick::ColorRGB ToColor(uint32_t rgb) {
     return Magick::ColorRGB(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
 }
 
-// Crop: the centre of the image at the window's width-to-height ratio, resampled to the
-// resource's size. Pad: the whole image resampled to fit, then the background around it,
+// Crop: the centre of the image at the window's width-to-height ratio, at the resource's
+// size. Pad: the whole image resampled to fit, then the background around it,
 // so that no padded full-size image is ever made. Transparency is flattened onto the
 // background after the resample, on the small image.
 void FitShape(Magick::Image *image, const PictureOptions &options) {
@@ -37,13 +37,17 @@ void FitShape(Magick::Image *image, const PictureOptions &options) {
     const bool tooWide = w > h * SPLASH_WIDTH_FACTOR;
     image->filterType(Magick::LanczosFilter);
     if (options.fit == Fit::Crop) {
-        const size_t cw = tooWide ? std::max<size_t>(1, std::lround(h * SPLASH_WIDTH_FACTOR)) : image->columns();
-        const size_t ch = tooWide ? image->rows() : std::max<size_t>(1, std::lround(w / SPLASH_WIDTH_FACTOR));
-        image->crop(Magick::Geometry(cw, ch, (image->columns() - cw) / 2, (image->rows() - ch) / 2));
-        image->repage();
-        Magick::Geometry size(kWidth, kHeight);
-        size.aspect(true);  // exactly this size: the shape was fitted above
+        // Resampled whole at the scale that brings the kept middle to the resource's size,
+        // then cut: the full-size image is never copied.
+        const double cw = tooWide ? std::max(1.0, h * SPLASH_WIDTH_FACTOR) : w;
+        const double ch = tooWide ? h : std::max(1.0, w / SPLASH_WIDTH_FACTOR);
+        const size_t sw = std::max<size_t>(kWidth, std::lround(w * kWidth / cw));
+        const size_t sh = std::max<size_t>(kHeight, std::lround(h * kHeight / ch));
+        Magick::Geometry size(sw, sh);
+        size.aspect(true);
         image->resize(size);
+        image->crop(Magick::Geometry(kWidth, kHeight, (sw - kWidth) / 2, (sh - kHeight) / 2));
+        image->repage();
         image->alphaChannel(Magick::RemoveAlphaChannel);
         return;
     }
