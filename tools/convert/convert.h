@@ -71,6 +71,9 @@ bool ConvertSound(const std::string &input, const std::string &output, SoundRepo
 bool ConvertIcon(const std::string &input, const std::string &output, const IconOptions &options, IconReport *report,
                  std::string *error);
 
+// The largest image of an icon file as PNG, for a desktop entry; its side in pixels.
+bool IconToPng(const std::string &input, const std::string &output, int *side, std::string *error);
+
 // Image files the picture and icon jobs accept, told by their first bytes: the decoder's
 // format name, or empty for anything else.
 std::string SniffImageFormat(const Bytes &data);

@@ -4,6 +4,7 @@
 // the large size), in one .ico file.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "decode.h"
 
@@ -162,6 +163,64 @@ bool ConvertIcon(const std::string &input, const std::string &output, const Icon
     for (const Bytes &image : images) ico.insert(ico.end(), image.begin(), image.end());
     OutputFile file(output);
     return file.Write(ico, error) && file.Commit(error);
+}
+
+}  // namespace splashconv
+
+namespace splashconv {
+
+bool IconToPng(const std::string &input, const std::string &output, int *side, std::string *error) {
+    Bytes data;
+    if (!ReadInput(input, &data, error)) return false;
+    if (data.size() < 6 || data[0] != 0 || data[1] != 0 || data[2] != 1 || data[3] != 0) {
+        *error = "not an icon file";
+        return false;
+    }
+    // The largest entry of the directory (a side of 0 stands for 256).
+    const size_t count = data[4] | data[5] << 8;
+    size_t best = count;
+    int bestSide = 0;
+    for (size_t i = 0; i < count && 6 + kDirectoryEntry * (i + 1) <= data.size(); ++i) {
+        const int entrySide = data[6 + kDirectoryEntry * i] == 0 ? 256 : data[6 + kDirectoryEntry * i];
+        if (entrySide > bestSide) best = i, bestSide = entrySide;
+    }
+    if (best == count) {
+        *error = "the icon holds no image";
+        return false;
+    }
+    const uint8_t *entry = &data[6 + kDirectoryEntry * best];
+    const size_t size = entry[8] | entry[9] << 8 | entry[10] << 16 | size_t{entry[11]} << 24;
+    const size_t offset = entry[12] | entry[13] << 8 | entry[14] << 16 | size_t{entry[15]} << 24;
+    if (offset > data.size() || size > data.size() - offset) {
+        *error = "the icon's directory points past its end";
+        return false;
+    }
+    Bytes png;
+    if (size >= 8 && std::memcmp(&data[offset], "\x89PNG\r\n\x1a\n", 8) == 0) {
+        png.assign(data.begin() + offset, data.begin() + offset + size);  // stored as PNG already
+    } else {
+        // A bitmap entry: the decoder reads an icon file's first image, so the entry
+        // goes alone into a directory of one.
+        Bytes single(data.begin(), data.begin() + 6);
+        single[4] = 1, single[5] = 0;
+        single.insert(single.end(), entry, entry + kDirectoryEntry);
+        const uint32_t at = 6 + kDirectoryEntry;
+        for (int i = 0; i < 4; ++i) single[6 + 12 + i] = static_cast<uint8_t>(at >> (8 * i));
+        single.insert(single.end(), data.begin() + offset, data.begin() + offset + size);
+        try {
+            Magick::InitializeMagick(nullptr);
+            Magick::Image image;
+            image.magick("ICO");
+            image.read(Magick::Blob(single.data(), single.size()));
+            png = PngImage(image);
+        } catch (const Magick::Exception &e) {
+            *error = std::string("cannot read the icon: ") + e.what();
+            return false;
+        }
+    }
+    *side = bestSide;
+    OutputFile file(output);
+    return file.Write(png, error) && file.Commit(error);
 }
 
 }  // namespace splashconv

@@ -14,6 +14,7 @@ const char kUsage[] =
     "usage: splashconv picture IN OUT.bmp [--fit crop|pad] [--background RRGGBB] [--no-dither]\n"
     "       splashconv sound IN OUT.wav\n"
     "       splashconv icon IN OUT.ico [--fit crop|pad]\n"
+    "       splashconv icon-png IN.ico OUT.png\n"
     "\n"
     "picture  reads PNG, JPEG, GIF, BMP or WebP of up to 16384 pixels a side and 64\n"
     "         megapixels; crops (or pads with the background colour, default 000000) to\n"
@@ -29,6 +30,7 @@ const char kUsage[] =
     "icon     writes 16, 32, 48 and 256-pixel images from any image 'picture' reads,\n"
     "         the whole image padded with transparency (default) or its centre cropped\n"
     "         to a square; warns when the 16-pixel icon keeps little of the detail.\n"
+    "icon-png writes the largest image of an icon file as PNG (the desktop entry's).\n"
     "\n"
     "Images beyond the memory of ImageMagick's policy spill to disk beside OUT.\n"
     "On failure it prints why, exits with 1 and leaves no output file (also when\n"
@@ -114,6 +116,15 @@ int Icon(int argc, char **argv) {
     return 0;
 }
 
+int IconPng(int argc, char **argv) {
+    if (argc != 4) return Usage("icon-png takes IN.ico and OUT.png");
+    int side = 0;
+    std::string error;
+    if (!splashconv::IconToPng(argv[2], argv[3], &side, &error)) return Fail(argv[2], error);
+    std::printf("icon-png: %s, %d pixels\n", argv[3], side);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -125,5 +136,6 @@ int main(int argc, char **argv) {
     if (job == "picture") return Picture(argc, argv);
     if (job == "sound") return Sound(argc, argv);
     if (job == "icon") return Icon(argc, argv);
+    if (job == "icon-png") return IconPng(argc, argv);
     return Usage(("unknown job " + job).c_str());
 }
