@@ -35,6 +35,9 @@ if(NOT SPLASH_PICTURE_BACKGROUND MATCHES "^#?[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0
   splash_setting_error(SPLASH_PICTURE_BACKGROUND "must be a colour as RRGGBB")
 endif()
 set(picture_options --fit ${SPLASH_PICTURE_FIT} --background ${SPLASH_PICTURE_BACKGROUND})
+if(NOT SPLASH_ICON_FIT MATCHES "^(crop|pad)$")
+  splash_setting_error(SPLASH_ICON_FIT "must be crop or pad")
+endif()
 
 # setting, job, file in the set
 foreach(asset "SPLASH_PICTURE;picture;picture.bmp" "SPLASH_SOUND;sound;sound.wav" "SPLASH_ICON;icon;splash.ico")
@@ -54,6 +57,8 @@ foreach(asset "SPLASH_PICTURE;picture;picture.bmp" "SPLASH_SOUND;sound;sound.wav
   set(options)
   if(job STREQUAL "picture")
     set(options ${picture_options})
+  elseif(job STREQUAL "icon")
+    set(options --fit ${SPLASH_ICON_FIT})
   endif()
   add_custom_command(OUTPUT ${output}
     COMMAND ${converter} ${job} ${input} ${output} ${options}
@@ -237,7 +242,8 @@ if(SPLASH_BRANDED)
   endforeach()
   string(REGEX REPLACE "[^a-z0-9]+" "-" slug "${slug}")
   string(REGEX REPLACE "^-+|-+$" "" slug "${slug}")
-  if(slug STREQUAL "")
+  string(LENGTH "${slug}" slug_length)
+  if(slug_length LESS 2)
     set(slug greeting)
   endif()
   foreach(pair

@@ -41,6 +41,7 @@ struct IconOptions {
 // What the icon job saw of its smallest size.
 struct IconReport {
     double smallSpread = 0;  // the 16-pixel icon's brightness spread (standard deviation, 0..0.5)
+    double largeSpread = 0;  // the same of the 256-pixel icon
     bool smallDetailLost = false;
 };
 

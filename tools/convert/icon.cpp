@@ -16,9 +16,9 @@ constexpr int kSizes[] = {16, 32, 48, 256};
 constexpr int kPngFrom = 256;  // this size and up are stored as PNG
 constexpr size_t kDirectoryEntry = 16;
 // Below this share of the 256-pixel image's brightness spread, the 16-pixel icon has lost
-// most of what it showed: fine detail averaged into a flat square. Measured: a bold
-// shape keeps 0.8 to 1.0 of its spread at 16 pixels, a busy photograph 0.4 to 0.6, a
-// fine texture under 0.1.
+// most of what it showed: fine detail averaged into a flat square. Measured (the icon
+// test's cases): a bold disc keeps 0.96 of its spread at 16 pixels, a smooth photograph
+// 0.98; a checkerboard of 4-pixel squares keeps nothing, fine noise 0.14.
 constexpr double kLowSpread = 0.35;
 
 void Put32(Bytes *b, uint32_t v) {
@@ -129,12 +129,12 @@ bool ConvertIcon(const std::string &input, const std::string &output, const Icon
     try {
         const Magick::Image master = Master(std::move(source), options.fit);
         Magick::Image full = master;
-        const double masterSpread = Spread(full);
+        report->largeSpread = Spread(full);
         for (int side : kSizes) {
             Magick::Image square = Square(master, side);
             if (side == kSizes[0]) {
                 report->smallSpread = Spread(square);
-                report->smallDetailLost = report->smallSpread < kLowSpread * masterSpread;
+                report->smallDetailLost = report->smallSpread < kLowSpread * report->largeSpread;
             }
             images.push_back(side >= kPngFrom ? PngImage(square) : BitmapImage(square, side));
         }

@@ -44,7 +44,7 @@ std::string LengthLimitText() {
     return "the sound is longer than " + std::to_string(kMaxSoundSeconds / 60) + " minutes";
 }
 
-enum class WaveCheck { Playable, Decode, Broken };
+enum class WaveCheck { Playable, Decode, DataFirst, Broken };
 
 // Walks the chunks of a RIFF WAVE file. Playable: a PCM format the platform plays, then
 // a non-empty data chunk, all inside the file and within the length limit. Decode: a
@@ -89,8 +89,8 @@ WaveCheck CheckWave(const Bytes &b, SoundReport *report, std::string *error) {
             playable = (report->bits == 8 || report->bits == 16) && report->channels <= 2 && report->rate >= kMinRate &&
                        report->rate <= kMaxRate;
         } else if (std::memcmp(&b[at], "data", 4) == 0) {
-            // The platform's reader wants the format first and takes the first data chunk.
-            if (!haveFormat) return WaveCheck::Decode;
+            // The platform's reader (and libsndfile) want the format first.
+            if (!haveFormat) return WaveCheck::DataFirst;
             if (!playable) return WaveCheck::Decode;
             if (size == 0) {
                 *error = "the sound is empty (no samples in a data chunk)";
@@ -112,6 +112,31 @@ WaveCheck CheckWave(const Bytes &b, SoundReport *report, std::string *error) {
     }
     *error = "the sound is empty (no data chunk)";
     return WaveCheck::Broken;
+}
+
+// The file's first format chunk, then its first data chunk, and nothing else: the chunks
+// checked whole by CheckWave, which found the data first.
+Bytes FormatFirst(const Bytes &b) {
+    Bytes format, data;
+    const uint64_t riffEnd = uint64_t{Le32(b, 4)} + 8;
+    for (uint64_t at = 12; at + 8 <= riffEnd;) {
+        const uint32_t size = Le32(b, at + 4);
+        Bytes *into = std::memcmp(&b[at], "fmt ", 4) == 0   ? &format
+                      : std::memcmp(&b[at], "data", 4) == 0 ? &data
+                                                            : nullptr;
+        if (into != nullptr && into->empty()) {
+            into->assign(b.begin() + at, b.begin() + at + 8 + size);
+            if (size & 1) into->push_back(0);
+        }
+        at += 8 + size + (size & 1);
+    }
+    Bytes out;
+    PutTag(&out, "RIFF");
+    Put32(&out, static_cast<uint32_t>(4 + format.size() + data.size()));
+    PutTag(&out, "WAVE");
+    out.insert(out.end(), format.begin(), format.end());
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
 }
 
 // libsndfile reads from the bytes already in memory.
@@ -267,9 +292,17 @@ bool ConvertSound(const std::string &input, const std::string &output, SoundRepo
     Bytes wave;
     WaveCheck check = WaveCheck::Decode;
     if (IsRiffWave(data)) check = CheckWave(data, report, error);
-    if (check == WaveCheck::Broken) return false;
-    report->keptAsItIs = check == WaveCheck::Playable;
-    if (report->keptAsItIs)
+    const bool reordered = check == WaveCheck::DataFirst;
+    if (reordered) {
+        data = FormatFirst(data);
+        check = CheckWave(data, report, error);
+    }
+    if (check == WaveCheck::Broken || check == WaveCheck::DataFirst) {
+        if (check == WaveCheck::DataFirst) *error = "the WAVE file has no format chunk";
+        return false;
+    }
+    report->keptAsItIs = check == WaveCheck::Playable && !reordered;
+    if (check == WaveCheck::Playable)
         wave.swap(data);
     else if (!Decode(data, &wave, report, error))
         return false;
