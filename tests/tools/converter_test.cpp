@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "dib.h"
@@ -706,44 +707,6 @@ TEST_F(Converter, SoundsPastTheLimitsAreRefusedWhateverTheirForm) {
     }
 }
 
-// SIGINT, SIGTERM and SIGHUP while the output is being written: the process ends by the
-// signal and no temporary file is left. The signal is sent once the temporary file is
-// seen; a run that finishes first is tried again.
-TEST_F(Converter, AnInterruptedConversionLeavesNoFile) {
-    const std::string in = Put("in.wav", fixtures::PcmWave(std::vector<short>(48000 * 2 * 240), 48000, 2));
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        const std::string out = dir + "/sound.wav";
-        bool caught = false;
-        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
-            std::filesystem::remove(out);
-            const pid_t child = fork();
-            if (child == 0) {
-                execl(SPLASHCONV_PATH, "splashconv", "sound", in.c_str(), out.c_str(), static_cast<char *>(nullptr));
-                _exit(127);
-            }
-            const std::string part = out + ".part-" + std::to_string(child);
-            int status = 0;
-            for (;;) {
-                if (std::filesystem::exists(part)) {
-                    kill(child, signal);
-                    waitpid(child, &status, 0);
-                    break;
-                }
-                if (waitpid(child, &status, WNOHANG) == child) break;
-            }
-            caught = WIFSIGNALED(status) && WTERMSIG(status) == signal;
-            if (caught) {
-                EXPECT_FALSE(fixtures::Exists(part));
-                EXPECT_FALSE(fixtures::Exists(out));
-            }
-        }
-        EXPECT_TRUE(caught) << "no run was caught while writing";
-    }
-}
-
-// ---- Large images under a stock ImageMagick policy ----------------------------------
-
 // Debian's /etc/ImageMagick-6/policy.xml resource limits, in a folder of the test's own
 // that the converter is pointed at, whatever the machine's own policy says.
 std::string StockPolicy(const std::string &dir, const std::string &disk = "1GiB") {
@@ -761,6 +724,80 @@ std::string StockPolicy(const std::string &dir, const std::string &disk = "1GiB"
     fixtures::WriteFile(folder + "/policy.xml", Bytes(xml.begin(), xml.end()));
     return "MAGICK_CONFIGURE_PATH=" + folder + " ";
 }
+
+// The converter started with these arguments (and environment variables), signalled as
+// soon as a file of the folder satisfies `seen`; true when the signal ended it, false
+// when the run finished first.
+bool Interrupt(const std::vector<std::string> &arguments, const std::vector<std::string> &environment, int signal,
+               const std::function<bool(const std::string &name, pid_t child)> &seen, const std::string &folder) {
+    const pid_t child = fork();
+    if (child == 0) {
+        for (const std::string &e : environment) putenv(const_cast<char *>(e.c_str()));
+        std::vector<char *> argv = {const_cast<char *>("splashconv")};
+        for (const std::string &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(SPLASHCONV_PATH, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    for (bool sent = false; !sent;) {
+        for (const auto &entry : std::filesystem::directory_iterator(folder))
+            if (seen(entry.path().filename().string(), child)) sent = true;
+        if (sent) {
+            kill(child, signal);
+            waitpid(child, &status, 0);
+        } else if (waitpid(child, &status, WNOHANG) == child) {
+            break;
+        }
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
+std::vector<std::string> Names(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// SIGINT, SIGTERM and SIGHUP while the output is being written, and while a large
+// picture's pixel cache is on disk: the process ends by the signal and leaves neither
+// its temporary output nor the cache. A run that finishes before it is caught is tried
+// again.
+TEST_F(Converter, AnInterruptedConversionLeavesNoFile) {
+    const std::string in = Put("in.wav", fixtures::PcmWave(std::vector<short>(48000 * 2 * 240), 48000, 2));
+    const std::string big = dir + "/big.png";
+    ASSERT_TRUE(fixtures::WriteLargePng(big, 8192, 8192, false));
+    const std::string work = dir + "/out";
+    std::filesystem::create_directories(work);
+    const auto part = [](const std::string &name, pid_t child) {
+        return name == "sound.wav.part-" + std::to_string(child);
+    };
+    const auto cache = [](const std::string &name, pid_t) { return name.rfind("magick-", 0) == 0; };
+    const std::string policyFolder = dir + "/policy";
+    StockPolicy(dir);
+    const struct {
+        const char *name;
+        std::vector<std::string> arguments;
+        std::function<bool(const std::string &, pid_t)> seen;
+        int signal;
+    } cases[] = {
+        {"sound, SIGINT", {"sound", in, work + "/sound.wav"}, part, SIGINT},
+        {"sound, SIGTERM", {"sound", in, work + "/sound.wav"}, part, SIGTERM},
+        {"sound, SIGHUP", {"sound", in, work + "/sound.wav"}, part, SIGHUP},
+        {"picture's disk cache, SIGTERM", {"picture", big, work + "/picture.bmp"}, cache, SIGTERM},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt)
+            caught = Interrupt(c.arguments, {"MAGICK_CONFIGURE_PATH=" + policyFolder}, c.signal, c.seen, work);
+        EXPECT_TRUE(caught) << "no run was caught at work";
+        EXPECT_EQ(Names(work), std::vector<std::string>{});
+    }
+}
+
+// ---- Large images under a stock ImageMagick policy ----------------------------------
 
 // A 64-megapixel picture and a 4096 x 4096 icon source convert, each way of fitting;
 // a grey 16-megapixel PNG too. Without a disk cache the 64 megapixels cannot fit in the

@@ -79,6 +79,10 @@ bool IconToPng(const std::string &input, const std::string &output, int *side, s
 // format name, or empty for anything else.
 std::string SniffImageFormat(const Bytes &data);
 
+// Has SIGINT, SIGTERM and SIGHUP run this too before the process ends (an
+// async-signal-safe removal of a library's temporary files).
+void AlsoOnSignal(void (*cleanup)());
+
 // Writes the file under a temporary name beside the target and renames it into place,
 // so a failure never leaves a half-written output; SIGINT, SIGTERM and SIGHUP during the
 // job remove the temporary file before the process ends.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <magick/registry.h>
+#include <magick/resource_.h>
 
 namespace splashconv {
 
@@ -27,6 +28,8 @@ std::string MiB(MagickCore::MagickSizeType bytes) { return std::to_string((bytes
 void StartMagick() {
     static const bool started = [] {
         Magick::InitializeMagick(nullptr);
+        // Magick++ leaves signals alone; the disk caches are removed on one all the same.
+        AlsoOnSignal(MagickCore::AsynchronousResourceComponentTerminus);
         Magick::ResourceLimits::width(kMaxSide);
         Magick::ResourceLimits::height(kMaxSide);
         Magick::ResourceLimits::area(kMaxPixels);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "convert.h"
@@ -39,19 +40,31 @@ char g_pending[4096];
 volatile sig_atomic_t g_havePending = 0;
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// What was installed before, ImageMagick's own handler among them: it removes the
+// library's disk caches, so it still runs.
+struct sigaction g_previous[3];
+
+void (*volatile g_cleanup)() = nullptr;
+
 void RemovePendingAndDie(int signal) {
     if (g_havePending) unlink(g_pending);
+    if (g_cleanup != nullptr) g_cleanup();
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        if (kSignals[i] != signal) continue;
+        const auto handler = g_previous[i].sa_handler;
+        if ((g_previous[i].sa_flags & SA_SIGINFO) == 0 && handler != SIG_DFL && handler != SIG_IGN) handler(signal);
+    }
     std::signal(signal, SIG_DFL);
     raise(signal);
 }
 
 void WatchSignals() {
     static const bool installed = [] {
-        for (int s : kSignals) {
+        for (size_t i = 0; i < std::size(kSignals); ++i) {
             struct sigaction action = {};
             action.sa_handler = RemovePendingAndDie;
             sigemptyset(&action.sa_mask);
-            sigaction(s, &action, nullptr);
+            sigaction(kSignals[i], &action, &g_previous[i]);
         }
         return true;
     }();
@@ -73,6 +86,11 @@ void SetPending(const std::string *path) {
 }
 
 }  // namespace
+
+void AlsoOnSignal(void (*cleanup)()) {
+    WatchSignals();
+    g_cleanup = cleanup;
+}
 
 bool ReadInput(const std::string &path, Bytes *data, std::string *error) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
