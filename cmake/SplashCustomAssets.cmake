@@ -91,9 +91,9 @@ endfunction()
 
 # The version block's strings are narrow strings in code page 1252, the one its string
 # table "040904E4" declares: each setting (UTF-8, as CMake reads it) becomes a literal of
-# that code page with quotes, backslashes and every byte past ASCII as an octal escape, which the
-# resource compiler reads the same way on every host. A character the code page lacks is
-# refused by name.
+# that code page, quotes, backslashes and every byte past ASCII as octal escapes, which
+# the resource compiler reads the same way on every host. A character the code page
+# lacks is refused by name.
 set(cp1252_high_unicode 20AC 201A 0192 201E 2026 2020 2021 02C6 2030 0160 2039 0152 017D 2018 2019 201C 201D
     2022 2013 2014 02DC 2122 0161 203A 0153 017E 0178)
 set(cp1252_high_bytes 128 130 131 132 133 134 135 136 137 138 139 140 142 145 146 147 148

@@ -19,13 +19,13 @@ import zipfile
 
 import pefile
 
-# The settings a user gives (a German company name, a notice with quotes, a backslash and
-# a character of code page 1252 beyond ASCII) and every string the version block then
-# holds: the rest is made from the product and the company.
+# The settings a user gives (a German company name; a notice with quotes, a backslash and
+# characters of code page 1252 from Latin-1 and beyond it) and every string the version
+# block then holds: the rest is made from the product and the company.
 BRAND = {
     "SPLASH_PRODUCT": "Acme Viewer",
     "SPLASH_COMPANY": "Müller Fliesen GmbH",
-    "SPLASH_COPYRIGHT": 'Copyright © 2026 "Müller" Fliesen\\Acme',
+    "SPLASH_COPYRIGHT": 'Copyright © 2026 "Müller" Fliesen\\Acme – Œuvre',
     "SPLASH_FILE_VERSION": "2.5.0.7",
     "SPLASH_PRODUCT_VERSION": "2.5",
     "SPLASH_EMAIL": "support@acme.example",
@@ -35,7 +35,7 @@ VERSION = {
     "FileDescription": "Acme Viewer start-up greeting",
     "FileVersion": "2.5.0.7",
     "InternalName": "Acme Viewer",
-    "LegalCopyright": 'Copyright © 2026 "Müller" Fliesen\\Acme',
+    "LegalCopyright": 'Copyright © 2026 "Müller" Fliesen\\Acme – Œuvre',
     "OriginalFilename": "acme-viewer.exe",
     "ProductName": "Acme Viewer",
     "ProductVersion": "2.5",
@@ -120,7 +120,8 @@ def check_refusal(source, work):
     result = subprocess.run(["cmake", "--preset", "native", "-B", folder, "-DSPLASH_TESTS=OFF",
                              "-DSPLASH_COMPANY=Жук Ltd"], cwd=source, capture_output=True, text=True)
     check(result.returncode != 0, "a company name in Cyrillic was accepted")
-    check('"Ж" (U+0416) is not in code page 1252' in result.stderr,
+    # CMake wraps its messages: the words are compared, not the lines.
+    check('"Ж" (U+0416) is not in code page 1252' in " ".join(result.stderr.split()),
           f"the refusal does not name the character: {result.stderr[-400:]!r}")
 
 
@@ -134,7 +135,7 @@ def check_release(windows, work):
     if made != [RELEASE + ".zip"]:
         return
     with zipfile.ZipFile(os.path.join(out, made[0])) as archive:
-        names = sorted(archive.namelist())
+        names = sorted(n for n in archive.namelist() if not n.endswith("/"))
         expected = sorted(f"{RELEASE}/{n}" for n in ("bin/acme-viewer.exe", "README.txt", "LICENSE"))
         check(names == expected, f"zip holds {names}, not {expected}")
         if f"{RELEASE}/README.txt" in names:
