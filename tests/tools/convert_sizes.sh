@@ -27,9 +27,9 @@ for ((round = 0; round < rounds; round++)); do
         for job in picture icon; do
             out=$work/out.bmp
             [ "$job" = icon ] && out=$work/out.ico
-            measured=$( { /usr/bin/time -f "%e %M" "$converter" "$job" "$work/$name" "$out" >/dev/null 2>/dev/null; } 2>&1 |
-                tail -1)
-            results[$name.$job]+="$measured"$'\n'
+            # The 16384 x 16384 PNG is refused: what its refusal costs is measured too.
+            /usr/bin/time -o "$work/time" -f "%e %M" "$converter" "$job" "$work/$name" "$out" >/dev/null 2>&1 || true
+            results[$name.$job]+="$(tail -1 "$work/time")"$'\n'
         done
     done
 done
