@@ -18,7 +18,7 @@ constexpr size_t kMaxSide = 16384;
 constexpr MagickCore::MagickSizeType kMaxPixels = 64ull << 20;
 // A 16-bit ImageMagick keeps 8 bytes a pixel (and 2 more for a colour-mapped image).
 constexpr MagickCore::MagickSizeType kCacheBytesPerPixel = 10;
-// The decoded image, one working copy as large (a crop, an orientation) and the small
+// The decoded image, one working copy as large (an image turned upright) and the small
 // resized ones: what a job holds at once, in pixel caches.
 constexpr MagickCore::MagickSizeType kCachesPerImage = 2;
 constexpr MagickCore::MagickSizeType kSmallCaches = 64ull << 20;
