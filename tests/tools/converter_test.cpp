@@ -872,10 +872,10 @@ TEST_F(Converter, IconCropsOrPadsAndWarnsWhenTheSmallestSizeLosesItsDetail) {
     }
 
     // A checkerboard of 4-pixel squares, a bold disc on white, the photograph-like fixture.
-    Magick::Image checks(Magick::Geometry(1024, 1024), Magick::Color("white"));
-    checks.fillColor("black");
-    for (int y = 0; y < 1024; y += 4)
-        for (int x = (y / 4 % 2) * 4; x < 1024; x += 8) checks.draw(Magick::DrawableRectangle(x, y, x + 3, y + 3));
+    std::vector<uint8_t> squares(1024 * 1024);
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x) squares[y * 1024 + x] = (x / 4 + y / 4) % 2 ? 0 : 255;
+    Magick::Image checks(1024, 1024, "I", Magick::CharPixel, squares.data());
     Magick::Image noise(Magick::Geometry(1200, 400), Magick::Color("gray"));
     noise.addNoise(Magick::ImpulseNoise);
     noise.addNoise(Magick::GaussianNoise);
