@@ -1,32 +1,100 @@
-# Install rules, in two components. "greeting": the program with its README and licence,
-# what the release files carry. "toolkit": dib.h and the static library (on Linux with the
-# layer it runs on), a CMake package giving the imported target SplashDib::dib, and a
+# Install rules, in two components. "greeting": the program with its README and licence
+# (on Linux also its desktop entry and icon), what the release files carry. "toolkit":
+# dib.h and the static library (on Linux with the layer it runs on), a CMake package giving the imported target SplashDib::dib, and a
 # pkg-config file "splashdib", so that other programs can build against it.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # Debian's archive has an unrelated package named "splash" (an astronomy tool of a later
 # version, which apt would offer as an upgrade of ours): the Linux package is named apart.
-set(SPLASH_DEB_NAME splash-greeting)
+# A build with a product or company of its own is named after the product throughout:
+# the program file, the packages, the desktop entry and the documents' folder.
+if(SPLASH_BRANDED)
+  set(SPLASH_DEB_NAME ${SPLASH_RELEASE_NAME})
+  set(program_name ${SPLASH_PROGRAM_NAME})
+else()
+  set(SPLASH_DEB_NAME splash-greeting)
+  set(program_name splash)
+endif()
 
+# Programs go to bin/ on both targets; on Windows the documents stay at the top, where
+# the user who unpacks the zip sees them first.
+set(SPLASH_GREETING_DIR ${CMAKE_INSTALL_BINDIR})
 if(SPLASH_WINDOWS)
-  # The zip holds splash.exe with its README and licence side by side.
-  set(SPLASH_GREETING_DIR .)
   set(SPLASH_GREETING_DOC_DIR .)
 else()
-  set(SPLASH_GREETING_DIR ${CMAKE_INSTALL_BINDIR})
   set(SPLASH_GREETING_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${SPLASH_DEB_NAME})
 endif()
 set(SPLASH_DIB_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/splashdib)
 set(SPLASH_DIB_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/SplashDib)
 
+# The user's own documents for a branded build: a short readme for whoever runs the
+# program (the project's README is for developers), and the licence.
+function(splash_user_readme out)
+  string(LENGTH "${SPLASH_BRAND_PRODUCT} ${SPLASH_RELEASE_VERSION}" title_length)
+  string(REPEAT "=" ${title_length} readme_rule)
+  set(exe ${program_name}${CMAKE_EXECUTABLE_SUFFIX})
+  if(SPLASH_WINDOWS)
+    set(readme_run "  Unpack the zip anywhere and run bin\\${exe}. It is one 32-bit program that\n"
+                   "  needs nothing beyond Windows itself.")
+  else()
+    set(readme_run "  From the .deb: sudo apt install ./${SPLASH_DEB_NAME}_${SPLASH_RELEASE_VERSION}_<arch>.deb, then run\n"
+                   "  ${exe} or choose \"${SPLASH_BRAND_PRODUCT}\" in the desktop's menu. From the .tar.gz: unpack it\n"
+                   "  and run bin/${exe} (it needs SDL2 2.0 and libpng 1.6 from the system).")
+  endif()
+  string(JOIN "" readme_run ${readme_run})
+  set(readme_contact "")
+  if(NOT SPLASH_EMAIL STREQUAL "")
+    set(readme_contact "\nContact\n  ${SPLASH_EMAIL}\n")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/user-readme.txt.in ${out} @ONLY)
+endfunction()
+
 if(TARGET splash)
-  install(TARGETS splash RUNTIME DESTINATION ${SPLASH_GREETING_DIR} COMPONENT greeting)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  if(SPLASH_BRANDED)
+    set(exe ${program_name}${CMAKE_EXECUTABLE_SUFFIX})
+    install(PROGRAMS $<TARGET_FILE:splash> DESTINATION ${SPLASH_GREETING_DIR} RENAME ${exe} COMPONENT greeting)
+    # Stripped like a target when the install asks for it (CPack does).
+    if(CMAKE_STRIP)
+      install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${SPLASH_GREETING_DIR}/${exe}\")
+      endif()" COMPONENT greeting)
+    endif()
+    splash_user_readme(${CMAKE_BINARY_DIR}/README.txt)
+    set(SPLASH_GREETING_README ${CMAKE_BINARY_DIR}/README.txt)
+  else()
+    install(TARGETS splash RUNTIME DESTINATION ${SPLASH_GREETING_DIR} COMPONENT greeting)
+    set(SPLASH_GREETING_README ${PROJECT_SOURCE_DIR}/README.md)
+  endif()
+  install(FILES ${SPLASH_GREETING_README} ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION ${SPLASH_GREETING_DOC_DIR} COMPONENT greeting)
   if(NOT SPLASH_WINDOWS)
-    install(FILES ${PROJECT_SOURCE_DIR}/cmake/splash.desktop
+    # The desktop entry, with the program's own icon at its true size.
+    if(SPLASH_BRANDED)
+      set(desktop_name "${SPLASH_BRAND_PRODUCT}")
+      set(desktop_comment "${SPLASH_BRAND_DESCRIPTION}")
+    else()
+      set(desktop_name Splash)
+      set(desktop_comment "A start-up greeting: a picture on a black screen while a short sound plays")
+    endif()
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/splash.desktop.in ${CMAKE_BINARY_DIR}/${program_name}.desktop @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/${program_name}.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT greeting)
+    if(TARGET splashconv)
+      set(icon_side 32)  # the shipped icon's one image
+      if(NOT SPLASH_ICON STREQUAL "")
+        set(icon_side 256)
+      endif()
+      set(desktop_icon ${CMAKE_BINARY_DIR}/desktop-icon/${program_name}.png)
+      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/desktop-icon)
+      add_custom_command(OUTPUT ${desktop_icon}
+        COMMAND $<TARGET_FILE:splashconv> icon-png ${SPLASH_ASSET_DIR}/splash.ico ${desktop_icon}
+        DEPENDS ${SPLASH_ASSET_DIR}/splash.ico splashconv splash_assets
+        COMMENT "The desktop entry's icon")
+      add_custom_target(splash_desktop_icon ALL DEPENDS ${desktop_icon})
+      install(FILES ${desktop_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${icon_side}x${icon_side}/apps
+              COMPONENT greeting)
+    endif()
     # Debian keeps a package's licence in its doc folder, under this name and format.
     file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
     string(STRIP "${license_text}" license_text)

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """A greeting of one's own, end to end: makes a picture, a sound and an icon, configures
 and builds both targets with them and with every version string set, each into a
-folder of its own, and checks what a user gets. Natively: the headless greeting on
+folder of its own, and checks what a user gets: every version string the user's or made
+from the product and company (in code page 1252), the zip named after the product with
+its user readme, and a character outside the code page refused at configure time. Natively: the headless greeting on
 1024x768, 1920x1080 and 640x480 screens shows the converted picture exactly as the
 stretch rule puts it and plays the converted sound. For Windows: splash.exe carries the
 converted resources and the version block's new strings, and under Wine on a 1024x768
@@ -9,23 +11,37 @@ screen shows and plays the same. Takes about a minute and a half (two builds fro
 scratch, one of the converter for the build machine, one Wine run).
 Usage: custom_greeting.py source_dir work_dir wine_build_dir"""
 import os
+import shutil
 import struct
 import subprocess
 import sys
+import zipfile
 
 import pefile
 
-VERSION = {
-    "SPLASH_COMPANY": ("CompanyName", "Acme Ltd"),
-    "SPLASH_DESCRIPTION": ("FileDescription", "Acme Viewer start-up greeting"),
-    "SPLASH_FILE_VERSION": ("FileVersion", "2.5.0.7"),
-    "SPLASH_INTERNAL_NAME": ("InternalName", "AcmeSplash"),
-    "SPLASH_COPYRIGHT": ("LegalCopyright", "Copyright (C) 2026 Acme Ltd"),
-    "SPLASH_ORIGINAL_FILENAME": ("OriginalFilename", "acme-splash.exe"),
-    "SPLASH_PRODUCT": ("ProductName", "Acme Viewer"),
-    "SPLASH_PRODUCT_VERSION": ("ProductVersion", "2.5"),
-    "SPLASH_EMAIL": ("Email", "support@acme.example"),
+# The settings a user gives (a German company name; a notice with quotes, a backslash and
+# characters of code page 1252 from Latin-1 and beyond it) and every string the version
+# block then holds: the rest is made from the product and the company.
+BRAND = {
+    "SPLASH_PRODUCT": "Acme Viewer",
+    "SPLASH_COMPANY": "Müller Fliesen GmbH",
+    "SPLASH_COPYRIGHT": 'Copyright © 2026 "Müller" Fliesen\\Acme – Œuvre',
+    "SPLASH_FILE_VERSION": "2.5.0.7",
+    "SPLASH_PRODUCT_VERSION": "2.5",
+    "SPLASH_EMAIL": "support@acme.example",
 }
+VERSION = {
+    "CompanyName": "Müller Fliesen GmbH",
+    "FileDescription": "Acme Viewer start-up greeting",
+    "FileVersion": "2.5.0.7",
+    "InternalName": "Acme Viewer",
+    "LegalCopyright": 'Copyright © 2026 "Müller" Fliesen\\Acme – Œuvre',
+    "OriginalFilename": "acme-viewer.exe",
+    "ProductName": "Acme Viewer",
+    "ProductVersion": "2.5",
+    "Email": "support@acme.example",
+}
+RELEASE = "acme-viewer-2.5-win32"
 JOBS = "8"
 failures = []
 
@@ -44,8 +60,8 @@ def run(*command, cwd=None):
 def settings(fixtures):
     values = [f"-DSPLASH_PICTURE={fixtures}/art.png", f"-DSPLASH_SOUND={fixtures}/chime.flac",
               f"-DSPLASH_ICON={fixtures}/logo.png", "-DSPLASH_PICTURE_FIT=pad",
-              "-DSPLASH_PICTURE_BACKGROUND=203040"]
-    values += [f"-D{key}={value}" for key, (_, value) in VERSION.items()]
+              "-DSPLASH_PICTURE_BACKGROUND=203040", "-DSPLASH_ICON_FIT=crop"]
+    values += [f"-D{key}={value}" for key, value in BRAND.items()]
     return values
 
 
@@ -86,13 +102,47 @@ def check_windows_program(exe, assets):
             for table in getattr(entry, "StringTable", []):
                 check(table.LangID == b"040904E4", f"string table {table.LangID!r}")
                 strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
-    for key, value in VERSION.values():
+    check(list(strings) == list(VERSION), f"version keys {list(strings)}")
+    for key, value in VERSION.items():
         check(strings.get(key) == value, f"version string {key} is {strings.get(key)!r}, not {value!r}")
+    # The table's bytes: code page 1252 as the block declares, read back as UTF-16.
+    check("Müller".encode("cp1252").decode("cp1252") in strings.get("CompanyName", ""), "Müller did not round-trip")
     fixed = pe.VS_FIXEDFILEINFO[0]
     check((fixed.FileVersionMS, fixed.FileVersionLS) == (0x00020005, 0x00000007),
           f"fixed file version {fixed.FileVersionMS:#x} {fixed.FileVersionLS:#x}")
     check((fixed.ProductVersionMS, fixed.ProductVersionLS) == (0x00020005, 0),
           f"fixed product version {fixed.ProductVersionMS:#x} {fixed.ProductVersionLS:#x}")
+
+
+def check_refusal(source, work):
+    """A character outside code page 1252 stops the configure step, named."""
+    folder = os.path.join(work, "refused")
+    result = subprocess.run(["cmake", "--preset", "native", "-B", folder, "-DSPLASH_TESTS=OFF",
+                             "-DSPLASH_COMPANY=Жук Ltd"], cwd=source, capture_output=True, text=True)
+    check(result.returncode != 0, "a company name in Cyrillic was accepted")
+    # CMake wraps its messages: the words are compared, not the lines.
+    check('"Ж" (U+0416) is not in code page 1252' in " ".join(result.stderr.split()),
+          f"the refusal does not name the character: {result.stderr[-400:]!r}")
+
+
+def check_release(windows, work):
+    """The custom zip: named after the product and its version, with the user's readme."""
+    out = os.path.join(work, "release")
+    shutil.rmtree(out, ignore_errors=True)
+    run("cpack", "--config", os.path.join(windows, "CPackConfig.cmake"), "-G", "ZIP", "-B", out)
+    made = sorted(n for n in os.listdir(out) if n.endswith(".zip"))
+    check(made == [RELEASE + ".zip"], f"release files {made}, not {RELEASE}.zip")
+    if made != [RELEASE + ".zip"]:
+        return
+    with zipfile.ZipFile(os.path.join(out, made[0])) as archive:
+        names = sorted(n for n in archive.namelist() if not n.endswith("/"))
+        expected = sorted(f"{RELEASE}/{n}" for n in ("bin/acme-viewer.exe", "README.txt", "LICENSE"))
+        check(names == expected, f"zip holds {names}, not {expected}")
+        if f"{RELEASE}/README.txt" in names:
+            readme = archive.read(f"{RELEASE}/README.txt").decode()
+            check(readme.startswith("Acme Viewer 2.5\n"), f"the readme opens {readme[:40]!r}")
+            check("bin\\acme-viewer.exe" in readme, "the readme does not say how to run the program")
+            check("cmake" not in readme.lower(), "the readme speaks of building")
 
 
 def main():
@@ -101,6 +151,7 @@ def main():
     os.makedirs(fixtures, exist_ok=True)
 
     # The fixtures come from a program of the native build, which then takes the settings.
+    check_refusal(source, work)
     run("cmake", "--preset", "native", "-B", native, cwd=source)
     run("cmake", "--build", native, "-j", JOBS, "--target", "make_fixtures")
     run(os.path.join(native, "tests", "tools", "make_fixtures"), fixtures)
@@ -115,6 +166,7 @@ def main():
     exe = os.path.join(windows, "shell", "splash.exe")
     assets = os.path.join(windows, "res-custom")
     check_windows_program(exe, assets)
+    check_release(windows, work)
     greeting = [sys.executable, os.path.join(source, "tests", "wine", "greeting_run.py"), exe, assets, wine_build,
                 "--screen", "1024x768", "--sound", "record"]
     wine_ok = subprocess.run(greeting).returncode == 0

@@ -51,8 +51,21 @@ def run(command, **kwargs):
 
 
 def install(args, prefix):
-    run(["cmake", "--install", args.build, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
+    """The toolkit alone, as the README shows it; a plain install beside it puts the
+    greeting's program under bin/."""
+    run(["cmake", "--install", args.build, "--prefix", prefix, "--component", "toolkit"], check=True,
+        stdout=subprocess.DEVNULL)
     windows = args.toolchain is not None
+    greeting = [p for p in ("bin", "share/applications", "README.md", "LICENSE", "splash.exe")
+                if os.path.exists(os.path.join(prefix, p))]
+    if greeting:
+        raise SystemExit(f"cmake --install --component toolkit installed the greeting's {greeting}")
+    plain = prefix + "-plain"
+    shutil.rmtree(plain, ignore_errors=True)
+    run(["cmake", "--install", args.build, "--prefix", plain], check=True, stdout=subprocess.DEVNULL)
+    program = os.path.join(plain, "bin", "splash.exe" if windows else "splash")
+    if not os.path.isfile(program):
+        raise SystemExit(f"a plain cmake --install did not put the program at {program}")
     expected = ["include/splashdib/dib.h", "lib/libsplashdib.a", "lib/pkgconfig/splashdib.pc",
                 "lib/cmake/SplashDib/SplashDibConfig.cmake", "share/doc/splashdib/LICENSE"]
     if not windows:

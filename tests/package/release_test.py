@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Builds one release file with CPack into a fresh folder, checks its name and its exact
-contents (the greeting, README, licence; nothing of the toolkit), unpacks it as a user
+contents (the greeting, README, licence, on Linux the desktop entry and its icon;
+nothing of the toolkit), unpacks it as a user
 would (dpkg -x for the .deb) and checks the unpacked greeting with the given commands
 (separated by --and), in which {program} stands for the unpacked program (also passed
 as SPLASH_E2E_BINARY).
@@ -8,6 +9,7 @@ Usage: release_test.py --config CPackConfig.cmake --generator DEB|TGZ|ZIP --vers
        --source DIR --work DIR -- command... [--and command...]"""
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -22,6 +24,7 @@ LAYOUTS = {
         "top": "",
         "program": "usr/bin/splash",
         "files": ["usr/bin/splash", "usr/share/applications/splash.desktop",
+                  "usr/share/icons/hicolor/32x32/apps/splash.png",
                   f"usr/share/doc/{DEB_NAME}/README.md", f"usr/share/doc/{DEB_NAME}/LICENSE",
                   f"usr/share/doc/{DEB_NAME}/copyright"],
     },
@@ -30,14 +33,15 @@ LAYOUTS = {
         "top": "splash-{version}-Linux-x86_64",
         "program": "bin/splash",
         "files": ["bin/splash", "share/applications/splash.desktop",
+                  "share/icons/hicolor/32x32/apps/splash.png",
                   f"share/doc/{DEB_NAME}/README.md", f"share/doc/{DEB_NAME}/LICENSE",
                   f"share/doc/{DEB_NAME}/copyright"],
     },
     "ZIP": {
         "file": "splash-{version}-win32.zip",
         "top": "splash-{version}-win32",
-        "program": "splash.exe",
-        "files": ["splash.exe", "README.md", "LICENSE"],
+        "program": "bin/splash.exe",
+        "files": ["bin/splash.exe", "README.md", "LICENSE"],
     },
 }
 
@@ -71,7 +75,7 @@ def files_under(root):
 
 def check_deb_fields(path, version):
     fields = {}
-    for name in ("Package", "Version", "Depends", "Conflicts"):
+    for name in ("Package", "Version", "Depends", "Conflicts", "Maintainer"):
         fields[name] = run(["dpkg-deb", "-f", path, name], check=True, capture_output=True,
                            text=True).stdout.strip()
     problems = []
@@ -81,6 +85,8 @@ def check_deb_fields(path, version):
     for wanted in ("libsdl2-2.0-0", "libpng16-16"):
         if not any(d.startswith(wanted) for d in depends):
             problems.append(f"Depends {fields['Depends']!r} does not name {wanted}")
+    if not re.fullmatch(r"[^<>]+ <[^<>@ ]+@[^<>@ ]+>", fields["Maintainer"]):
+        problems.append(f"Maintainer {fields['Maintainer']!r} has no address")
     if fields["Conflicts"] != "splash":
         problems.append(f"Conflicts {fields['Conflicts']!r}: Debian's own splash installs /usr/bin/splash too")
     return problems
@@ -132,8 +138,14 @@ def main():
     if desktop is not None:
         with open(os.path.join(top, desktop)) as f:
             execs = [line.split("=", 1)[1].split()[0] for line in f if line.startswith("Exec=")]
+            f.seek(0)
+            icons = [line.split("=", 1)[1].strip() for line in f if line.startswith("Icon=")]
         if execs != [os.path.basename(layout["program"])]:
             problems.append(f"{desktop} starts {execs}, not the installed {layout['program']}")
+        installed_icons = [os.path.splitext(os.path.basename(f))[0] for f in contents if f.startswith(
+            os.path.join(os.path.dirname(os.path.dirname(desktop)), "icons") + "/")]
+        if len(icons) != 1 or icons[0] not in installed_icons:
+            problems.append(f"{desktop} shows the icon {icons}, not one of the installed {installed_icons}")
     for problem in problems:
         print("FAIL", problem)
     if problems:

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <random>
 
 #include "dib.h"
@@ -414,7 +418,8 @@ TEST_F(Converter, IconHoldsFourSizesWithTransparency) {
     logo.draw(Magick::DrawableRectangle(50, 0, 150, 100));
     const std::string in = Put("logo.png", fixtures::Encode(logo, "PNG")), out = dir + "/app.ico";
     std::string error;
-    ASSERT_TRUE(splashconv::ConvertIcon(in, out, &error)) << error;
+    splashconv::IconReport report;
+    ASSERT_TRUE(splashconv::ConvertIcon(in, out, {}, &report, &error)) << error;
     const Bytes ico = fixtures::ReadFile(out);
     ASSERT_EQ(Le16(ico, 0), 0);
     ASSERT_EQ(Le16(ico, 2), 1);
@@ -460,9 +465,10 @@ struct ProgramRun {
     std::string output;  // stdout and stderr together
 };
 
-ProgramRun RunConverter(const std::string &arguments) {
+// The converter run with these arguments, after an optional environment prefix.
+ProgramRun RunConverter(const std::string &arguments, const std::string &environment = "") {
     ProgramRun run;
-    FILE *pipe = popen((std::string(SPLASHCONV_PATH) + " " + arguments + " 2>&1").c_str(), "r");
+    FILE *pipe = popen((environment + std::string(SPLASHCONV_PATH) + " " + arguments + " 2>&1").c_str(), "r");
     if (pipe == nullptr) return run;
     char buffer[512];
     while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
@@ -564,6 +570,334 @@ TEST_F(Converter, DamagedSoundsConvertWhollyOrNotAtAll) {
             EXPECT_FALSE(wave.data.empty());
             EXPECT_GT(report.seconds, 0);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Every sound form ends as one the platform plays ---------------------------------
+
+// The amplitude of a frequency in the first channel of 16-bit frames (Goertzel), over the
+// steady first 80 % of the clip (the chord fades out at its end).
+double Amplitude(const std::vector<int16_t> &frames, int channels, uint32_t rate, double hz) {
+    const size_t n = frames.size() / channels * 8 / 10;
+    const double w = 2 * M_PI * hz / rate;
+    double re = 0, im = 0;
+    for (size_t i = 0; i < n; ++i) {
+        re += frames[i * channels] * std::cos(w * i);
+        im += frames[i * channels] * std::sin(w * i);
+    }
+    return 2 * std::hypot(re, im) / static_cast<double>(n);
+}
+
+// The converted file played through the layer's PlaySoundA, as 16-bit samples.
+bool Play(const Bytes &wave, winlayer::SoundFormat *format, std::vector<int16_t> *samples) {
+    winlayer::Reset();
+    winlayer::UseVirtualClock(true);
+    const BOOL played = PlaySoundA(reinterpret_cast<LPCSTR>(wave.data()), NULL, SND_MEMORY);
+    *format = winlayer::PlayedSoundFormat();
+    const std::vector<uint8_t> &raw = winlayer::PlayedSound();
+    samples->clear();
+    if (format->bits_per_sample == 8)
+        for (uint8_t b : raw) samples->push_back(static_cast<int16_t>((b - 128) * 256));
+    else
+        for (size_t i = 0; i + 1 < raw.size(); i += 2)
+            samples->push_back(static_cast<int16_t>(raw[i] | raw[i + 1] << 8));
+    winlayer::UseVirtualClock(false);
+    return played == TRUE;
+}
+
+// A PCM WAVE with its data chunk before its format chunk.
+Bytes DataBeforeFormat(const Bytes &wave) {
+    Bytes out(wave.begin(), wave.begin() + 12);
+    out.insert(out.end(), wave.begin() + 36, wave.end());         // "data" and its samples
+    out.insert(out.end(), wave.begin() + 12, wave.begin() + 36);  // "fmt " and its 16 bytes
+    return out;
+}
+
+// Each form the converter takes: played, it is at most 48 kHz, 8 or 16 bits, one or two
+// channels, as long as the source, and still carries the chord's 440 Hz at its level
+// (9000 in every source channel, so a mix-down keeps it too). Already playable WAVE
+// files come out byte for byte.
+TEST_F(Converter, EverySoundFormBecomesOneThePlatformPlays) {
+    constexpr double kSeconds = 0.4;
+    const auto chord = [](int rate, int channels) { return fixtures::Chord(rate, channels, kSeconds); };
+    const auto encode = [&](int rate, int channels, int format) {
+        return fixtures::SndfileEncode(chord(rate, channels), rate, channels, format);
+    };
+    const struct {
+        const char *name;
+        Bytes data;
+        bool kept;
+        uint32_t rate;
+        int channels;
+    } cases[] = {
+        {"8-bit mono PCM WAVE", encode(8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8), true, 8000, 1},
+        {"16-bit stereo PCM WAVE at 48 kHz", fixtures::PcmWave(chord(48000, 2), 48000, 2), true, 48000, 2},
+        {"24-bit PCM WAVE", encode(44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24), false, 44100, 2},
+        {"32-bit PCM WAVE", encode(22050, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_32), false, 22050, 1},
+        {"16-bit PCM WAVE at 96 kHz", fixtures::PcmWave(chord(96000, 2), 96000, 2), false, 48000, 2},
+        {"16-bit PCM WAVE at 384 kHz", fixtures::PcmWave(chord(384000, 1), 384000, 1), false, 48000, 1},
+        {"data before fmt", DataBeforeFormat(fixtures::PcmWave(chord(8000, 1), 8000, 1)), false, 8000, 1},
+        {"6-channel FLAC", encode(48000, 6, SF_FORMAT_FLAC | SF_FORMAT_PCM_16), false, 48000, 1},
+        {"3-channel PCM WAVE", encode(16000, 3, SF_FORMAT_WAV | SF_FORMAT_PCM_16), false, 16000, 1},
+        {"6-channel 24-bit FLAC at 192 kHz", encode(192000, 6, SF_FORMAT_FLAC | SF_FORMAT_PCM_24), false, 48000, 1},
+        {"stereo Ogg Vorbis at 96 kHz", encode(96000, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS), false, 48000, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.empty());
+        const std::string in = Put("in.snd", c.data), out = dir + "/sound.wav";
+        splashconv::SoundReport report;
+        std::string error;
+        ASSERT_TRUE(splashconv::ConvertSound(in, out, &report, &error)) << error;
+        const Bytes wave = fixtures::ReadFile(out);
+        EXPECT_EQ(report.keptAsItIs, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(wave, c.data);
+        }
+        winlayer::SoundFormat format;
+        std::vector<int16_t> samples;
+        ASSERT_TRUE(Play(wave, &format, &samples));
+        EXPECT_EQ(format.samples_per_second, c.rate);
+        EXPECT_EQ(format.channels, c.channels);
+        EXPECT_TRUE(format.bits_per_sample == 8 || format.bits_per_sample == 16);
+        const double seconds = static_cast<double>(samples.size()) / format.channels / format.samples_per_second;
+        EXPECT_NEAR(seconds, kSeconds, c.name[0] == 's' ? 0.03 : 0.001);  // Vorbis pads a little
+        EXPECT_NEAR(seconds, report.seconds, 1e-6);
+        EXPECT_NEAR(Amplitude(samples, format.channels, format.samples_per_second, 440), 9000, 9000 * 0.05);
+        // The format chunk comes first, as the platform's reader wants it.
+        EXPECT_EQ(std::memcmp(wave.data() + 12, "fmt ", 4), 0);
+    }
+}
+
+// One length limit for every form, decoded or kept; shapes nothing can play are refused
+// with the reason.
+TEST_F(Converter, SoundsPastTheLimitsAreRefusedWhateverTheirForm) {
+    const int over = splashconv::kMaxSoundSeconds + 1;
+    Bytes slow = fixtures::PcmWave(fixtures::Chord(8000, 1, 0.1), 8000, 1);
+    for (int at : {24, 28}) {  // 500 Hz: rate and bytes per second
+        const uint32_t value = at == 24 ? 500 : 1000;
+        for (int i = 0; i < 4; ++i) slow[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+    const struct {
+        const char *name;
+        Bytes data;
+        const char *why;
+    } cases[] = {
+        {"long PCM WAVE kept as it is", fixtures::PcmWave(std::vector<short>(1000 * over), 1000, 1), "10 minutes"},
+        {"long FLAC",
+         fixtures::SndfileEncode(std::vector<short>(1000 * over), 1000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
+         "10 minutes"},
+        {"long 24-bit WAVE",
+         fixtures::SndfileEncode(std::vector<short>(1000 * over), 1000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_24),
+         "10 minutes"},
+        {"a rate of 500 Hz", slow, "500 Hz"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = Put("long", c.data), out = dir + "/sound.wav";
+        splashconv::SoundReport report;
+        std::string error;
+        EXPECT_FALSE(splashconv::ConvertSound(in, out, &report, &error));
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_FALSE(fixtures::Exists(out));
+    }
+}
+
+// Debian's /etc/ImageMagick-6/policy.xml resource limits, in a folder of the test's own
+// that the converter is pointed at, whatever the machine's own policy says.
+std::string StockPolicy(const std::string &dir, const std::string &disk = "1GiB") {
+    const std::string folder = dir + "/policy";
+    std::filesystem::create_directories(folder);
+    const std::string xml =
+        "<policymap>\n"
+        "  <policy domain=\"resource\" name=\"memory\" value=\"256MiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"map\" value=\"512MiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"width\" value=\"16KP\"/>\n"
+        "  <policy domain=\"resource\" name=\"height\" value=\"16KP\"/>\n"
+        "  <policy domain=\"resource\" name=\"area\" value=\"128MP\"/>\n"
+        "  <policy domain=\"resource\" name=\"disk\" value=\"" +
+        disk + "\"/>\n</policymap>\n";
+    fixtures::WriteFile(folder + "/policy.xml", Bytes(xml.begin(), xml.end()));
+    return "MAGICK_CONFIGURE_PATH=" + folder + " ";
+}
+
+// The converter started with these arguments (and environment variables), signalled as
+// soon as a file of the folder satisfies `seen`; true when the signal ended it, false
+// when the run finished first.
+bool Interrupt(const std::vector<std::string> &arguments, const std::vector<std::string> &environment, int signal,
+               const std::function<bool(const std::string &name, pid_t child)> &seen, const std::string &folder) {
+    const pid_t child = fork();
+    if (child == 0) {
+        for (const std::string &e : environment) putenv(const_cast<char *>(e.c_str()));
+        std::vector<char *> argv = {const_cast<char *>("splashconv")};
+        for (const std::string &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(SPLASHCONV_PATH, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    for (bool sent = false; !sent;) {
+        for (const auto &entry : std::filesystem::directory_iterator(folder))
+            if (seen(entry.path().filename().string(), child)) sent = true;
+        if (sent) {
+            kill(child, signal);
+            waitpid(child, &status, 0);
+        } else if (waitpid(child, &status, WNOHANG) == child) {
+            break;
+        }
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
+std::vector<std::string> Names(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// SIGINT, SIGTERM and SIGHUP while the output is being written, and while a large
+// picture's pixel cache is on disk: the process ends by the signal and leaves neither
+// its temporary output nor the cache. A run that finishes before it is caught is tried
+// again.
+TEST_F(Converter, AnInterruptedConversionLeavesNoFile) {
+    const std::string in = Put("in.wav", fixtures::PcmWave(std::vector<short>(48000 * 2 * 240), 48000, 2));
+    const std::string big = dir + "/big.png";
+    ASSERT_TRUE(fixtures::WriteLargePng(big, 8192, 8192, false));
+    const std::string work = dir + "/out";
+    std::filesystem::create_directories(work);
+    const auto part = [](const std::string &name, pid_t child) {
+        return name == "sound.wav.part-" + std::to_string(child);
+    };
+    const auto cache = [](const std::string &name, pid_t) { return name.rfind("magick-", 0) == 0; };
+    const std::string policyFolder = dir + "/policy";
+    StockPolicy(dir);
+    const struct {
+        const char *name;
+        std::vector<std::string> arguments;
+        std::function<bool(const std::string &, pid_t)> seen;
+        int signal;
+    } cases[] = {
+        {"sound, SIGINT", {"sound", in, work + "/sound.wav"}, part, SIGINT},
+        {"sound, SIGTERM", {"sound", in, work + "/sound.wav"}, part, SIGTERM},
+        {"sound, SIGHUP", {"sound", in, work + "/sound.wav"}, part, SIGHUP},
+        {"picture's disk cache, SIGTERM", {"picture", big, work + "/picture.bmp"}, cache, SIGTERM},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt)
+            caught = Interrupt(c.arguments, {"MAGICK_CONFIGURE_PATH=" + policyFolder}, c.signal, c.seen, work);
+        EXPECT_TRUE(caught) << "no run was caught at work";
+        EXPECT_EQ(Names(work), std::vector<std::string>{});
+    }
+}
+
+// ---- Large images under a stock ImageMagick policy ----------------------------------
+
+// A 64-megapixel picture and a 4096 x 4096 icon source convert, each way of fitting;
+// a grey 16-megapixel PNG too. Without a disk cache the 64 megapixels cannot fit in the
+// policy's memory, and the refusal names the limits and what to do; sizes beyond the
+// converter's or the policy's limits are refused from the header, naming the limit.
+TEST_F(Converter, LargeImagesConvertUnderTheStockPolicy) {
+    const std::string big = dir + "/big.png", icon = dir + "/icon.png", grey = dir + "/grey.png";
+    ASSERT_TRUE(fixtures::WriteLargePng(big, 8192, 8192, false));
+    ASSERT_TRUE(fixtures::WriteLargePng(icon, 4096, 4096, false));
+    ASSERT_TRUE(fixtures::WriteLargePng(grey, 4000, 4000, true));
+    const std::string policy = StockPolicy(dir);
+    for (const char *fit : {"crop", "pad"}) {
+        SCOPED_TRACE(fit);
+        ProgramRun run = RunConverter("picture " + big + " " + dir + "/out.bmp --fit " + std::string(fit), policy);
+        EXPECT_EQ(run.status, 0) << run.output;
+        run = RunConverter("icon " + icon + " " + dir + "/out.ico --fit " + std::string(fit), policy);
+        EXPECT_EQ(run.status, 0) << run.output;
+    }
+    EXPECT_EQ(RunConverter("picture " + grey + " " + dir + "/grey.bmp", policy).status, 0);
+    // The padded picture shows the big image's gradient in its middle row (red and blue
+    // meet there, green is that of the middle column) and the background above it.
+    splashconv::Rgb shown;
+    ASSERT_TRUE(ShownPixels(dir + "/out.bmp", &shown));
+    EXPECT_TRUE(Near(At(shown, shown.width / 2, shown.height / 2), 0x73827D, 24))
+        << std::hex << At(shown, shown.width / 2, shown.height / 2);
+    EXPECT_EQ(At(shown, shown.width / 2, 2), 0x000000u);
+
+    ProgramRun run = RunConverter("picture " + big + " " + dir + "/none.bmp", StockPolicy(dir, "0"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("policy.xml"), std::string::npos) << run.output;
+    EXPECT_FALSE(fixtures::Exists(dir + "/none.bmp"));
+
+    const std::string wide = dir + "/wide.png", huge = dir + "/huge.png";
+    fixtures::WriteFile(wide, fixtures::PngHeaderOnly(16200, 64));
+    fixtures::WriteFile(huge, fixtures::PngHeaderOnly(16384, 16384));
+    run = RunConverter("picture " + wide + " " + dir + "/none.bmp", StockPolicy(dir));
+    EXPECT_NE(run.output.find("16200 x 64 pixels; ImageMagick's policy"), std::string::npos) << run.output;
+    run = RunConverter("icon " + huge + " " + dir + "/none.ico", StockPolicy(dir));
+    EXPECT_NE(run.output.find("64 megapixels"), std::string::npos) << run.output;
+    EXPECT_FALSE(fixtures::Exists(dir + "/none.bmp"));
+    EXPECT_FALSE(fixtures::Exists(dir + "/none.ico"));
+    // The disk caches went where they were put, and went.
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind("magick-", 0), std::string::npos) << entry.path();
+}
+
+// ---- The icon's fit and its smallest size ---------------------------------------------
+
+// The alpha of the 256-pixel image (stored as PNG) at a point.
+double IconAlpha(const Bytes &ico, int x, int y) {
+    const size_t entry = 6 + 16 * 3;
+    const uint32_t size = Le32(ico, entry + 8), offset = Le32(ico, entry + 12);
+    Magick::Image png(Magick::Blob(ico.data() + offset, size));
+    float rgba[4];
+    png.write(x, y, 1, 1, "RGBA", Magick::FloatPixel, rgba);
+    return rgba[3];
+}
+
+// Pad keeps a wide source whole, with transparency above and below; crop fills the square
+// with its middle. A fine texture is flagged at 16 pixels, a bold shape is not.
+TEST_F(Converter, IconCropsOrPadsAndWarnsWhenTheSmallestSizeLosesItsDetail) {
+    Magick::Image wide(Magick::Geometry(600, 200), Magick::Color("#3070C0"));
+    const std::string in = Put("wide.png", fixtures::Encode(wide, "PNG"));
+    for (splashconv::Fit fit : {splashconv::Fit::Pad, splashconv::Fit::Crop}) {
+        const std::string out = dir + "/out.ico";
+        splashconv::IconReport report;
+        std::string error;
+        ASSERT_TRUE(splashconv::ConvertIcon(in, out, {fit}, &report, &error)) << error;
+        const Bytes ico = fixtures::ReadFile(out);
+        EXPECT_EQ(IconAlpha(ico, 128, 128), 1.0);
+        EXPECT_EQ(IconAlpha(ico, 128, 5), fit == splashconv::Fit::Pad ? 0.0 : 1.0);
+    }
+
+    // A checkerboard of 4-pixel squares, a bold disc on white, the photograph-like fixture.
+    std::vector<uint8_t> squares(1024 * 1024);
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x) squares[y * 1024 + x] = (x / 4 + y / 4) % 2 ? 0 : 255;
+    Magick::Image checks(1024, 1024, "I", Magick::CharPixel, squares.data());
+    Magick::Image noise(Magick::Geometry(1200, 400), Magick::Color("gray"));
+    noise.addNoise(Magick::ImpulseNoise);
+    noise.addNoise(Magick::GaussianNoise);
+    Magick::Image disc(Magick::Geometry(512, 512), Magick::Color("white"));
+    disc.fillColor("#C0302A");
+    disc.draw(Magick::DrawableCircle(256, 256, 256, 60));
+    const struct {
+        const char *name;
+        Magick::Image image;
+        bool lost;
+    } cases[] = {{"fine checkerboard", checks, true},
+                 {"wide fine noise", noise, true},
+                 {"bold disc", disc, false},
+                 {"photograph", fixtures::Photo(800, 600), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = Put("source.png", fixtures::Encode(c.image, "PNG"));
+        splashconv::IconReport report;
+        std::string error;
+        ASSERT_TRUE(splashconv::ConvertIcon(source, dir + "/out.ico", {}, &report, &error)) << error;
+        EXPECT_EQ(report.smallDetailLost, c.lost) << report.smallSpread;
+        std::printf("%s: spread %.3f at 16 pixels, %.3f at 256\n", c.name, report.smallSpread, report.largeSpread);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <sndfile.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +43,68 @@ Bytes Encode(Magick::Image image, const std::string &format) {
 
 static void Put32Be(Bytes *b, uint32_t v) {
     for (int i = 3; i >= 0; --i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+static void PngChunk(std::ofstream &out, const char *type, const Bytes &data) {
+    Bytes chunk(type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    Bytes length;
+    Put32Be(&length, static_cast<uint32_t>(data.size()));
+    Bytes crc;
+    Put32Be(&crc, static_cast<uint32_t>(crc32(0, chunk.data(), static_cast<uInt>(chunk.size()))));
+    for (const Bytes *b : {&length, &chunk, &crc})
+        out.write(reinterpret_cast<const char *>(b->data()), static_cast<std::streamsize>(b->size()));
+}
+
+bool WriteLargePng(const std::string &path, int width, int height, bool gray) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const char signature[] = "\x89PNG\r\n\x1a\n";
+    out.write(signature, 8);
+    Bytes header;
+    Put32Be(&header, static_cast<uint32_t>(width));
+    Put32Be(&header, static_cast<uint32_t>(height));
+    header.insert(header.end(), {8, static_cast<uint8_t>(gray ? 0 : 2), 0, 0, 0});
+    PngChunk(out, "IHDR", header);
+
+    const int channels = gray ? 1 : 3;
+    z_stream z = {};
+    deflateInit(&z, 1);
+    Bytes row(1 + static_cast<size_t>(width) * channels), packed(1 << 20);
+    for (int y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        if (!last) {
+            row[0] = 0;  // no filter
+            const double v = static_cast<double>(y) / height;
+            for (int x = 0; x < width; ++x) {
+                const double u = static_cast<double>(x) / width;
+                // Texture at a few pixels' period, so that a shrunk image keeps some of it.
+                const int texture = ((x * 7 + y * 3) % 23) - 11;
+                const int r = static_cast<int>(40 + 150 * v) + texture, g = static_cast<int>(90 + 80 * u) - texture;
+                const int b = static_cast<int>(200 - 150 * v) + texture / 2;
+                uint8_t *p = &row[1 + static_cast<size_t>(x) * channels];
+                if (gray) {
+                    p[0] = static_cast<uint8_t>(std::clamp((r * 3 + g * 6 + b) / 10, 0, 255));
+                } else {
+                    p[0] = static_cast<uint8_t>(std::clamp(r, 0, 255));
+                    p[1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
+                    p[2] = static_cast<uint8_t>(std::clamp(b, 0, 255));
+                }
+            }
+            z.next_in = row.data();
+            z.avail_in = static_cast<uInt>(row.size());
+        }
+        do {
+            z.next_out = packed.data();
+            z.avail_out = static_cast<uInt>(packed.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            const size_t produced = packed.size() - z.avail_out;
+            if (produced > 0) PngChunk(out, "IDAT", Bytes(packed.begin(), packed.begin() + produced));
+        } while (z.avail_out == 0 || (last && z.avail_in > 0));
+    }
+    deflateEnd(&z);
+    PngChunk(out, "IEND", {});
+    out.close();
+    return static_cast<bool>(out);
 }
 
 Bytes PngHeaderOnly(uint32_t width, uint32_t height) {

@@ -34,6 +34,17 @@ struct PictureReport {
     int colors = 0;  // distinct colours after quantisation
 };
 
+struct IconOptions {
+    Fit fit = Fit::Pad;  // the whole image by default, as a logo wants
+};
+
+// What the icon job saw of its smallest size.
+struct IconReport {
+    double smallSpread = 0;  // the 16-pixel icon's brightness spread (standard deviation, 0..0.5)
+    double largeSpread = 0;  // the same of the 256-pixel icon
+    bool smallDetailLost = false;
+};
+
 // What the sound job wrote.
 struct SoundReport {
     bool keptAsItIs = false;
@@ -45,6 +56,8 @@ struct SoundReport {
 
 // Longer sounds still convert, with a warning: the greeting stays up as long as its sound.
 constexpr double kLongSoundSeconds = 15.0;
+// The one length limit for every sound form: past it the file is surely the wrong one.
+constexpr int kMaxSoundSeconds = 600;
 
 // The whole input file, bounded; false with the reason when it cannot be read.
 bool ReadInput(const std::string &path, Bytes *data, std::string *error);
@@ -56,14 +69,23 @@ bool FitPicture(const Bytes &input, const PictureOptions &options, Rgb *out, std
 bool ConvertPicture(const std::string &input, const std::string &output, const PictureOptions &options,
                     PictureReport *report, std::string *error);
 bool ConvertSound(const std::string &input, const std::string &output, SoundReport *report, std::string *error);
-bool ConvertIcon(const std::string &input, const std::string &output, std::string *error);
+bool ConvertIcon(const std::string &input, const std::string &output, const IconOptions &options, IconReport *report,
+                 std::string *error);
+
+// The largest image of an icon file as PNG, for a desktop entry; its side in pixels.
+bool IconToPng(const std::string &input, const std::string &output, int *side, std::string *error);
 
 // Image files the picture and icon jobs accept, told by their first bytes: the decoder's
 // format name, or empty for anything else.
 std::string SniffImageFormat(const Bytes &data);
 
+// Has SIGINT, SIGTERM and SIGHUP run this too before the process ends (an
+// async-signal-safe removal of a library's temporary files).
+void AlsoOnSignal(void (*cleanup)());
+
 // Writes the file under a temporary name beside the target and renames it into place,
-// so a failure never leaves a half-written output.
+// so a failure never leaves a half-written output; SIGINT, SIGTERM and SIGHUP during the
+// job remove the temporary file before the process ends.
 class OutputFile {
 public:
     explicit OutputFile(const std::string &path);

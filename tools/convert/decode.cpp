@@ -1,7 +1,14 @@
 // ImageMagick reads PNG, JPEG, GIF, BMP and WebP here. The bytes are handed over with
 // their format named, never a file name, so that nothing in a name (a coder prefix, a
-// frame range) steers the decoder, and resource limits refuse gigantic sizes early.
+// frame range) steers the decoder. The stated size limits are checked on the header
+// before any pixel is decoded, and the pixel cache may spill to disk in the job's own
+// folder, since a stock ImageMagick policy holds far less memory than 64 megapixels take.
 #include "decode.h"
+
+#include <cstring>
+
+#include <magick/registry.h>
+#include <magick/resource_.h>
 
 namespace splashconv {
 
@@ -9,24 +16,132 @@ namespace {
 
 constexpr size_t kMaxSide = 16384;
 constexpr MagickCore::MagickSizeType kMaxPixels = 64ull << 20;
+// A 16-bit ImageMagick keeps 8 bytes a pixel (and 2 more for a colour-mapped image).
+constexpr MagickCore::MagickSizeType kCacheBytesPerPixel = 10;
+// The decoded image, one working copy as large (an image turned upright) and the small
+// resized ones: what a job holds at once, in pixel caches.
+constexpr MagickCore::MagickSizeType kCachesPerImage = 2;
+constexpr MagickCore::MagickSizeType kSmallCaches = 64ull << 20;
+
+std::string MiB(MagickCore::MagickSizeType bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
 
 void StartMagick() {
     static const bool started = [] {
         Magick::InitializeMagick(nullptr);
+        // Magick++ leaves signals alone; the disk caches are removed on one all the same.
+        AlsoOnSignal(MagickCore::AsynchronousResourceComponentTerminus);
         Magick::ResourceLimits::width(kMaxSide);
         Magick::ResourceLimits::height(kMaxSide);
         Magick::ResourceLimits::area(kMaxPixels);
-        Magick::ResourceLimits::memory(2048ull << 20);
-        Magick::ResourceLimits::map(2048ull << 20);
-        Magick::ResourceLimits::disk(0);
         return true;
     }();
     (void)started;
 }
 
+// Room for this image's caches: memory and map as large as it needs, the rest on disk.
+// The system's policy file may cap each; ImageMagick keeps the lower value.
+void SizeResources(uint64_t columns, uint64_t rows, const std::string &scratch) {
+    const MagickCore::MagickSizeType need = columns * rows * kCacheBytesPerPixel * kCachesPerImage + kSmallCaches;
+    Magick::ResourceLimits::memory(need);
+    Magick::ResourceLimits::map(need);
+    Magick::ResourceLimits::disk(need);
+    MagickCore::ExceptionInfo *exception = MagickCore::AcquireExceptionInfo();
+    MagickCore::SetImageRegistry(MagickCore::StringRegistryType, "temporary-path", scratch.c_str(), exception);
+    MagickCore::DestroyExceptionInfo(exception);
+}
+
+uint32_t Be16(const Bytes &b, size_t at) { return uint32_t{b[at]} << 8 | b[at + 1]; }
+uint32_t Le16(const Bytes &b, size_t at) { return uint32_t{b[at + 1]} << 8 | b[at]; }
+uint32_t Le24(const Bytes &b, size_t at) { return Le16(b, at) | uint32_t{b[at + 2]} << 16; }
+uint32_t Be32(const Bytes &b, size_t at) { return Be16(b, at) << 16 | Be16(b, at + 2); }
+uint32_t Le32(const Bytes &b, size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
+
+// The size an image's header states, read here rather than by the decoder, which refuses
+// a size beyond its policy without saying which: false when the header does not say.
+bool HeaderSize(const Bytes &b, const std::string &format, uint64_t *width, uint64_t *height) {
+    if (format == "PNG" && b.size() >= 24) {
+        *width = Be32(b, 16), *height = Be32(b, 20);
+    } else if (format == "GIF" && b.size() >= 10) {
+        *width = Le16(b, 6), *height = Le16(b, 8);
+    } else if (format == "BMP" && b.size() >= 26) {
+        const bool core = Le32(b, 14) == 12;
+        *width = core ? Le16(b, 18) : Le32(b, 18);
+        const int32_t h = static_cast<int32_t>(core ? Le16(b, 20) : Le32(b, 22));
+        *height = h < 0 ? -static_cast<int64_t>(h) : h;
+    } else if (format == "WEBP" && b.size() >= 30 && std::memcmp(&b[12], "VP8 ", 4) == 0) {
+        *width = Le16(b, 26) & 0x3FFF, *height = Le16(b, 28) & 0x3FFF;
+    } else if (format == "WEBP" && b.size() >= 25 && std::memcmp(&b[12], "VP8L", 4) == 0) {
+        const uint32_t bits = Le32(b, 21);
+        *width = (bits & 0x3FFF) + 1, *height = ((bits >> 14) & 0x3FFF) + 1;
+    } else if (format == "WEBP" && b.size() >= 30 && std::memcmp(&b[12], "VP8X", 4) == 0) {
+        *width = Le24(b, 24) + 1, *height = Le24(b, 27) + 1;
+    } else if (format == "JPEG") {
+        // The markers up to the first start of frame (SOF0 to SOF15 but DHT, JPG and DAC).
+        for (size_t at = 2; at + 9 <= b.size();) {
+            if (b[at] != 0xFF) return false;
+            const uint8_t marker = b[at + 1];
+            if (marker == 0xFF) {
+                ++at;
+                continue;
+            }
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                *height = Be16(b, at + 5), *width = Be16(b, at + 7);
+                return true;
+            }
+            if (marker == 0xD9 || marker == 0xDA) return false;
+            at += 2 + Be16(b, at + 2);
+        }
+        return false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A size beyond the converter's limits, or beyond the lower ones of the machine's policy,
+// refused with both named.
+bool CheckSize(const Bytes &input, const std::string &format, std::string *error) {
+    uint64_t width = 0, height = 0;
+    if (!HeaderSize(input, format, &width, &height)) return true;  // the decoder will tell
+    const std::string size = "the image is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
+        *error = size +
+                 "; the converter takes at most 16384 a side and 64 megapixels (67,108,864 pixels): scale it down "
+                 "first (the greeting shows 192 x 560, the icon 256 x 256)";
+        return false;
+    }
+    const uint64_t policyWidth = Magick::ResourceLimits::width(), policyHeight = Magick::ResourceLimits::height();
+    if (width > policyWidth || height > policyHeight) {
+        *error = size +
+                 "; ImageMagick's policy on this machine (policy.xml, resources \"width\" and \"height\") "
+                 "allows at most " +
+                 std::to_string(policyWidth) + " x " + std::to_string(policyHeight) +
+                 ": raise those there or scale the image down first";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-bool DecodeImage(const Bytes &input, Magick::Image *image, std::string *error) {
+std::string ScratchFolder(const std::string &output) {
+    const size_t slash = output.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
+}
+
+std::string MagickFailure(const Magick::Exception &e) {
+    const std::string what = e.what();
+    if (what.find("cache resources exhausted") == std::string::npos &&
+        what.find("memory allocation failed") == std::string::npos)
+        return what;
+    return what + " (ImageMagick may use " + MiB(Magick::ResourceLimits::memory()) + " of memory, " +
+           MiB(Magick::ResourceLimits::map()) + " of map and " + MiB(Magick::ResourceLimits::disk()) +
+           " of disk in the output's folder: free disk space there, raise the \"disk\" resource in its "
+           "policy.xml, or scale the image down)";
+}
+
+bool DecodeImage(const Bytes &input, int atLeast, const std::string &scratch, Magick::Image *image,
+                 std::string *error) {
     StartMagick();
     const std::string format = SniffImageFormat(input);
     if (format.empty()) {
@@ -35,8 +150,19 @@ bool DecodeImage(const Bytes &input, Magick::Image *image, std::string *error) {
     }
     try {
         const Magick::Blob blob(input.data(), input.size());
+        if (!CheckSize(input, format, error)) return false;
+        uint64_t columns = 1, rows = 1;
+        HeaderSize(input, format, &columns, &rows);
+        SizeResources(std::max<uint64_t>(columns, 1), std::max<uint64_t>(rows, 1), scratch);
+
         image->subRange(1);  // an animation gives its first frame
         image->magick(format);
+        if (format == "JPEG" && atLeast > 0) {
+            // libjpeg scales by 1/2, 1/4 or 1/8 while decoding, keeping at least this size.
+            const std::string size = std::to_string(atLeast) + "x" + std::to_string(atLeast);
+            image->defineValue("jpeg", "size", size);
+            image->size(Magick::Geometry(size));
+        }
         try {
             image->read(blob);
         } catch (const Magick::WarningCorruptImage &e) {
@@ -56,7 +182,7 @@ bool DecodeImage(const Bytes &input, Magick::Image *image, std::string *error) {
         image->autoOrient();
         image->colorSpace(Magick::sRGBColorspace);
     } catch (const Magick::Exception &e) {
-        *error = "cannot decode the " + format + " image: " + e.what();
+        *error = "cannot decode the " + format + " image: " + MagickFailure(e);
         return false;
     }
     return true;

@@ -1,9 +1,11 @@
 // Reading a user's file whole and within a bound, telling the accepted image formats by
 // their signatures, and writing outputs through a temporary file and a rename.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "convert.h"
@@ -32,7 +34,63 @@ const Signature kSignatures[] = {
     {"WEBP", 8, "WEBP", 4},  // after "RIFF" and a chunk size
 };
 
+// The temporary file being written, for the signal handler: a fixed buffer, since the
+// handler may only call async-signal-safe functions (unlink, signal, raise).
+char g_pending[4096];
+volatile sig_atomic_t g_havePending = 0;
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// What was installed before, ImageMagick's own handler among them: it removes the
+// library's disk caches, so it still runs.
+struct sigaction g_previous[3];
+
+void (*volatile g_cleanup)() = nullptr;
+
+void RemovePendingAndDie(int signal) {
+    if (g_havePending) unlink(g_pending);
+    if (g_cleanup != nullptr) g_cleanup();
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        if (kSignals[i] != signal) continue;
+        const auto handler = g_previous[i].sa_handler;
+        if ((g_previous[i].sa_flags & SA_SIGINFO) == 0 && handler != SIG_DFL && handler != SIG_IGN) handler(signal);
+    }
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+void WatchSignals() {
+    static const bool installed = [] {
+        for (size_t i = 0; i < std::size(kSignals); ++i) {
+            struct sigaction action = {};
+            action.sa_handler = RemovePendingAndDie;
+            sigemptyset(&action.sa_mask);
+            sigaction(kSignals[i], &action, &g_previous[i]);
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+// Signals are held while the name changes, so the handler sees a whole one or none.
+void SetPending(const std::string *path) {
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int s : kSignals) sigaddset(&block, s);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    g_havePending = 0;
+    if (path != nullptr && path->size() < sizeof g_pending) {
+        std::memcpy(g_pending, path->c_str(), path->size() + 1);
+        g_havePending = 1;
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 }  // namespace
+
+void AlsoOnSignal(void (*cleanup)()) {
+    WatchSignals();
+    g_cleanup = cleanup;
+}
 
 bool ReadInput(const std::string &path, Bytes *data, std::string *error) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -72,9 +130,13 @@ std::string SniffImageFormat(const Bytes &data) {
     return "";
 }
 
-OutputFile::OutputFile(const std::string &path) : path_(path), temporary_(path + ".part-" + std::to_string(getpid())) {}
+OutputFile::OutputFile(const std::string &path) : path_(path), temporary_(path + ".part-" + std::to_string(getpid())) {
+    WatchSignals();
+    SetPending(&temporary_);
+}
 
 OutputFile::~OutputFile() {
+    SetPending(nullptr);
     if (!committed_) std::remove(temporary_.c_str());
 }
 
@@ -99,6 +161,7 @@ bool OutputFile::Commit(std::string *error) {
         return false;
     }
     committed_ = true;
+    SetPending(nullptr);
     return true;
 }
 

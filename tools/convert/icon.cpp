@@ -1,6 +1,11 @@
-// The program's icon: the user's image fitted into squares of 16, 32 and 48 pixels
-// (32-bit colour with an AND mask, as every Windows version reads them) and 256 pixels
-// (PNG, as Windows Vista and later read the large size), in one .ico file.
+// The program's icon: the user's image cropped or padded to a square of 256 pixels once,
+// and from that squares of 16, 32 and 48 pixels (32-bit colour with an AND mask, as every
+// Windows version reads them) and the 256 pixels (PNG, as Windows Vista and later read
+// the large size), in one .ico file.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "decode.h"
 
 namespace splashconv {
@@ -10,6 +15,11 @@ namespace {
 constexpr int kSizes[] = {16, 32, 48, 256};
 constexpr int kPngFrom = 256;  // this size and up are stored as PNG
 constexpr size_t kDirectoryEntry = 16;
+// Below this share of the 256-pixel image's brightness spread, the 16-pixel icon has lost
+// most of what it showed: fine detail averaged into a flat square. Measured (the icon
+// test's cases): a bold disc keeps 0.96 of its spread at 16 pixels, a smooth photograph
+// 0.98; a checkerboard of 4-pixel squares keeps nothing, fine noise 0.14.
+constexpr double kLowSpread = 0.35;
 
 void Put32(Bytes *b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -19,15 +29,54 @@ void Put16(Bytes *b, uint16_t v) {
     b->push_back(static_cast<uint8_t>(v >> 8));
 }
 
-// The image scaled to fit the square, centred on transparency.
-Magick::Image Square(const Magick::Image &source, int side) {
-    Magick::Image image = source;
-    image.alphaChannel(Magick::SetAlphaChannel);
-    image.filterType(Magick::LanczosFilter);
-    image.resize(Magick::Geometry(side, side));
-    image.backgroundColor(Magick::Color("transparent"));
-    image.extent(Magick::Geometry(side, side), Magick::CenterGravity);
+// The largest size, from the full image: the one resample of the input.
+Magick::Image Master(Magick::Image source, Fit fit) {
+    const int side = kSizes[std::size(kSizes) - 1];
+    source.filterType(Magick::LanczosFilter);
+    if (fit == Fit::Crop) {
+        // The shorter side brought to the square's, then the middle cut from the small image.
+        const double scale = static_cast<double>(side) / std::min(source.columns(), source.rows());
+        const size_t w = std::max<size_t>(side, std::lround(source.columns() * scale));
+        const size_t h = std::max<size_t>(side, std::lround(source.rows() * scale));
+        Magick::Geometry size(w, h);
+        size.aspect(true);
+        source.resize(size);
+        source.crop(Magick::Geometry(side, side, (w - side) / 2, (h - side) / 2));
+        source.repage();
+    } else {
+        source.resize(Magick::Geometry(side, side));
+    }
+    source.alphaChannel(Magick::SetAlphaChannel);
+    source.backgroundColor(Magick::Color("transparent"));
+    source.extent(Magick::Geometry(side, side), Magick::CenterGravity);
+    return source;
+}
+
+Magick::Image Square(const Magick::Image &master, int side) {
+    Magick::Image image = master;
+    if (static_cast<int>(image.columns()) != side) {
+        image.filterType(Magick::LanczosFilter);
+        image.resize(Magick::Geometry(side, side));
+    }
     return image;
+}
+
+// The spread of an image's brightness over a mid-grey backdrop (transparent parts count
+// as that grey): the standard deviation of the luma, 0 for a flat square.
+double Spread(Magick::Image &image) {
+    const size_t w = image.columns(), h = image.rows();
+    std::vector<float> rgba(w * h * 4);
+    image.write(0, 0, w, h, "RGBA", Magick::FloatPixel, rgba.data());
+    double sum = 0, squares = 0;
+    for (size_t i = 0; i < w * h; ++i) {
+        const float *p = &rgba[i * 4];
+        const double luma = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+        const double shown = luma * p[3] + 0.5 * (1 - p[3]);
+        sum += shown;
+        squares += shown * shown;
+    }
+    const double n = static_cast<double>(w * h);
+    return std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)));
 }
 
 // BITMAPINFOHEADER with the doubled height of colour and mask, bottom-up BGRA rows,
@@ -68,20 +117,29 @@ Bytes PngImage(Magick::Image &image) {
 
 }  // namespace
 
-bool ConvertIcon(const std::string &input, const std::string &output, std::string *error) {
+bool ConvertIcon(const std::string &input, const std::string &output, const IconOptions &options, IconReport *report,
+                 std::string *error) {
     Bytes data;
     if (!ReadInput(input, &data, error)) return false;
     Magick::Image source;
-    if (!DecodeImage(data, &source, error)) return false;
+    // Twice the largest size keeps a reduced JPEG sharper than the result.
+    if (!DecodeImage(data, 2 * kSizes[std::size(kSizes) - 1], ScratchFolder(output), &source, error)) return false;
 
     std::vector<Bytes> images;
     try {
+        const Magick::Image master = Master(std::move(source), options.fit);
+        Magick::Image full = master;
+        report->largeSpread = Spread(full);
         for (int side : kSizes) {
-            Magick::Image square = Square(source, side);
+            Magick::Image square = Square(master, side);
+            if (side == kSizes[0]) {
+                report->smallSpread = Spread(square);
+                report->smallDetailLost = report->smallSpread < kLowSpread * report->largeSpread;
+            }
             images.push_back(side >= kPngFrom ? PngImage(square) : BitmapImage(square, side));
         }
     } catch (const Magick::Exception &e) {
-        *error = std::string("cannot scale the icon: ") + e.what();
+        *error = std::string("cannot scale the icon: ") + MagickFailure(e);
         return false;
     }
 
@@ -105,6 +163,64 @@ bool ConvertIcon(const std::string &input, const std::string &output, std::strin
     for (const Bytes &image : images) ico.insert(ico.end(), image.begin(), image.end());
     OutputFile file(output);
     return file.Write(ico, error) && file.Commit(error);
+}
+
+}  // namespace splashconv
+
+namespace splashconv {
+
+bool IconToPng(const std::string &input, const std::string &output, int *side, std::string *error) {
+    Bytes data;
+    if (!ReadInput(input, &data, error)) return false;
+    if (data.size() < 6 || data[0] != 0 || data[1] != 0 || data[2] != 1 || data[3] != 0) {
+        *error = "not an icon file";
+        return false;
+    }
+    // The largest entry of the directory (a side of 0 stands for 256).
+    const size_t count = data[4] | data[5] << 8;
+    size_t best = count;
+    int bestSide = 0;
+    for (size_t i = 0; i < count && 6 + kDirectoryEntry * (i + 1) <= data.size(); ++i) {
+        const int entrySide = data[6 + kDirectoryEntry * i] == 0 ? 256 : data[6 + kDirectoryEntry * i];
+        if (entrySide > bestSide) best = i, bestSide = entrySide;
+    }
+    if (best == count) {
+        *error = "the icon holds no image";
+        return false;
+    }
+    const uint8_t *entry = &data[6 + kDirectoryEntry * best];
+    const size_t size = entry[8] | entry[9] << 8 | entry[10] << 16 | size_t{entry[11]} << 24;
+    const size_t offset = entry[12] | entry[13] << 8 | entry[14] << 16 | size_t{entry[15]} << 24;
+    if (offset > data.size() || size > data.size() - offset) {
+        *error = "the icon's directory points past its end";
+        return false;
+    }
+    Bytes png;
+    if (size >= 8 && std::memcmp(&data[offset], "\x89PNG\r\n\x1a\n", 8) == 0) {
+        png.assign(data.begin() + offset, data.begin() + offset + size);  // stored as PNG already
+    } else {
+        // A bitmap entry: the decoder reads an icon file's first image, so the entry
+        // goes alone into a directory of one.
+        Bytes single(data.begin(), data.begin() + 6);
+        single[4] = 1, single[5] = 0;
+        single.insert(single.end(), entry, entry + kDirectoryEntry);
+        const uint32_t at = 6 + kDirectoryEntry;
+        for (int i = 0; i < 4; ++i) single[6 + 12 + i] = static_cast<uint8_t>(at >> (8 * i));
+        single.insert(single.end(), data.begin() + offset, data.begin() + offset + size);
+        try {
+            Magick::InitializeMagick(nullptr);
+            Magick::Image image;
+            image.magick("ICO");
+            image.read(Magick::Blob(single.data(), single.size()));
+            png = PngImage(image);
+        } catch (const Magick::Exception &e) {
+            *error = std::string("cannot read the icon: ") + e.what();
+            return false;
+        }
+    }
+    *side = bestSide;
+    OutputFile file(output);
+    return file.Write(png, error) && file.Commit(error);
 }
 
 }  // namespace splashconv

@@ -13,19 +13,28 @@ namespace {
 const char kUsage[] =
     "usage: splashconv picture IN OUT.bmp [--fit crop|pad] [--background RRGGBB] [--no-dither]\n"
     "       splashconv sound IN OUT.wav\n"
-    "       splashconv icon IN OUT.ico\n"
+    "       splashconv icon IN OUT.ico [--fit crop|pad]\n"
+    "       splashconv icon-png IN.ico OUT.png\n"
     "\n"
-    "picture  reads PNG, JPEG, GIF, BMP or WebP; crops (or pads with the background\n"
-    "         colour, default 000000) to the greeting window's shape, resamples to the\n"
-    "         192 x 560 picture resource (Lanczos), reduces to 256 colours with\n"
-    "         Floyd-Steinberg dithering and writes RLE8, or plain 8-bit when smaller.\n"
-    "         Transparent parts show the background colour.\n"
-    "sound    keeps a PCM WAVE file as it is; decodes FLAC, Ogg Vorbis, Opus, MP3 and\n"
-    "         other WAVE encodings to 16-bit PCM at the source's rate and channels.\n"
-    "         Prints the length (the greeting lasts as long) and warns above 15 s.\n"
-    "icon     writes 16, 32, 48 and 256-pixel images from any image 'picture' reads.\n"
+    "picture  reads PNG, JPEG, GIF, BMP or WebP of up to 16384 pixels a side and 64\n"
+    "         megapixels; crops (or pads with the background colour, default 000000) to\n"
+    "         the greeting window's shape, resamples to the 192 x 560 picture resource\n"
+    "         (Lanczos), reduces to 256 colours with Floyd-Steinberg dithering and writes\n"
+    "         RLE8, or plain 8-bit when smaller. Transparent parts show the background.\n"
+    "sound    writes PCM WAVE the greeting plays: 8 or 16 bits, one or two channels, at\n"
+    "         most 48000 Hz. Such a WAVE file is kept as it is; any other WAVE and FLAC,\n"
+    "         Ogg Vorbis, Opus and MP3 are decoded to 16-bit PCM, more than two channels\n"
+    "         mixed into one, rates above 48000 Hz resampled to 48000. At most 10 minutes,\n"
+    "         whatever the form. Prints the length (the greeting lasts as long) and warns\n"
+    "         above 15 s.\n"
+    "icon     writes 16, 32, 48 and 256-pixel images from any image 'picture' reads,\n"
+    "         the whole image padded with transparency (default) or its centre cropped\n"
+    "         to a square; warns when the 16-pixel icon keeps little of the detail.\n"
+    "icon-png writes the largest image of an icon file as PNG (the desktop entry's).\n"
     "\n"
-    "On failure it prints why, exits with 1 and leaves no output file.\n";
+    "Images beyond the memory of ImageMagick's policy spill to disk beside OUT.\n"
+    "On failure it prints why, exits with 1 and leaves no output file (also when\n"
+    "interrupted by SIGINT, SIGTERM or SIGHUP).\n";
 
 int Fail(const std::string &file, const std::string &why) {
     std::fprintf(stderr, "splashconv: %s: %s\n", file.c_str(), why.c_str());
@@ -84,10 +93,35 @@ int Sound(int argc, char **argv) {
 }
 
 int Icon(int argc, char **argv) {
-    if (argc != 4) return Usage("icon takes IN and OUT");
+    splashconv::IconOptions options;
+    for (int i = 4; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--fit" && i + 1 < argc) {
+            const std::string fit = argv[++i];
+            if (fit != "crop" && fit != "pad") return Usage("--fit takes crop or pad");
+            options.fit = fit == "crop" ? splashconv::Fit::Crop : splashconv::Fit::Pad;
+        } else {
+            return Usage(("unknown option " + option).c_str());
+        }
+    }
+    splashconv::IconReport report;
     std::string error;
-    if (!splashconv::ConvertIcon(argv[2], argv[3], &error)) return Fail(argv[2], error);
+    if (!splashconv::ConvertIcon(argv[2], argv[3], options, &report, &error)) return Fail(argv[2], error);
     std::printf("icon: %s, 16, 32, 48 and 256 pixels\n", argv[3]);
+    if (report.smallDetailLost)
+        std::fprintf(stderr,
+                     "splashconv: warning: %s: at 16 pixels the icon keeps little of its detail (brightness spread "
+                     "%.3f); a simpler picture or --fit %s may read better\n",
+                     argv[2], report.smallSpread, options.fit == splashconv::Fit::Pad ? "crop" : "pad");
+    return 0;
+}
+
+int IconPng(int argc, char **argv) {
+    if (argc != 4) return Usage("icon-png takes IN.ico and OUT.png");
+    int side = 0;
+    std::string error;
+    if (!splashconv::IconToPng(argv[2], argv[3], &side, &error)) return Fail(argv[2], error);
+    std::printf("icon-png: %s, %d pixels\n", argv[3], side);
     return 0;
 }
 
@@ -102,5 +136,6 @@ int main(int argc, char **argv) {
     if (job == "picture") return Picture(argc, argv);
     if (job == "sound") return Sound(argc, argv);
     if (job == "icon") return Icon(argc, argv);
+    if (job == "icon-png") return IconPng(argc, argv);
     return Usage(("unknown job " + job).c_str());
 }

@@ -4,7 +4,9 @@
 // Floyd-Steinberg dithering, and saved through the toolkit as RLE8 or plain 8-bit BMP,
 // whichever is smaller.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "decode.h"
@@ -26,34 +28,50 @@ Magick::ColorRGB ToColor(uint32_t rgb) {
     return Magick::ColorRGB(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
 }
 
-// Brings the image to the window's width-to-height ratio, keeping its centre.
+// Crop: the centre of the image at the window's width-to-height ratio, at the resource's
+// size. Pad: the whole image resampled to fit, then the background around it,
+// so that no padded full-size image is ever made. Transparency is flattened onto the
+// background after the resample, on the small image.
 void FitShape(Magick::Image *image, const PictureOptions &options) {
     const double w = static_cast<double>(image->columns()), h = static_cast<double>(image->rows());
     const bool tooWide = w > h * SPLASH_WIDTH_FACTOR;
+    image->filterType(Magick::LanczosFilter);
     if (options.fit == Fit::Crop) {
-        const size_t cw = tooWide ? std::max<size_t>(1, std::lround(h * SPLASH_WIDTH_FACTOR)) : image->columns();
-        const size_t ch = tooWide ? image->rows() : std::max<size_t>(1, std::lround(w / SPLASH_WIDTH_FACTOR));
-        image->crop(Magick::Geometry(cw, ch, (image->columns() - cw) / 2, (image->rows() - ch) / 2));
+        // Resampled whole at the scale that brings the kept middle to the resource's size,
+        // then cut: the full-size image is never copied.
+        const double cw = tooWide ? std::max(1.0, h * SPLASH_WIDTH_FACTOR) : w;
+        const double ch = tooWide ? h : std::max(1.0, w / SPLASH_WIDTH_FACTOR);
+        const size_t sw = std::max<size_t>(kWidth, std::lround(w * kWidth / cw));
+        const size_t sh = std::max<size_t>(kHeight, std::lround(h * kHeight / ch));
+        Magick::Geometry size(sw, sh);
+        size.aspect(true);
+        image->resize(size);
+        image->crop(Magick::Geometry(kWidth, kHeight, (sw - kWidth) / 2, (sh - kHeight) / 2));
         image->repage();
+        image->alphaChannel(Magick::RemoveAlphaChannel);
         return;
     }
-    const size_t pw = tooWide ? image->columns() : std::lround(h * SPLASH_WIDTH_FACTOR);
-    const size_t ph = tooWide ? std::lround(w / SPLASH_WIDTH_FACTOR) : image->rows();
-    image->extent(Magick::Geometry(pw, ph), ToColor(options.background), Magick::CenterGravity);
+    // The padded shape, then the scale that brings it to the resource's size.
+    const double pw = tooWide ? w : h * SPLASH_WIDTH_FACTOR;
+    const double ph = tooWide ? w / SPLASH_WIDTH_FACTOR : h;
+    const size_t sw = std::clamp<size_t>(std::lround(w * kWidth / pw), 1, kWidth);
+    const size_t sh = std::clamp<size_t>(std::lround(h * kHeight / ph), 1, kHeight);
+    Magick::Geometry size(sw, sh);
+    size.aspect(true);
+    image->resize(size);
+    image->alphaChannel(Magick::RemoveAlphaChannel);
+    image->extent(Magick::Geometry(kWidth, kHeight), ToColor(options.background), Magick::CenterGravity);
 }
 
-bool FitImage(const Bytes &input, const PictureOptions &options, Magick::Image *image, std::string *error) {
-    if (!DecodeImage(input, image, error)) return false;
+bool FitImage(const Bytes &input, const PictureOptions &options, const std::string &scratch, Magick::Image *image,
+              std::string *error) {
+    // Twice the resource's height on every side keeps a reduced JPEG sharper than the result.
+    if (!DecodeImage(input, 2 * kHeight, scratch, image, error)) return false;
     try {
         image->backgroundColor(ToColor(options.background));
-        image->alphaChannel(Magick::RemoveAlphaChannel);
         FitShape(image, options);
-        image->filterType(Magick::LanczosFilter);
-        Magick::Geometry size(kWidth, kHeight);
-        size.aspect(true);  // exactly this size: the shape was fitted above
-        image->resize(size);
     } catch (const Magick::Exception &e) {
-        *error = std::string("cannot resample the picture: ") + e.what();
+        *error = std::string("cannot resample the picture: ") + MagickFailure(e);
         return false;
     }
     return true;
@@ -232,7 +250,7 @@ void MarkAllColorsImportant(PackedDib dib) {
 
 bool FitPicture(const Bytes &input, const PictureOptions &options, Rgb *out, std::string *error) {
     Magick::Image image;
-    if (!FitImage(input, options, &image, error)) return false;
+    if (!FitImage(input, options, std::filesystem::temp_directory_path().string(), &image, error)) return false;
     try {
         *out = Export(image);
     } catch (const Magick::Exception &e) {
@@ -247,7 +265,7 @@ bool ConvertPicture(const std::string &input, const std::string &output, const P
     Bytes data;
     if (!ReadInput(input, &data, error)) return false;
     Magick::Image image;
-    if (!FitImage(data, options, &image, error)) return false;
+    if (!FitImage(data, options, ScratchFolder(output), &image, error)) return false;
     Indexed picture;
     if (!Quantise(image, options.dither, &picture, error)) return false;
 

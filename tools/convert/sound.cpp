@@ -1,8 +1,11 @@
-// The greeting's sound: a PCM WAVE file is kept byte for byte once its structure is
-// checked; anything else libsndfile reads (FLAC, Ogg Vorbis, Opus, MP3, other WAVE
-// encodings) is decoded to 16-bit PCM at the source's rate and channel count.
+// The greeting's sound, always in a form the platform plays: PCM of 8 or 16 bits, one or
+// two channels, at most 48 kHz, "fmt " before "data". A WAVE file already like that is
+// kept byte for byte; anything else libsndfile reads is decoded, mixed down, resampled.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include <samplerate.h>
 #include <sndfile.h>
 
 #include "convert.h"
@@ -12,9 +15,11 @@ namespace splashconv {
 namespace {
 
 constexpr uint16_t kFormatPcm = 1;
-// The greeting lasts as long as its sound; past this it is surely the wrong file.
-constexpr double kMaxSeconds = 600.0;
-constexpr int kMaxChannels = 8;
+constexpr uint32_t kMinRate = 1000;
+// Every Windows version's wave output takes 48 kHz; higher rates are resampled to it.
+constexpr uint32_t kMaxRate = 48000;
+// libsndfile's own ceiling for a channel count; more is a damaged header.
+constexpr int kMaxInputChannels = 1024;
 
 uint32_t Le32(const Bytes &b, size_t at) {
     return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
@@ -35,10 +40,16 @@ bool IsRiffWave(const Bytes &b) {
     return b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVE", 4) == 0;
 }
 
-enum class WaveCheck { Pcm, OtherEncoding, Broken };
+std::string LengthLimitText() {
+    return "the sound is longer than " + std::to_string(kMaxSoundSeconds / 60) + " minutes";
+}
 
-// Walks the chunks of a RIFF WAVE file. Pcm: a plain PCM format chunk and a non-empty
-// data chunk, all inside the file; OtherEncoding: a sound format libsndfile may decode.
+enum class WaveCheck { Playable, Decode, DataFirst, Broken };
+
+// Walks the chunks of a RIFF WAVE file. Playable: a PCM format the platform plays, then
+// a non-empty data chunk, all inside the file and within the length limit. Decode: a
+// sound libsndfile may read into such a form (another encoding or bit depth, more
+// channels, a higher rate, the chunks in another order).
 WaveCheck CheckWave(const Bytes &b, SoundReport *report, std::string *error) {
     const uint64_t riffEnd = uint64_t{Le32(b, 4)} + 8;
     if (riffEnd > b.size()) {
@@ -47,39 +58,51 @@ WaveCheck CheckWave(const Bytes &b, SoundReport *report, std::string *error) {
         return WaveCheck::Broken;
     }
     bool haveFormat = false;
-    uint64_t dataSize = 0;
-    bool haveData = false;
-    uint16_t tag = 0;
+    bool playable = false;
     for (uint64_t at = 12; at + 8 <= riffEnd;) {
         const uint32_t size = Le32(b, at + 4);
         if (at + 8 + size > riffEnd) {
             *error = "truncated WAVE file: a chunk runs past the end";
             return WaveCheck::Broken;
         }
-        if (std::memcmp(&b[at], "fmt ", 4) == 0) {
+        if (std::memcmp(&b[at], "fmt ", 4) == 0 && !haveFormat) {
             if (size < 16) {
                 *error = "the WAVE format chunk is too short";
                 return WaveCheck::Broken;
             }
-            tag = Le16(b, at + 8);
+            haveFormat = true;
+            const uint16_t tag = Le16(b, at + 8);
             report->channels = Le16(b, at + 10);
             report->rate = Le32(b, at + 12);
             const uint32_t bytesPerSecond = Le32(b, at + 16);
             const uint16_t blockAlign = Le16(b, at + 20);
             report->bits = Le16(b, at + 22);
-            haveFormat = true;
-            if (tag != kFormatPcm) return WaveCheck::OtherEncoding;
-            const bool sane = report->channels >= 1 && report->channels <= kMaxChannels && report->rate > 0 &&
-                              (report->bits == 8 || report->bits == 16 || report->bits == 24 || report->bits == 32) &&
-                              blockAlign == report->channels * report->bits / 8 &&
-                              bytesPerSecond == uint64_t{report->rate} * blockAlign;
-            if (!sane) {
+            if (tag != kFormatPcm) return WaveCheck::Decode;
+            const bool consistent = report->channels >= 1 && report->rate > 0 && report->bits > 0 &&
+                                    report->bits % 8 == 0 &&
+                                    blockAlign == uint32_t{report->channels} * report->bits / 8 &&
+                                    bytesPerSecond == uint64_t{report->rate} * blockAlign;
+            if (!consistent) {
                 *error = "the PCM format chunk is inconsistent (channels, rate, bits and block size disagree)";
                 return WaveCheck::Broken;
             }
+            playable = (report->bits == 8 || report->bits == 16) && report->channels <= 2 && report->rate >= kMinRate &&
+                       report->rate <= kMaxRate;
         } else if (std::memcmp(&b[at], "data", 4) == 0) {
-            haveData = true;
-            dataSize = size;
+            // The platform's reader (and libsndfile) want the format first.
+            if (!haveFormat) return WaveCheck::DataFirst;
+            if (!playable) return WaveCheck::Decode;
+            if (size == 0) {
+                *error = "the sound is empty (no samples in a data chunk)";
+                return WaveCheck::Broken;
+            }
+            report->seconds =
+                static_cast<double>(size) / (uint64_t{report->rate} * report->channels * report->bits / 8);
+            if (report->seconds > kMaxSoundSeconds) {
+                *error = LengthLimitText();
+                return WaveCheck::Broken;
+            }
+            return WaveCheck::Playable;
         }
         at += 8 + size + (size & 1);
     }
@@ -87,12 +110,33 @@ WaveCheck CheckWave(const Bytes &b, SoundReport *report, std::string *error) {
         *error = "the WAVE file has no format chunk";
         return WaveCheck::Broken;
     }
-    if (!haveData || dataSize == 0) {
-        *error = "the sound is empty (no samples in a data chunk)";
-        return WaveCheck::Broken;
+    *error = "the sound is empty (no data chunk)";
+    return WaveCheck::Broken;
+}
+
+// The file's first format chunk, then its first data chunk, and nothing else: the chunks
+// checked whole by CheckWave, which found the data first.
+Bytes FormatFirst(const Bytes &b) {
+    Bytes format, data;
+    const uint64_t riffEnd = uint64_t{Le32(b, 4)} + 8;
+    for (uint64_t at = 12; at + 8 <= riffEnd;) {
+        const uint32_t size = Le32(b, at + 4);
+        Bytes *into = std::memcmp(&b[at], "fmt ", 4) == 0   ? &format
+                      : std::memcmp(&b[at], "data", 4) == 0 ? &data
+                                                            : nullptr;
+        if (into != nullptr && into->empty()) {
+            into->assign(b.begin() + at, b.begin() + at + 8 + size);
+            if (size & 1) into->push_back(0);
+        }
+        at += 8 + size + (size & 1);
     }
-    report->seconds = static_cast<double>(dataSize) / (uint64_t{report->rate} * report->channels * report->bits / 8);
-    return WaveCheck::Pcm;
+    Bytes out;
+    PutTag(&out, "RIFF");
+    Put32(&out, static_cast<uint32_t>(4 + format.size() + data.size()));
+    PutTag(&out, "WAVE");
+    out.insert(out.end(), format.begin(), format.end());
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
 }
 
 // libsndfile reads from the bytes already in memory.
@@ -118,7 +162,46 @@ sf_count_t ReaderRead(void *out, sf_count_t count, void *user) {
 sf_count_t ReaderWrite(const void *, sf_count_t, void *) { return 0; }
 sf_count_t ReaderTell(void *user) { return static_cast<MemoryReader *>(user)->at; }
 
-// Decodes to interleaved 16-bit samples and wraps them in a PCM WAVE file.
+// One or two channels from any number: stereo stays, more are averaged into one (a
+// surround layout's speakers all carry the sound; none of it is dropped).
+std::vector<float> MixDown(const std::vector<float> &in, int channels, int *outChannels) {
+    if (channels <= 2) {
+        *outChannels = channels;
+        return in;
+    }
+    *outChannels = 1;
+    const size_t frames = in.size() / channels;
+    std::vector<float> out(frames);
+    for (size_t f = 0; f < frames; ++f) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) sum += in[f * channels + c];
+        out[f] = sum / static_cast<float>(channels);
+    }
+    return out;
+}
+
+bool Resample(std::vector<float> *samples, int channels, uint32_t from, uint32_t to, std::string *error) {
+    const double ratio = static_cast<double>(to) / from;
+    const size_t frames = samples->size() / channels;
+    std::vector<float> out(static_cast<size_t>(std::ceil(frames * ratio)) * channels + channels);
+    SRC_DATA data = {};
+    data.data_in = samples->data();
+    data.input_frames = static_cast<long>(frames);
+    data.data_out = out.data();
+    data.output_frames = static_cast<long>(out.size() / channels);
+    data.src_ratio = ratio;
+    const int result = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, channels);
+    if (result != 0) {
+        *error = std::string("cannot resample the sound: ") + src_strerror(result);
+        return false;
+    }
+    out.resize(static_cast<size_t>(data.output_frames_gen) * channels);
+    samples->swap(out);
+    return true;
+}
+
+// Decodes to interleaved floats, then one or two channels at a playable rate as 16-bit
+// PCM in a WAVE file of its own.
 bool Decode(const Bytes &input, Bytes *wave, SoundReport *report, std::string *error) {
     SF_VIRTUAL_IO io = {ReaderLength, ReaderSeek, ReaderRead, ReaderWrite, ReaderTell};
     MemoryReader reader{&input};
@@ -132,20 +215,27 @@ bool Decode(const Bytes &input, Bytes *wave, SoundReport *report, std::string *e
         SNDFILE *f;
         ~Closer() { sf_close(f); }
     } closer{file};
-    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1000 || info.samplerate > 384000) {
+    if (info.channels < 1 || info.channels > kMaxInputChannels || info.samplerate < static_cast<int>(kMinRate) ||
+        info.samplerate > 384000) {
         *error = "unsupported sound shape: " + std::to_string(info.channels) + " channels at " +
                  std::to_string(info.samplerate) + " Hz";
         return false;
     }
-    const uint64_t maxFrames = static_cast<uint64_t>(kMaxSeconds * info.samplerate);
-    std::vector<short> samples;
-    std::vector<short> chunk(4096 * static_cast<size_t>(info.channels));
+    const uint64_t maxFrames = static_cast<uint64_t>(kMaxSoundSeconds) * info.samplerate;
+    if (info.frames > 0 && static_cast<uint64_t>(info.frames) > maxFrames) {
+        *error = LengthLimitText();
+        return false;
+    }
+    // Clipping is left to the conversion to 16 bits below, not done by libsndfile.
+    sf_command(file, SFC_SET_CLIPPING, NULL, SF_FALSE);
+    std::vector<float> samples;
+    std::vector<float> chunk(4096 * static_cast<size_t>(info.channels));
     for (;;) {
-        const sf_count_t frames = sf_readf_short(file, chunk.data(), 4096);
+        const sf_count_t frames = sf_readf_float(file, chunk.data(), 4096);
         if (frames <= 0) break;
         samples.insert(samples.end(), chunk.begin(), chunk.begin() + frames * info.channels);
         if (samples.size() / info.channels > maxFrames) {
-            *error = "the sound is longer than 10 minutes";
+            *error = LengthLimitText();
             return false;
         }
     }
@@ -157,14 +247,23 @@ bool Decode(const Bytes &input, Bytes *wave, SoundReport *report, std::string *e
         *error = "the sound is empty (no samples decoded)";
         return false;
     }
-    report->channels = static_cast<uint16_t>(info.channels);
-    report->rate = static_cast<uint32_t>(info.samplerate);
+    int channels = info.channels;
+    samples = MixDown(samples, info.channels, &channels);
+    uint32_t rate = static_cast<uint32_t>(info.samplerate);
+    if (rate > kMaxRate) {
+        if (!Resample(&samples, channels, rate, kMaxRate, error)) return false;
+        rate = kMaxRate;
+    }
+    const size_t frames = samples.size() / channels;
+    report->channels = static_cast<uint16_t>(channels);
+    report->rate = rate;
     report->bits = 16;
-    report->seconds = static_cast<double>(samples.size() / info.channels) / info.samplerate;
+    report->seconds = static_cast<double>(frames) / rate;
 
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    const uint16_t blockAlign = static_cast<uint16_t>(2 * info.channels);
+    const uint16_t blockAlign = static_cast<uint16_t>(2 * channels);
     wave->clear();
+    wave->reserve(44 + dataBytes);
     PutTag(wave, "RIFF");
     Put32(wave, 36 + dataBytes);
     PutTag(wave, "WAVE");
@@ -178,7 +277,10 @@ bool Decode(const Bytes &input, Bytes *wave, SoundReport *report, std::string *e
     Put16(wave, 16);
     PutTag(wave, "data");
     Put32(wave, dataBytes);
-    for (short s : samples) Put16(wave, static_cast<uint16_t>(s));
+    for (float s : samples) {
+        const float scaled = std::nearbyint(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
+        Put16(wave, static_cast<uint16_t>(static_cast<int16_t>(scaled)));
+    }
     return true;
 }
 
@@ -188,12 +290,20 @@ bool ConvertSound(const std::string &input, const std::string &output, SoundRepo
     Bytes data;
     if (!ReadInput(input, &data, error)) return false;
     Bytes wave;
-    WaveCheck check = WaveCheck::OtherEncoding;
+    WaveCheck check = WaveCheck::Decode;
     if (IsRiffWave(data)) check = CheckWave(data, report, error);
-    if (check == WaveCheck::Broken) return false;
-    report->keptAsItIs = check == WaveCheck::Pcm;
-    if (report->keptAsItIs)
-        wave = data;
+    const bool reordered = check == WaveCheck::DataFirst;
+    if (reordered) {
+        data = FormatFirst(data);
+        check = CheckWave(data, report, error);
+    }
+    if (check == WaveCheck::Broken || check == WaveCheck::DataFirst) {
+        if (check == WaveCheck::DataFirst) *error = "the WAVE file has no format chunk";
+        return false;
+    }
+    report->keptAsItIs = check == WaveCheck::Playable && !reordered;
+    if (check == WaveCheck::Playable)
+        wave.swap(data);
     else if (!Decode(data, &wave, report, error))
         return false;
     OutputFile file(output);
