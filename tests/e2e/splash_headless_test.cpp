@@ -342,12 +342,23 @@ Wave OriginalSound() {
 // Sent a second into the sound, a stop signal ends the greeting within moments: its
 // windows torn down, its captures whole (the sound as far as it was played), and then
 // the signal's own end, so that a shell reports 128 + the signal.
-class SplashSignals : public ::testing::TestWithParam<int> {};
+struct SignalCase {
+    const char *name;
+    int signal;
+    std::vector<std::string> settings;  // the WINLAYER_ ones besides the screen's
+    std::vector<std::string> extra;
+};
+
+void PrintTo(const SignalCase &c, std::ostream *out) { *out << c.name; }
+
+class SplashSignals : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SplashSignals, EndTheGreetingEarlyWithWholeCapturesAndTheSignalsStatus) {
-    const int signal = GetParam();
+    const int signal = GetParam().signal;
     const std::string errors = std::filesystem::temp_directory_path() / ("splash-e2e-err-" + std::to_string(getpid()));
-    SplashRun run = StartSplash(HeadlessSettings(1024, 768), {}, errors);
+    std::vector<std::string> settings = GetParam().settings;
+    settings.push_back("WINLAYER_SCREEN=1024x768");
+    SplashRun run = StartSplash(settings, GetParam().extra, errors);
     ASSERT_GT(run.pid, 0);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto sent = std::chrono::steady_clock::now();
@@ -374,9 +385,17 @@ TEST_P(SplashSignals, EndTheGreetingEarlyWithWholeCapturesAndTheSignalsStatus) {
     std::filesystem::remove_all(run.capture_dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stop, SplashSignals, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto &info) {
-    return std::string(info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP");
-});
+INSTANTIATE_TEST_SUITE_P(Stop, SplashSignals,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM, {"WINLAYER_HEADLESS=1"}, {}},
+                                           SignalCase{"SIGINT", SIGINT, {"WINLAYER_HEADLESS=1"}, {}},
+                                           SignalCase{"SIGHUP", SIGHUP, {"WINLAYER_HEADLESS=1"}, {}},
+                                           // SDL's display and sound (its dummy drivers: no X server, no card).
+                                           SignalCase{"SdlSIGTERM",
+                                                      SIGTERM,
+                                                      {"WINLAYER_HOST=sdl"},
+                                                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                                       "DISPLAY=", "WAYLAND_DISPLAY="}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Waits until the file holds a whole line or the greeting has ended; false when it ended.
 bool WaitForLine(const std::string &path, pid_t pid) {

@@ -28,7 +28,10 @@ int RunProgram(int argc, char **argv) {
     // The process ends: the platform reclaims whatever the program still holds (the
     // greeting keeps its picture's block to the end, as a Win32 program may).
     Reset();
-    host::StopHost();
+    // Asked to stop, the process ends by its signal at once, and the system takes the
+    // window and the sound device back itself: SDL's orderly close waits for a window
+    // manager and for the sound library's threads (measured 160 ms on X).
+    if (!host::StopRequested()) host::StopHost();
     return result;
 }
 

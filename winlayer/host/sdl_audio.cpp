@@ -13,6 +13,10 @@
 namespace winlayer::host::sdl {
 namespace {
 
+// A device silenced by a stop rather than closed (closing waits out its buffers twice
+// over); closed with the sound part, if the program gets that far.
+SDL_AudioDeviceID g_paused_device = 0;
+
 // ALSA's error handler type: where the library reports each failure, as a printf format.
 using AlsaErrorHandler = void (*)(const char *file, int line, const char *function, int error, const char *format, ...);
 
@@ -52,7 +56,11 @@ bool OpenSound(std::string *why) {
     return true;
 }
 
-void CloseSound() { Sdl().QuitSubSystem(SDL_INIT_AUDIO); }
+void CloseSound() {
+    if (g_paused_device != 0) Sdl().CloseAudioDevice(g_paused_device);
+    g_paused_device = 0;
+    Sdl().QuitSubSystem(SDL_INIT_AUDIO);
+}
 
 PlayResult Play(const SoundFormat &format, const uint8_t *data, size_t size, size_t *played_bytes, std::string *why) {
     SDL_AudioSpec wanted{};
@@ -86,8 +94,14 @@ PlayResult Play(const SoundFormat &format, const uint8_t *data, size_t size, siz
     }
     // What left the queue has been played, or is in the device's last buffer.
     *played_bytes = size - std::min<size_t>(size, Sdl().GetQueuedAudioSize(device));
+    if (StopRequested()) {
+        Sdl().PauseAudioDevice(device, 1);
+        if (g_paused_device != 0) Sdl().CloseAudioDevice(g_paused_device);
+        g_paused_device = device;
+        return PlayResult::Played;
+    }
     // The queue is empty once the device holds the last buffer; let it play out.
-    if (!StopRequested()) kernel32::Wait(PlayingTimeMs(obtained.samples, static_cast<DWORD>(obtained.freq)) + 20);
+    kernel32::Wait(PlayingTimeMs(obtained.samples, static_cast<DWORD>(obtained.freq)) + 20);
     Sdl().CloseAudioDevice(device);
     return PlayResult::Played;
 }
