@@ -31,9 +31,12 @@ std::string CapturePath(const char *name) { return (std::filesystem::path(g_capt
 std::string TemporaryName(const std::string &path, unsigned attempt) {
     static std::atomic<unsigned> count{0};
     const std::filesystem::path target(path);
-    return (target.parent_path() / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
-                                    std::to_string(count++) + "." + std::to_string(NowMs() + attempt) + ".tmp"))
-        .string();
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) of "." + std::string.
+    std::string name(1, '.');
+    name.append(target.filename().string()).append(1, '.').append(std::to_string(getpid()));
+    name.append(1, '.').append(std::to_string(count++)).append(1, '.').append(std::to_string(NowMs() + attempt));
+    name.append(".tmp");
+    return (target.parent_path() / name).string();
 }
 
 }  // namespace

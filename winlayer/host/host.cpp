@@ -104,7 +104,10 @@ const Backend *FindBackend(std::string_view name) {
 
 std::string BackendNames() {
     std::string names;
-    for (const Backend *backend : kBackends) names += (names.empty() ? "" : ", ") + std::string(backend->name);
+    for (const Backend *backend : kBackends) {
+        if (!names.empty()) names += ", ";
+        names += backend->name;
+    }
     return names;
 }
 

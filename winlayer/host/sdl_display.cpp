@@ -78,7 +78,8 @@ bool OpenDisplay(const HostSettings &settings, std::string *why) {
         return false;
     }
     if (!SetScreenSize(screen_width, screen_height)) {
-        *why = "no memory for a " + std::to_string(screen_width) + "x" + std::to_string(screen_height) + " screen";
+        *why = std::string("no memory for a screen of ").append(std::to_string(screen_width)).append(1, 'x');
+        why->append(std::to_string(screen_height));
         CloseDisplay();
         return false;
     }

@@ -35,9 +35,11 @@ std::string ParseScreenSize(const char *text, int *width, int *height) {
     if (!ParseSide(text, &h) || *text != '\0') return "is not WIDTHxHEIGHT";
     if (w == 0 || h == 0) return "has no pixels";
     if (w > kMaxScreenSide || h > kMaxScreenSide)
-        return "is larger than any display (at most " + std::to_string(kMaxScreenSide) + " a side)";
+        return std::string("is larger than any display (at most ").append(std::to_string(kMaxScreenSide)) + " a side)";
     if (int64_t{w} * h > kMaxSurfacePixels)
-        return "is larger than the largest screen the layer makes (" + std::to_string(kMaxSurfacePixels) + " pixels)";
+        return std::string("is larger than the largest screen the layer makes (")
+            .append(std::to_string(kMaxSurfacePixels))
+            .append(" pixels)");
     *width = static_cast<int>(w);
     *height = static_cast<int>(h);
     return "";
@@ -62,7 +64,7 @@ std::string ParseHost(const char *text, HostSettings *settings) {
             part = &audio;
             name = item.substr(6);
         }
-        if (!host::FindBackend(name)) return "names no backend (" + host::BackendNames() + ")";
+        if (!host::FindBackend(name)) return std::string("names no backend (").append(host::BackendNames()) + ")";
         if (part) {
             *part = name;
         } else {
