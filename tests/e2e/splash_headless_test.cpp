@@ -520,7 +520,7 @@ TEST(SplashBadCaptureFolder, GivesItsLineAndTheGreetingRuns) {
     EXPECT_EQ(run.exit_status, 0);
     const std::string text = ReadText(errors);
     EXPECT_EQ(CountLines(text), 1u) << text;
-    EXPECT_EQ(text.rfind("winlayer: WINLAYER_CAPTURE=" + file + "/captures cannot be used as a folder (", 0), 0u)
+    EXPECT_EQ(text.rfind("winlayer: WINLAYER_CAPTURE=\"" + file + "/captures\" cannot be used as a folder (", 0), 0u)
         << text;
     EXPECT_NE(text.find("; no captures are written"), std::string::npos) << text;
     std::filesystem::remove(file);

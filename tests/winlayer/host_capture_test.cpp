@@ -155,7 +155,7 @@ TEST_F(CaptureTest, AFolderThatCannotBeOneIsSaidAndNothingIsWritten) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(host::StartCaptures(file.string()));
     std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.rfind("winlayer: WINLAYER_CAPTURE=" + file.string() + " cannot be used as a folder (", 0), 0u)
+    EXPECT_EQ(said.rfind("winlayer: WINLAYER_CAPTURE=\"" + file.string() + "\" cannot be used as a folder (", 0), 0u)
         << said;
     EXPECT_NE(said.find("; no captures are written\n"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);

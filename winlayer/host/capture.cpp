@@ -75,7 +75,8 @@ bool StartCaptures(const std::string &dir) {
     if (!error && !std::filesystem::is_directory(dir, error) && !error)
         error = std::make_error_code(std::errc::not_a_directory);
     if (error) {
-        std::fprintf(stderr, "winlayer: WINLAYER_CAPTURE=%s cannot be used as a folder (%s); no captures are written\n",
+        std::fprintf(stderr,
+                     "winlayer: WINLAYER_CAPTURE=\"%s\" cannot be used as a folder (%s); no captures are written\n",
                      dir.c_str(), error.message().c_str());
         return false;
     }
