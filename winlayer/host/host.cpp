@@ -153,14 +153,15 @@ bool PlayPcm(const SoundFormat &format, const uint8_t *data, size_t size, size_t
     if (!playable || (size > 0 && !data)) return false;
     // A program asked to stop hears no more: its sound is over.
     if (StopRequested()) return true;
-    size -= size % (static_cast<size_t>(format.channels) * (format.bits_per_sample / 8));  // whole frames only
+    const size_t whole = size - size % (static_cast<size_t>(format.channels) * (format.bits_per_sample / 8));
     if (!g_host.sound_open) {
         SayRefusal(PlayResult::Missing, g_host.sound_missing);
         return false;
     }
     std::string why;
-    PlayResult result = g_host.sound->play(format, data, size, played_bytes, &why);
-    *played_bytes = std::min(*played_bytes, size);
+    // A partial frame at the end is not played, but a clip played to its end counts whole.
+    PlayResult result = g_host.sound->play(format, data, whole, played_bytes, &why);
+    *played_bytes = *played_bytes >= whole ? size : *played_bytes;
     if (result == PlayResult::Played) return true;
     *played_bytes = 0;
     SayRefusal(result, why);
