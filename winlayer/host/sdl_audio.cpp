@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 
 namespace winlayer::host::sdl {
 namespace {
@@ -35,14 +33,13 @@ void SilenceAlsa() {
     // Left loaded: SDL's calls go through the handler set in it.
 }
 
-// SDL gives the system's reason as text ("ALSA: Couldn't open audio device: Device or
-// resource busy"); EBUSY's text, or any mention of busy, marks a held device.
+// SDL gives the system's reason only as text; a device another program holds is EBUSY's
+// "Device or resource busy" ("ALSA: Couldn't open audio device: Device or resource
+// busy"). Any other reason is taken as no device at all.
 bool SaysBusy(const std::string &error) {
     std::string lower = error;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    std::string busy = std::strerror(EBUSY);
-    std::transform(busy.begin(), busy.end(), busy.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find(busy) != std::string::npos || lower.find("busy") != std::string::npos;
+    return lower.find("busy") != std::string::npos;
 }
 
 }  // namespace
