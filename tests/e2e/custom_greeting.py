@@ -145,6 +145,16 @@ def check_release(windows, work):
             check("cmake" not in readme.lower(), "the readme speaks of building")
 
 
+def fresh_if_other_generator(build):
+    """--fresh for a build folder another generator made (these builds used Make before Ninja)."""
+    cache = os.path.join(build, "CMakeCache.txt")
+    if os.path.exists(cache) and "CMAKE_GENERATOR:INTERNAL=Ninja\n" not in open(cache).read():
+        # The converter's own build inside it was made by the same generator.
+        shutil.rmtree(os.path.join(build, "host-tools"), ignore_errors=True)
+        return ["--fresh"]
+    return []
+
+
 def main():
     source, work, wine_build = (os.path.abspath(a) for a in sys.argv[1:4])
     native, windows, fixtures = (os.path.join(work, d) for d in ("native", "windows", "fixtures"))
@@ -152,7 +162,7 @@ def main():
 
     # The fixtures come from a program of the native build, which then takes the settings.
     check_refusal(source, work)
-    run("cmake", "--preset", "native", "-B", native, cwd=source)
+    run("cmake", "--preset", "native", "-B", native, *fresh_if_other_generator(native), cwd=source)
     run("cmake", "--build", native, "-j", JOBS, "--target", "make_fixtures")
     run(os.path.join(native, "tests", "tools", "make_fixtures"), fixtures)
     run("cmake", "-B", native, *settings(fixtures), cwd=source)
@@ -161,7 +171,8 @@ def main():
                                 "--output-on-failure", "--no-tests=error"]).returncode == 0
     check(native_ok, "the native greeting did not show or play the converted assets")
 
-    run("cmake", "--preset", "windows-i686", "-B", windows, "-DSPLASH_TESTS=OFF", *settings(fixtures), cwd=source)
+    run("cmake", "--preset", "windows-i686", "-B", windows, *fresh_if_other_generator(windows), "-DSPLASH_TESTS=OFF",
+        *settings(fixtures), cwd=source)
     run("cmake", "--build", windows, "-j", JOBS, "--target", "splash")
     exe = os.path.join(windows, "shell", "splash.exe")
     assets = os.path.join(windows, "res-custom")

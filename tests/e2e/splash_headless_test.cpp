@@ -1,6 +1,8 @@
 // The native greeting run headless with captures: its exit code, the screen as it stood
 // when the sound began (black backdrop, framed picture window, the stretched picture
-// computed here from the picture file itself) and the sound it played.
+// computed here from the picture file itself) and the sound it played. Then the greeting
+// as a Linux program: ended by signals, without a sound device, with bad settings, and
+// with a link planted among its captures.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -9,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +22,7 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../common/bytes_fixture.h"
@@ -173,24 +178,26 @@ bool ReadWave(const std::vector<uint8_t> &file, Wave *wave) {
 }
 
 struct SplashRun {
-    int exit_status = -1;
+    int exit_status = -1;  // as a shell reports it: 128 + the signal for a signalled end
+    int signal = 0;        // the signal that ended it, 0 for an exit
     double seconds = 0;
     std::string capture_dir;
+    pid_t pid = -1;
+    std::chrono::steady_clock::time_point start;
 };
 
-// Runs the greeting headless with the given screen size and captures into a fresh folder;
-// extra settings join the environment, and standard error goes to stderr_path when given.
-SplashRun RunSplash(int width, int height, std::vector<std::string> extra = {}, const std::string &stderr_path = "") {
+// Starts the greeting with captures into a fresh folder (unless settings name one of
+// their own). settings replace every WINLAYER_ variable of the environment; extra ones
+// join the environment; standard error goes to stderr_path when given.
+SplashRun StartSplash(std::vector<std::string> settings, std::vector<std::string> extra = {},
+                      const std::string &stderr_path = "") {
     SplashRun run;
     std::string pattern = (std::filesystem::temp_directory_path() / "splash-e2e-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return run;
     run.capture_dir = pattern;
-
-    std::vector<std::string> settings = {
-        "WINLAYER_HEADLESS=1",
-        "WINLAYER_SCREEN=" + std::to_string(width) + "x" + std::to_string(height),
-        "WINLAYER_CAPTURE=" + run.capture_dir,
-    };
+    if (std::none_of(settings.begin(), settings.end(),
+                     [](const std::string &s) { return s.rfind("WINLAYER_CAPTURE=", 0) == 0; }))
+        settings.push_back("WINLAYER_CAPTURE=" + run.capture_dir);
     std::vector<char *> env;
     for (char **e = environ; *e; ++e)
         if (std::strncmp(*e, "WINLAYER_", 9) != 0) env.push_back(*e);
@@ -202,21 +209,42 @@ SplashRun RunSplash(int width, int height, std::vector<std::string> extra = {}, 
     std::string program = installed && *installed ? installed : SPLASH_BINARY;
     char *argv[] = {program.data(), nullptr};
 
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid;
+    run.start = std::chrono::steady_clock::now();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!stderr_path.empty())
         posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
+    int spawned = posix_spawn(&run.pid, program.c_str(), &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (spawned != 0) run.pid = -1;
     return run;
 }
+
+void WaitForSplash(SplashRun &run) {
+    int status = 0;
+    if (run.pid < 0 || waitpid(run.pid, &status, 0) != run.pid) return;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.start).count();
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<std::string> HeadlessSettings(int width, int height) {
+    return {"WINLAYER_HEADLESS=1", "WINLAYER_SCREEN=" + std::to_string(width) + "x" + std::to_string(height)};
+}
+
+// Runs the greeting headless with the given screen size to its end.
+SplashRun RunSplash(int width, int height, std::vector<std::string> extra = {}, const std::string &stderr_path = "") {
+    SplashRun run = StartSplash(HeadlessSettings(width, height), std::move(extra), stderr_path);
+    WaitForSplash(run);
+    return run;
+}
+
+std::string ReadText(const std::string &path) {
+    std::vector<uint8_t> bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+size_t CountLines(const std::string &text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 struct ScreenCase {
     int screen_width, screen_height;
@@ -302,6 +330,222 @@ TEST(SplashHeadlessLibraries, MapsNoSdlLibrary) {
     std::filesystem::remove_all(run.capture_dir);
     ASSERT_NE(text.find("calling init:"), std::string::npos) << "no loader record: " << text.substr(0, 400);
     EXPECT_EQ(text.find("libSDL2"), std::string::npos) << "SDL was mapped";
+}
+
+// The sound as the greeting's resource holds it.
+Wave OriginalSound() {
+    Wave original;
+    EXPECT_TRUE(ReadWave(ReadFile(SPLASH_RES_DIR "/sound.wav"), &original));
+    return original;
+}
+
+// Sent a second into the sound, a stop signal ends the greeting within moments: its
+// windows torn down, its captures whole (the sound as far as it was played), and then
+// the signal's own end, so that a shell reports 128 + the signal.
+struct SignalCase {
+    const char *name;
+    int signal;
+    std::vector<std::string> settings;  // the WINLAYER_ ones besides the screen's
+    std::vector<std::string> extra;
+};
+
+void PrintTo(const SignalCase &c, std::ostream *out) { *out << c.name; }
+
+class SplashSignals : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SplashSignals, EndTheGreetingEarlyWithWholeCapturesAndTheSignalsStatus) {
+    const int signal = GetParam().signal;
+    const std::string errors = std::filesystem::temp_directory_path() / ("splash-e2e-err-" + std::to_string(getpid()));
+    std::vector<std::string> settings = GetParam().settings;
+    settings.push_back("WINLAYER_SCREEN=1024x768");
+    SplashRun run = StartSplash(settings, GetParam().extra, errors);
+    ASSERT_GT(run.pid, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(run.pid, signal), 0);
+    WaitForSplash(run);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+    std::cout << "signal " << signal << " at 1 s: the greeting ended " << ms << " ms after it\n";
+    EXPECT_EQ(run.signal, signal);
+    EXPECT_EQ(run.exit_status, 128 + signal);
+    EXPECT_EQ(ReadText(errors), "");
+    std::filesystem::remove(errors);
+
+    Image screen;
+    ASSERT_TRUE(ReadPng(run.capture_dir + "/screen.png", &screen));
+    EXPECT_EQ(screen.width, 1024);
+    EXPECT_EQ(screen.height, 768);
+    EXPECT_EQ(screen.At(386 + 1, 38), kWindowFrame);  // the picture window was up
+    Wave played;
+    ASSERT_TRUE(ReadWave(ReadFile(run.capture_dir + "/sound.wav"), &played));
+    Wave original = OriginalSound();
+    EXPECT_GT(played.data.size(), 0u);
+    EXPECT_LT(played.data.size(), original.data.size());  // cut short
+    EXPECT_TRUE(std::equal(played.data.begin(), played.data.end(), original.data.begin()));
+    std::filesystem::remove_all(run.capture_dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stop, SplashSignals,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM, {"WINLAYER_HEADLESS=1"}, {}},
+                                           SignalCase{"SIGINT", SIGINT, {"WINLAYER_HEADLESS=1"}, {}},
+                                           SignalCase{"SIGHUP", SIGHUP, {"WINLAYER_HEADLESS=1"}, {}},
+                                           // SDL's display and sound (its dummy drivers: no X server, no card).
+                                           SignalCase{"SdlSIGTERM",
+                                                      SIGTERM,
+                                                      {"WINLAYER_HOST=sdl"},
+                                                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                                       "DISPLAY=", "WAYLAND_DISPLAY="}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Waits until the file holds a whole line or the greeting has ended; false when it ended.
+bool WaitForLine(const std::string &path, pid_t pid) {
+    for (int i = 0; i < 1000; ++i) {
+        if (ReadText(path).find('\n') != std::string::npos) return true;
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+struct NoDeviceCase {
+    const char *name;
+    std::vector<std::string> settings;  // the WINLAYER_ ones
+    std::vector<std::string> extra;
+};
+
+void PrintTo(const NoDeviceCase &c, std::ostream *out) { *out << c.name; }
+
+// No sound device at all: the greeting's rule retries for 61 s, and standard error holds
+// one line of ours saying so, and none of the sound library's. A signal still ends it.
+class SplashWithoutSoundDevice : public ::testing::TestWithParam<NoDeviceCase> {};
+
+TEST_P(SplashWithoutSoundDevice, SaysSoInOneLineOfItsOwn) {
+    const NoDeviceCase &c = GetParam();
+    const std::string errors = std::filesystem::temp_directory_path() / ("splash-e2e-err-" + std::to_string(getpid()));
+    SplashRun run = StartSplash(c.settings, c.extra, errors);
+    ASSERT_GT(run.pid, 0);
+    if (!WaitForLine(errors, run.pid)) {
+        WaitForSplash(run);
+        std::filesystem::remove_all(run.capture_dir);
+        GTEST_SKIP() << "the greeting ended on its own: this machine has a sound device";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a refused attempt or two more
+    ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+    WaitForSplash(run);
+    EXPECT_EQ(run.exit_status, 128 + SIGTERM);
+    const std::string text = ReadText(errors);
+    std::filesystem::remove(errors);
+    EXPECT_EQ(CountLines(text), 1u) << text;
+    EXPECT_EQ(text.rfind("winlayer: no sound device (", 0), 0u) << text;
+    EXPECT_NE(text.find("up to 61 s"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;  // the library's own lines
+    Image screen;
+    EXPECT_TRUE(ReadPng(run.capture_dir + "/screen.png", &screen));
+    EXPECT_FALSE(std::filesystem::exists(run.capture_dir + "/sound.wav"));  // nothing was played
+    std::filesystem::remove_all(run.capture_dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, SplashWithoutSoundDevice,
+    ::testing::Values(
+        // Headless, with SDL's sound on ALSA where there is no card.
+        NoDeviceCase{"Headless", {"WINLAYER_HEADLESS=1", "WINLAYER_HOST=audio=sdl"}, {"SDL_AUDIODRIVER=alsa"}},
+        // SDL's display (its dummy video driver, no X server needed) with no audio driver.
+        NoDeviceCase{"SdlDisplay",
+                     {"WINLAYER_HOST=sdl"},
+                     {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver", "DISPLAY=", "WAYLAND_DISPLAY="}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct BadSetting {
+    const char *name;
+    std::string setting;
+    std::string line;  // what standard error holds, whole
+};
+
+void PrintTo(const BadSetting &c, std::ostream *out) { *out << c.setting; }
+
+// A bad setting never stops the greeting: it runs to its end on the default screen and
+// standard error holds one line naming the setting, the value and what is used instead.
+class SplashBadSettings : public ::testing::TestWithParam<BadSetting> {};
+
+TEST_P(SplashBadSettings, GiveTheirLineAndTheGreetingRuns) {
+    const BadSetting &c = GetParam();
+    const std::string errors = std::filesystem::temp_directory_path() / ("splash-e2e-err-" + std::to_string(getpid()));
+    SplashRun run = StartSplash({"WINLAYER_HEADLESS=1", c.setting}, {}, errors);
+    ASSERT_GT(run.pid, 0);
+    WaitForSplash(run);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(ReadText(errors), c.line);
+    std::filesystem::remove(errors);
+    Image screen;
+    if (c.setting.rfind("WINLAYER_SCREEN", 0) == 0) {
+        ASSERT_TRUE(ReadPng(run.capture_dir + "/screen.png", &screen));
+        EXPECT_EQ(screen.width, 1024);
+        EXPECT_EQ(screen.height, 768);
+    }
+    std::filesystem::remove_all(run.capture_dir);
+}
+
+const std::string kTooLarge = "is larger than the largest screen the layer makes (67108864 pixels); using 1024x768\n";
+const std::string kNotASize = "is not WIDTHxHEIGHT; using 1024x768\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SplashBadSettings,
+    ::testing::Values(
+        BadSetting{"Screen16384", "WINLAYER_SCREEN=16384x16384",
+                   "winlayer: WINLAYER_SCREEN=\"16384x16384\" " + kTooLarge},
+        BadSetting{"Screen8193", "WINLAYER_SCREEN=8193x8192", "winlayer: WINLAYER_SCREEN=\"8193x8192\" " + kTooLarge},
+        BadSetting{"Screen100000", "WINLAYER_SCREEN=100000x100000",
+                   "winlayer: WINLAYER_SCREEN=\"100000x100000\" is larger than any display (at most 16384 a side); "
+                   "using 1024x768\n"},
+        BadSetting{"ScreenNoHeight", "WINLAYER_SCREEN=1920x", "winlayer: WINLAYER_SCREEN=\"1920x\" " + kNotASize},
+        BadSetting{"ScreenZero", "WINLAYER_SCREEN=0x0",
+                   "winlayer: WINLAYER_SCREEN=\"0x0\" has no pixels; using 1024x768\n"},
+        BadSetting{"ScreenWord", "WINLAYER_SCREEN=abc", "winlayer: WINLAYER_SCREEN=\"abc\" " + kNotASize},
+        BadSetting{"Host", "WINLAYER_HOST=pulse",
+                   "winlayer: WINLAYER_HOST=\"pulse\" names no backend (sdl, headless); the backends are chosen as "
+                   "when it is unset\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A capture folder that cannot be one: the greeting runs, and one line says so.
+TEST(SplashBadCaptureFolder, GivesItsLineAndTheGreetingRuns) {
+    const std::string file = std::filesystem::temp_directory_path() / ("splash-e2e-file-" + std::to_string(getpid()));
+    std::ofstream(file) << "a file";
+    const std::string errors = file + "-err";
+    SplashRun run = StartSplash({"WINLAYER_HEADLESS=1", "WINLAYER_CAPTURE=" + file + "/captures"}, {}, errors);
+    ASSERT_GT(run.pid, 0);
+    WaitForSplash(run);
+    std::filesystem::remove_all(run.capture_dir);
+    EXPECT_EQ(run.exit_status, 0);
+    const std::string text = ReadText(errors);
+    EXPECT_EQ(CountLines(text), 1u) << text;
+    EXPECT_EQ(text.rfind("winlayer: WINLAYER_CAPTURE=\"" + file + "/captures\" cannot be used as a folder (", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("; no captures are written"), std::string::npos) << text;
+    std::filesystem::remove(file);
+    std::filesystem::remove(errors);
+}
+
+// A link to another file planted in the capture folder during the run is replaced by
+// the capture, and what it named is left as it was.
+TEST(SplashCaptureLinks, ArePlacedOverNotFollowed) {
+    const std::string victim =
+        std::filesystem::temp_directory_path() / ("splash-e2e-victim-" + std::to_string(getpid()));
+    std::ofstream(victim) << "keep";
+    SplashRun run = StartSplash(HeadlessSettings(640, 480));
+    ASSERT_GT(run.pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the stale captures are gone by now
+    std::filesystem::create_symlink(victim, run.capture_dir + "/sound.wav");
+    WaitForSplash(run);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(ReadText(victim), "keep");
+    std::filesystem::remove(victim);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(run.capture_dir + "/sound.wav")));
+    Wave played;
+    ASSERT_TRUE(ReadWave(ReadFile(run.capture_dir + "/sound.wav"), &played));
+    EXPECT_TRUE(played.data == OriginalSound().data);
+    std::filesystem::remove_all(run.capture_dir);
 }
 
 }  // namespace

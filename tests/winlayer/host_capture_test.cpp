@@ -1,11 +1,15 @@
 // The headless captures: the screen as it stood when the first sound call began (or at
-// the end, when there was none) and everything played, with stale files cleared.
+// the end, when there was none) and everything played, with stale files cleared; each
+// written whole through a temporary file, never through a link planted in the folder.
 #include "host/host_private.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
+#include <string>
 #include <fstream>
 #include <unistd.h>
 
@@ -91,6 +95,74 @@ TEST_F(CaptureTest, NothingIsWrittenWithoutACaptureFolder) {
     host::FinishCaptures();
     EXPECT_EQ(fs::file_size(dir_ / "screen.png"), 5u);  // the stale files are untouched
     EXPECT_EQ(fs::file_size(dir_ / "sound.wav"), 5u);
+}
+
+// Everything in the folder, by name.
+std::vector<std::string> Entries(const fs::path &dir) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry &entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(CaptureTest, LinksPlantedInTheFolderAreReplacedNotFollowed) {
+    const fs::path victim = dir_.string() + "-victim";
+    std::ofstream(victim) << "keep";
+    host::StartCaptures(dir_.string());
+    // Planted during the run, after the stale files went.
+    fs::create_symlink(victim, dir_ / "screen.png");
+    fs::create_symlink(victim, dir_ / "sound.wav");
+    std::vector<uint8_t> wave = TinyWave();
+    Fill(0x00FF00);
+    ASSERT_TRUE(PlaySoundA(reinterpret_cast<LPCSTR>(wave.data()), nullptr, SND_MEMORY));
+    host::FinishCaptures();
+
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    fs::remove(victim);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "screen.png")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "sound.wav")));
+    EXPECT_EQ(TopLeftOfPng(dir_ / "screen.png"), 0x00FF00);
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"screen.png", "sound.wav"}));  // no temporary left
+}
+
+// Files of generated lengths come out whole; a write that fails leaves nothing, not
+// even its temporary, and the file it would have replaced stays.
+TEST_F(CaptureTest, AFileIsWrittenWholeOrNotAtAll) {
+    std::mt19937 random(23);
+    const fs::path path = dir_ / "out.bin";
+    for (int i = 0; i < 40; ++i) {
+        std::vector<uint8_t> bytes(random() % 200000);
+        for (uint8_t &b : bytes) b = static_cast<uint8_t>(random());
+        const bool fail = i % 3 == 2;
+        bool written = host::WriteFileAtomically(path.string(), [&](FILE *file) {
+            if (std::fwrite(bytes.data(), 1, bytes.size() / 2, file) != bytes.size() / 2) return false;
+            if (fail) return false;
+            return std::fwrite(bytes.data() + bytes.size() / 2, 1, bytes.size() - bytes.size() / 2, file) ==
+                   bytes.size() - bytes.size() / 2;
+        });
+        EXPECT_EQ(written, !fail);
+        if (written) {
+            std::ifstream in(path, std::ios::binary);
+            EXPECT_TRUE(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}) == bytes);
+        }
+        EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"out.bin", "screen.png", "sound.wav"})) << i;
+    }
+}
+
+TEST_F(CaptureTest, AFolderThatCannotBeOneIsSaidAndNothingIsWritten) {
+    const fs::path file = dir_ / "sound.wav";  // a file where the folder should be
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(host::StartCaptures(file.string()));
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("winlayer: WINLAYER_CAPTURE=\"" + file.string() + "\" cannot be used as a folder (", 0), 0u)
+        << said;
+    EXPECT_NE(said.find("; no captures are written\n"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    std::vector<uint8_t> wave = TinyWave();
+    ASSERT_TRUE(PlaySoundA(reinterpret_cast<LPCSTR>(wave.data()), nullptr, SND_MEMORY));
+    host::FinishCaptures();
+    EXPECT_EQ(fs::file_size(file), 5u);  // the stale file is untouched
 }
 
 }  // namespace

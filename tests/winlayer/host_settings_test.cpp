@@ -1,9 +1,13 @@
-// The host's settings from the environment; a malformed value counts as unset.
+// The host's settings from the environment; a value that cannot be used counts as unset
+// and leaves one problem line naming the setting and the value.
 #include <winlayer.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <random>
+#include <string>
 
 namespace winlayer {
 namespace {
@@ -16,6 +20,7 @@ protected:
         unsetenv("WINLAYER_SCREEN");
         unsetenv("WINLAYER_CAPTURE");
         unsetenv("WINLAYER_HEADLESS");
+        unsetenv("WINLAYER_HOST");
     }
 };
 
@@ -31,27 +36,33 @@ struct ScreenCase {
     const char *value;
     int width;
     int height;
+    const char *problem;  // the part of the line after the value; null: none
 };
 
 const ScreenCase kScreenCases[] = {
-    {"1024x768", 1024, 768},
-    {"640X480", 640, 480},
-    {"1x1", 1, 1},
-    {"16384x16384", 16384, 16384},
-    {"16385x768", 0, 0},  // beyond any display
-    {"0x768", 0, 0},
-    {"1024x0", 0, 0},
-    {"-1024x768", 0, 0},
-    {"1024", 0, 0},
-    {"1024x", 0, 0},
-    {"x768", 0, 0},
-    {"1024x768x", 0, 0},
-    {"1024 x 768", 0, 0},
-    {" 1024x768", 0, 0},
-    {"1024x768 ", 0, 0},
-    {"99999999999999999999x768", 0, 0},
-    {"", 0, 0},
-    {"big", 0, 0},
+    {"1024x768", 1024, 768, nullptr},
+    {"640X480", 640, 480, nullptr},
+    {"1x1", 1, 1, nullptr},
+    {"8192x8192", 8192, 8192, nullptr},    // the largest screen, 2^26 pixels
+    {"16384x4096", 16384, 4096, nullptr},  // the same pixels, the widest side
+    {"8193x8192", 0, 0, "is larger than the largest screen the layer makes (67108864 pixels)"},
+    {"16384x16384", 0, 0, "is larger than the largest screen the layer makes (67108864 pixels)"},
+    {"16385x768", 0, 0, "is larger than any display (at most 16384 a side)"},
+    {"100000x100000", 0, 0, "is larger than any display (at most 16384 a side)"},
+    {"99999999999999999999x768", 0, 0, "is larger than any display (at most 16384 a side)"},
+    {"0x768", 0, 0, "has no pixels"},
+    {"1024x0", 0, 0, "has no pixels"},
+    {"0x0", 0, 0, "has no pixels"},
+    {"-1024x768", 0, 0, "is not WIDTHxHEIGHT"},
+    {"1024", 0, 0, "is not WIDTHxHEIGHT"},
+    {"1920x", 0, 0, "is not WIDTHxHEIGHT"},
+    {"x768", 0, 0, "is not WIDTHxHEIGHT"},
+    {"1024x768x", 0, 0, "is not WIDTHxHEIGHT"},
+    {"1024 x 768", 0, 0, "is not WIDTHxHEIGHT"},
+    {" 1024x768", 0, 0, "is not WIDTHxHEIGHT"},
+    {"1024x768 ", 0, 0, "is not WIDTHxHEIGHT"},
+    {"", 0, 0, "is not WIDTHxHEIGHT"},
+    {"abc", 0, 0, "is not WIDTHxHEIGHT"},
 };
 
 TEST_F(HostSettingsTest, ScreenSizeIsWidthByHeight) {
@@ -60,6 +71,64 @@ TEST_F(HostSettingsTest, ScreenSizeIsWidthByHeight) {
         HostSettings s = ReadHostSettings();
         EXPECT_EQ(s.screen_width, c.width) << "[" << c.value << "]";
         EXPECT_EQ(s.screen_height, c.height) << "[" << c.value << "]";
+        std::string expected = c.problem ? "WINLAYER_SCREEN=\"" + std::string(c.value) + "\" " + c.problem : "";
+        EXPECT_EQ(s.screen_problem, expected);
+        EXPECT_TRUE(s.problems.empty());
+    }
+}
+
+// Any bytes at all: a size comes back only when it is one the screen can take, and
+// otherwise a problem line always does.
+TEST_F(HostSettingsTest, GeneratedScreenValuesGiveASizeOrAProblem) {
+    std::mt19937 random(23);
+    const char alphabet[] = "0123456789xX -+";
+    for (int i = 0; i < 5000; ++i) {
+        std::string value;
+        for (int n = random() % 12; n > 0; --n) value += alphabet[random() % (sizeof alphabet - 1)];
+        setenv("WINLAYER_SCREEN", value.c_str(), 1);
+        HostSettings s = ReadHostSettings();
+        const bool sized = s.screen_width > 0 && s.screen_height > 0;
+        EXPECT_NE(sized, !s.screen_problem.empty()) << "[" << value << "]";
+        if (sized) {
+            EXPECT_LE(int64_t{s.screen_width} * s.screen_height, int64_t{1} << 26) << "[" << value << "]";
+        }
+    }
+}
+
+struct HostCase {
+    const char *value;
+    const char *display;
+    const char *audio;
+    bool problem;
+};
+
+const HostCase kHostCases[] = {
+    {"sdl", "sdl", "sdl", false},
+    {"headless", "headless", "headless", false},
+    {"display=sdl", "sdl", "", false},
+    {"audio=sdl", "", "sdl", false},
+    {"display=headless,audio=sdl", "headless", "sdl", false},
+    {"audio=headless,display=sdl", "sdl", "headless", false},
+    {"sdl,audio=headless", "sdl", "headless", false},
+    {"pulse", "", "", true},
+    {"display=", "", "", true},
+    {"sdl,", "", "", true},
+    {"video=sdl", "", "", true},
+    {"SDL", "", "", true},
+};
+
+TEST_F(HostSettingsTest, HostNamesTheBackendsOfEachPart) {
+    for (const HostCase &c : kHostCases) {
+        setenv("WINLAYER_HOST", c.value, 1);
+        HostSettings s = ReadHostSettings();
+        EXPECT_EQ(s.display_backend, c.display) << "[" << c.value << "]";
+        EXPECT_EQ(s.audio_backend, c.audio) << "[" << c.value << "]";
+        ASSERT_EQ(s.problems.size(), c.problem ? 1u : 0u) << "[" << c.value << "]";
+        if (c.problem) {
+            EXPECT_EQ(s.problems[0], "WINLAYER_HOST=\"" + std::string(c.value) +
+                                         "\" names no backend (sdl, headless); the backends are chosen as when it "
+                                         "is unset");
+        }
     }
 }
 
@@ -67,10 +136,14 @@ TEST_F(HostSettingsTest, HeadlessOnlyForOne) {
     const struct {
         const char *value;
         bool headless;
-    } cases[] = {{"1", true}, {"0", false}, {"", false}, {"yes", false}, {"11", false}};
+        bool problem;
+    } cases[] = {
+        {"1", true, false}, {"0", false, false}, {"", false, false}, {"yes", false, true}, {"11", false, true}};
     for (const auto &c : cases) {
         setenv("WINLAYER_HEADLESS", c.value, 1);
-        EXPECT_EQ(ReadHostSettings().headless, c.headless) << "[" << c.value << "]";
+        HostSettings s = ReadHostSettings();
+        EXPECT_EQ(s.headless, c.headless) << "[" << c.value << "]";
+        EXPECT_EQ(s.problems.size(), c.problem ? 1u : 0u) << "[" << c.value << "]";
     }
 }
 

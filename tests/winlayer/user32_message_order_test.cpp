@@ -1,7 +1,7 @@
 // The messages a greeting-shaped pair of windows receives, in order and nesting, for the
 // whole sequence from creation to the message loop, against the reference platform's
-// record (Wine 8, OBSERVED.md section 1). Messages the reference sends for its own IME and taskbar (WM_IME_*,
-// WM_GETICON) are not modelled and are left out of the comparison.
+// record (Wine 8, tests/wine/greeting_messages.txt). Messages the reference sends for its own IME and taskbar
+// (WM_IME_*, WM_GETICON) are not modelled and are left out of the comparison.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winlayer.h>

@@ -196,8 +196,15 @@ TEST(SilentSink, RefusesFormatsNoDeviceCouldPlay) {
     Reset();
     uint8_t data[12] = {};
     const SoundFormat unplayable[] = {{3, 8000, 8}, {0, 8000, 8}, {1, 8000, 24}, {1, 0, 8}, {1, 8000, 0}};
-    for (const SoundFormat &f : unplayable) EXPECT_FALSE(host::PlayPcm(f, data, sizeof data));
-    EXPECT_TRUE(host::PlayPcm({2, 8000, 16}, data, sizeof data));
+    size_t played = 1;
+    for (const SoundFormat &f : unplayable) {
+        EXPECT_FALSE(host::PlayPcm(f, data, sizeof data, &played));
+        EXPECT_EQ(played, 0u);
+    }
+    EXPECT_TRUE(host::PlayPcm({2, 8000, 16}, data, sizeof data, &played));
+    EXPECT_EQ(played, 12u);
+    EXPECT_TRUE(host::PlayPcm({2, 8000, 16}, data, 11, &played));
+    EXPECT_EQ(played, 11u);  // played to its end: the partial frame, not played, still counts
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <winlayer.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <new>
 #include <utility>
 #include <string>
@@ -84,18 +86,20 @@ struct Surface {
     int height = 0;
     std::vector<uint32_t, PixelAllocator<uint32_t>> pixels;
 
+    // The size changes only once the storage is there: a refused allocation leaves the
+    // surface as it was.
     void Resize(int w, int h, uint32_t fill = 0) {
-        width = w;
-        height = h;
         size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
         if (fill != 0) {
             pixels.assign(count, fill);
-            return;
+        } else {
+            // Black is what fresh storage holds: take new storage rather than clearing the old.
+            decltype(pixels) fresh;
+            fresh.resize(count);
+            pixels.swap(fresh);
         }
-        // Black is what fresh storage holds: take new storage rather than clearing the old.
-        decltype(pixels) fresh;
-        fresh.resize(count);
-        pixels.swap(fresh);
+        width = w;
+        height = h;
     }
     uint32_t *Row(int y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
     const uint32_t *Row(int y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
@@ -173,9 +177,17 @@ void Present();
 // Keeps the display window alive while the thread is blocked: handles its events and
 // posts the input it carries. Returns at once headless.
 void PumpEvents();
-// Plays raw PCM to its end through the audio device; false when there is no device or
-// it refuses the format. Headless: a silent sink that takes the clip's playing time.
-bool PlayPcm(const SoundFormat &format, const uint8_t *data, size_t size);
+// Plays raw PCM through the sound backend, to its end or until a stop is asked for;
+// *played_bytes says how much of it was played. False when there is no device or it
+// refuses the format. Headless: a silent sink that takes the clip's playing time.
+bool PlayPcm(const SoundFormat &format, const uint8_t *data, size_t size, size_t *played_bytes);
+// True once SIGINT, SIGTERM or SIGHUP has come: the program is to end as its sound's end
+// ends it, so sounds and waits return early and any message loop gets its quit message.
+bool StopRequested();
+// Writes a file through a fresh temporary file in the same folder (created exclusively,
+// never through a link) renamed into place, so that the file is either complete or
+// absent; a link at the path is replaced, not followed. write gets the open file.
+bool WriteFileAtomically(const std::string &path, const std::function<bool(FILE *file)> &write);
 // Writes the screen capture, when captures are on and none has been written yet.
 void CaptureScreenOnce();
 // The command line as the platform builds it from argv: arguments holding white space

@@ -44,39 +44,11 @@ ScreenState &State() {
     return state;
 }
 
-}  // namespace
-
-Surface &Screen() {
-    ScreenState &state = State();
-    state.black_untouched = false;  // the caller may draw
-    return state.surface;
-}
-
-void SetScreenSize(int width, int height) {
-    if (width <= 0 || height <= 0) return;
-    ScreenState &state = RawState();
-    if (state.black_untouched && state.surface.width == width && state.surface.height == height) return;
-    Clear(state, width, height);
-}
-
-int ScreenWidth() { return State().surface.width; }
-int ScreenHeight() { return State().surface.height; }
-
-uint32_t ScreenPixel(int x, int y) {
-    const Surface &s = State().surface;
-    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0;
-    return s.Row(y)[x];
-}
-
-bool WriteScreenPng(const std::string &path) {
-    const Surface &s = State().surface;
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+bool WritePng(const Surface &s, FILE *file) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
     png_init_io(png, file);
@@ -95,7 +67,40 @@ bool WriteScreenPng(const std::string &path) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return true;
+}
+
+}  // namespace
+
+Surface &Screen() {
+    ScreenState &state = State();
+    state.black_untouched = false;  // the caller may draw
+    return state.surface;
+}
+
+bool SetScreenSize(int width, int height) {
+    if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxSurfacePixels) return false;
+    ScreenState &state = RawState();
+    if (state.black_untouched && state.surface.width == width && state.surface.height == height) return true;
+    try {
+        Clear(state, width, height);
+    } catch (const std::bad_alloc &) {
+        return false;  // the screen stays as it was
+    }
+    return true;
+}
+
+int ScreenWidth() { return State().surface.width; }
+int ScreenHeight() { return State().surface.height; }
+
+uint32_t ScreenPixel(int x, int y) {
+    const Surface &s = State().surface;
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0;
+    return s.Row(y)[x];
+}
+
+bool WriteScreenPng(const std::string &path) {
+    return host::WriteFileAtomically(path, [](FILE *file) { return WritePng(State().surface, file); });
 }
 
 }  // namespace winlayer

@@ -1,29 +1,171 @@
-// The host's start and end: an SDL2 display when one is reachable, otherwise the
-// headless host, whose screen lives only in memory and whose sound goes to a silent sink.
+// The host's backends as one table, the display and the sound chosen from it apart, and
+// the calls the layer makes of them: presenting, pumping events, playing. Until a start
+// chooses otherwise both parts are headless, as the layer's tests want them.
 #include "host/host_private.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace winlayer::host {
 namespace {
 
-constexpr int kHeadlessWidth = 1024;
-constexpr int kHeadlessHeight = 768;
+// Tried in this order when nothing is asked for by name; headless always opens.
+const Backend *const kBackends[] = {&kSdlBackend, &kHeadlessBackend};
+
+struct HostState {
+    const Backend *display = &kHeadlessBackend;
+    const Backend *sound = &kHeadlessBackend;
+    bool display_open = false;
+    bool sound_open = true;     // the headless sink needs no opening
+    std::string sound_missing;  // why the sound backend did not open; refused plays say it
+    bool said_missing = false;
+    bool said_busy = false;
+    bool quit_posted = false;
+};
+
+HostState g_host;
+
+bool HasPart(const Backend &backend, Part part) {
+    return part == Part::Display ? backend.present != nullptr : backend.play != nullptr;
+}
+
+bool DisplayReachable() {
+    const char *x11 = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+// The display: the one asked for, else the first backend that opens (a display backend
+// other than headless only where a display is reachable); headless when all fail.
+void OpenDisplayPart(const HostSettings &settings) {
+    const Backend *asked = settings.headless ? &kHeadlessBackend : FindBackend(settings.display_backend);
+    for (const Backend *backend : kBackends) {
+        if (!HasPart(*backend, Part::Display)) continue;
+        if (asked && backend != asked) continue;
+        if (!asked && backend != &kHeadlessBackend && !DisplayReachable()) continue;
+        std::string why;
+        if (backend->open(Part::Display, settings, &why)) {
+            g_host.display = backend;
+            g_host.display_open = true;
+            return;
+        }
+        std::fprintf(stderr, "winlayer: no %s display (%s); running headless\n", backend->name, why.c_str());
+        if (asked) break;
+    }
+    g_host.display = &kHeadlessBackend;
+    g_host.display_open = kHeadlessBackend.open(Part::Display, settings, nullptr);
+}
+
+// The sound: the one asked for, else the display's own when it has one, else headless.
+// A backend that does not open stays chosen, refusing every sound as the platform does
+// without a device.
+void OpenSoundPart(const HostSettings &settings) {
+    const Backend *backend = FindBackend(settings.audio_backend);
+    if (!backend || !HasPart(*backend, Part::Sound))
+        backend = HasPart(*g_host.display, Part::Sound) ? g_host.display : &kHeadlessBackend;
+    g_host.sound = backend;
+    g_host.sound_missing.clear();
+    g_host.sound_open = backend->open(Part::Sound, settings, &g_host.sound_missing);
+}
+
+// One line, the first time, for each kind of refusal: the greeting retries a refused
+// sound each second, 61 times, so without a word a missing device looks like a hang.
+void SayRefusal(PlayResult result, const std::string &why) {
+    if (result == PlayResult::Missing && !g_host.said_missing) {
+        g_host.said_missing = true;
+        std::fprintf(stderr,
+                     "winlayer: no sound device (%s): every sound is refused, and the greeting's retries wait "
+                     "up to 61 s\n",
+                     why.c_str());
+    } else if (result == PlayResult::Busy && !g_host.said_busy) {
+        g_host.said_busy = true;
+        std::fprintf(stderr,
+                     "winlayer: the sound device is busy (%s): sounds are refused while it is, and the greeting "
+                     "retries each second for up to 61 s\n",
+                     why.c_str());
+    }
+}
+
+// A stop ends any message loop too: a wait for input would otherwise hold the program.
+void PostQuitOnStop() {
+    if (!StopRequested() || g_host.quit_posted) return;
+    g_host.quit_posted = true;
+    PostQuitMessage(0);
+}
 
 }  // namespace
 
-void StartHost(const HostSettings &settings) {
-    if (OpenDisplay(settings)) {
-        StartAudio();
-        return;
+const Backend *FindBackend(std::string_view name) {
+    for (const Backend *backend : kBackends)
+        if (name == backend->name) return backend;
+    return nullptr;
+}
+
+std::string BackendNames() {
+    std::string names;
+    for (const Backend *backend : kBackends) {
+        if (!names.empty()) names += ", ";
+        names += backend->name;
     }
-    if (settings.screen_width > 0 && settings.screen_height > 0)
-        SetScreenSize(settings.screen_width, settings.screen_height);
-    else
-        SetScreenSize(kHeadlessWidth, kHeadlessHeight);
+    return names;
+}
+
+void StartHost(const HostSettings &settings) {
+    StopHost();
+    for (const std::string &line : settings.problems) std::fprintf(stderr, "winlayer: %s\n", line.c_str());
+    OpenDisplayPart(settings);
+    OpenSoundPart(settings);
+    if (!settings.screen_problem.empty())
+        std::fprintf(stderr, "winlayer: %s; using %dx%d\n", settings.screen_problem.c_str(), ScreenWidth(),
+                     ScreenHeight());
 }
 
 void StopHost() {
-    StopAudio();
-    CloseDisplay();
+    if (g_host.sound_open) g_host.sound->close(Part::Sound);
+    if (g_host.display_open) g_host.display->close(Part::Display);
+    g_host = HostState{};
+}
+
+const char *DisplayBackendName() { return g_host.display->name; }
+const char *SoundBackendName() { return g_host.sound->name; }
+
+DWORD PlayingTimeMs(size_t frames, DWORD rate) {
+    uint64_t ms = (static_cast<uint64_t>(frames) * 1000 + rate - 1) / rate;
+    return ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(ms);
+}
+
+void Present() {
+    g_host.display->present(Screen());
+    PostQuitOnStop();
+}
+
+void PumpEvents() {
+    g_host.display->pump_events();
+    PostQuitOnStop();
+}
+
+bool PlayPcm(const SoundFormat &format, const uint8_t *data, size_t size, size_t *played_bytes) {
+    *played_bytes = 0;
+    const bool playable = (format.channels == 1 || format.channels == 2) &&
+                          (format.bits_per_sample == 8 || format.bits_per_sample == 16) &&
+                          format.samples_per_second > 0 && format.samples_per_second <= 384000;
+    if (!playable || (size > 0 && !data)) return false;
+    // A program asked to stop hears no more: its sound is over.
+    if (StopRequested()) return true;
+    const size_t whole = size - size % (static_cast<size_t>(format.channels) * (format.bits_per_sample / 8));
+    if (!g_host.sound_open) {
+        SayRefusal(PlayResult::Missing, g_host.sound_missing);
+        return false;
+    }
+    std::string why;
+    // A partial frame at the end is not played, but a clip played to its end counts whole.
+    PlayResult result = g_host.sound->play(format, data, whole, played_bytes, &why);
+    *played_bytes = *played_bytes >= whole ? size : *played_bytes;
+    if (result == PlayResult::Played) return true;
+    *played_bytes = 0;
+    SayRefusal(result, why);
+    return false;
 }
 
 }  // namespace winlayer::host

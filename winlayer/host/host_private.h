@@ -1,28 +1,73 @@
-// What the host's files need of one another: the display's life cycle, the audio
-// subsystem and the captures. Only host/ and its tests see this header.
+// What the host's files need of one another: the backends that give the layer a display
+// and a sound device (one table, display and sound chosen apart), the captures, the stop
+// that a signal asks for, and the start and end of the whole host.
 #pragma once
 
 #include "common/internal.h"
 
+#include <string>
+#include <string_view>
+
 namespace winlayer::host {
 
-// Opens the display window and sizes the screen to it; false (nothing opened) when
-// headless is asked for, no display is reachable or SDL's video refuses.
-bool OpenDisplay(const HostSettings &settings);
-void CloseDisplay();
-bool HasDisplay();
+enum class Part { Display, Sound };
 
-// The audio subsystem, started only with a display; headless sound goes to a silent sink.
-void StartAudio();
-void StopAudio();
+// How a backend's sound call ended.
+enum class PlayResult {
+    Played,   // to its end, or until a stop was asked for
+    Refused,  // the device cannot play this format
+    Busy,     // the device exists, and another program holds it
+    Missing,  // there is no device to play on
+};
 
-// Captures into dir (nothing when dir is empty): stale captures are removed at start,
-// and at the end whatever has not been written yet is.
-void StartCaptures(const std::string &dir);
-void FinishCaptures();
+// One backend: a display (present, pump_events), a sound device (play), or both. A new
+// backend is a file defining one of these and a line in the table of host.cpp.
+struct Backend {
+    const char *name;
+    // Opens one part; false, with the reason in *why, when it cannot here. Opening the
+    // display sizes the screen. Only a part that open accepted is closed.
+    bool (*open)(Part part, const HostSettings &settings, std::string *why);
+    void (*close)(Part part);
+    // The display: shows the screen as it stands; keeps the window alive, posting its input.
+    void (*present)(const Surface &screen);
+    void (*pump_events)();
+    // The sound: plays whole frames to their end or until StopRequested(); *played_bytes
+    // says how far it got. *why holds the device's reason for Busy and Missing.
+    PlayResult (*play)(const SoundFormat &format, const uint8_t *data, size_t size, size_t *played_bytes,
+                       std::string *why);
+};
 
-// The whole host: the display or headless, the screen size, audio.
+extern const Backend kSdlBackend;       // host/sdl_backend.cpp
+extern const Backend kHeadlessBackend;  // host/headless.cpp
+
+// The backend of this name, or null; and every name, for messages ("sdl, headless").
+const Backend *FindBackend(std::string_view name);
+std::string BackendNames();
+
+// The whole host: the display backend (which sizes the screen) and the sound backend.
+// Problems of the settings are reported here, one line each.
 void StartHost(const HostSettings &settings);
 void StopHost();
+// The names of the backends in use now (tests and messages).
+const char *DisplayBackendName();
+const char *SoundBackendName();
+
+// Milliseconds that frames take to play at rate, rounded up.
+DWORD PlayingTimeMs(size_t frames, DWORD rate);
+
+// Captures into dir (nothing when dir is empty): stale captures are removed at start,
+// and at the end whatever has not been written yet is. False, with one line on standard
+// error, when dir cannot be used as a folder; no captures are written then.
+bool StartCaptures(const std::string &dir);
+void FinishCaptures();
+
+// SIGINT, SIGTERM and SIGHUP ask for a stop instead of ending the process at once, so that
+// the program tears down first; EndAsSignalled then ends the process by the signal that
+// came (its status 128 + the signal, as a shell reports it), or returns when none did.
+void CatchStopSignals();
+void EndAsSignalled();
+// Tests stand in for a signal with these.
+void RequestStop(int signal);
+void ClearStopRequest();
 
 }  // namespace winlayer::host

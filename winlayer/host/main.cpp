@@ -1,12 +1,16 @@
-// The program start-up on Linux: reads the host's settings, starts the display or the
-// headless host, hands WinMain the module, the command-line tail and SW_SHOWDEFAULT,
-// and ends the process with WinMain's result.
+// The program start-up on Linux: reads the host's settings, starts the host's display
+// and sound, hands WinMain the module, the command-line tail and SW_SHOWDEFAULT, and ends
+// the process with WinMain's result, or by the signal that asked it to stop.
 // This object library sees only the layer's public include folder, hence the relative path.
 #include "host/host_private.h"
 
+#include <cstdio>
+#include <exception>
 #include <vector>
 
-int main(int argc, char **argv) {
+namespace {
+
+int RunProgram(int argc, char **argv) {
     using namespace winlayer;
     HostSettings settings = ReadHostSettings();
     host::StartHost(settings);
@@ -24,6 +28,25 @@ int main(int argc, char **argv) {
     // The process ends: the platform reclaims whatever the program still holds (the
     // greeting keeps its picture's block to the end, as a Win32 program may).
     Reset();
-    host::StopHost();
+    // Asked to stop, the process ends by its signal at once, and the system takes the
+    // window and the sound device back itself: SDL's orderly close waits for a window
+    // manager and for the sound library's threads (measured 160 ms on X).
+    if (!host::StopRequested()) host::StopHost();
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // Before the host starts, so that no library it loads takes the signals over.
+    winlayer::host::CatchStopSignals();
+    int result = 1;
+    try {
+        result = RunProgram(argc, argv);
+    } catch (const std::exception &error) {
+        // Only the start-up itself can get here (the Win32 calls keep their exceptions).
+        std::fprintf(stderr, "winlayer: the program cannot run (%s)\n", error.what());
+    }
+    winlayer::host::EndAsSignalled();
     return result;
 }

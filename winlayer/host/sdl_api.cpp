@@ -4,8 +4,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
-
 namespace winlayer::host {
 namespace {
 
@@ -13,11 +11,13 @@ constexpr const char *kSdlLibrary = "libSDL2-2.0.so.0";
 
 bool g_tried = false;
 const SdlApi *g_sdl = nullptr;
+std::string g_why;  // why loading failed
 
 const SdlApi *Load() {
     void *library = dlopen(kSdlLibrary, RTLD_LAZY | RTLD_LOCAL);
     if (!library) {
-        std::fprintf(stderr, "winlayer: cannot load %s (%s)\n", kSdlLibrary, dlerror());
+        const char *error = dlerror();
+        g_why = std::string("cannot load ") + kSdlLibrary + ": " + (error ? error : "unknown error");
         return nullptr;
     }
     static SdlApi api;
@@ -28,21 +28,25 @@ const SdlApi *Load() {
     WINLAYER_SDL_FUNCTIONS(WINLAYER_SDL_RESOLVE)
 #undef WINLAYER_SDL_RESOLVE
     if (missing) {
-        std::fprintf(stderr, "winlayer: %s lacks %s\n", kSdlLibrary, missing);
+        g_why = std::string(kSdlLibrary) + " lacks " + missing;
         dlclose(library);
         api = SdlApi{};
         return nullptr;
     }
+    // Otherwise SDL turns SIGINT and SIGTERM into a quit event, which the greeting,
+    // blocked in its sound, would never read.
+    api.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     return &api;
 }
 
 }  // namespace
 
-const SdlApi *LoadSdl() {
+const SdlApi *LoadSdl(std::string *why) {
     if (!g_tried) {
         g_tried = true;
         g_sdl = Load();
     }
+    if (!g_sdl && why) *why = g_why;
     return g_sdl;
 }
 

@@ -1,50 +1,105 @@
-// The host's settings from the environment. A malformed value is ignored, as if unset,
-// so that a typo never stops the greeting.
-#include "common/internal.h"
+// The host's settings from the environment. A value that cannot be used is taken as
+// unset, so that a typo never stops the greeting, and leaves one line saying so: the
+// setting, the value and what is used instead.
+#include "host/host_private.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 namespace winlayer {
 namespace {
 
-constexpr long kMaxScreenSide = 16384;
+constexpr long kMaxScreenSide = 16384;  // no display is wider or taller
 
-// A positive decimal number of at most kMaxScreenSide; advances text past it.
-bool ParseSide(const char *&text, int *side) {
-    long value = 0;
+// A decimal number of at most kMaxScreenSide + 1 (larger ones stop there); advances
+// text past its digits. False when there are none.
+bool ParseSide(const char *&text, long *side) {
     const char *p = text;
+    long value = 0;
     while (*p >= '0' && *p <= '9') {
-        value = value * 10 + (*p - '0');
-        if (value > kMaxScreenSide) return false;
+        value = std::min(value * 10 + (*p - '0'), kMaxScreenSide + 1);
         ++p;
     }
-    if (p == text || value == 0) return false;
-    *side = static_cast<int>(value);
+    if (p == text) return false;
+    *side = value;
     text = p;
     return true;
 }
 
-// "WxH", e.g. "1024x768".
-bool ParseScreenSize(const char *text, int *width, int *height) {
-    int w = 0, h = 0;
-    if (!ParseSide(text, &w)) return false;
-    if (*text != 'x' && *text != 'X') return false;
+// "WxH", e.g. "1024x768"; the problem with it otherwise.
+std::string ParseScreenSize(const char *text, int *width, int *height) {
+    long w = 0, h = 0;
+    if (!ParseSide(text, &w) || (*text != 'x' && *text != 'X')) return "is not WIDTHxHEIGHT";
     ++text;
-    if (!ParseSide(text, &h) || *text != '\0') return false;
-    *width = w;
-    *height = h;
-    return true;
+    if (!ParseSide(text, &h) || *text != '\0') return "is not WIDTHxHEIGHT";
+    if (w == 0 || h == 0) return "has no pixels";
+    if (w > kMaxScreenSide || h > kMaxScreenSide)
+        return std::string("is larger than any display (at most ").append(std::to_string(kMaxScreenSide)) + " a side)";
+    if (int64_t{w} * h > kMaxSurfacePixels)
+        return std::string("is larger than the largest screen the layer makes (")
+            .append(std::to_string(kMaxSurfacePixels))
+            .append(" pixels)");
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return "";
+}
+
+std::string Quoted(const char *name, const char *value) { return std::string(name) + "=\"" + value + "\""; }
+
+// "NAME" for both parts, or "display=NAME" and "audio=NAME", comma-separated.
+std::string ParseHost(const char *text, HostSettings *settings) {
+    std::string display, audio;
+    std::string value = text;
+    size_t start = 0;
+    for (;;) {
+        size_t end = value.find(',', start);
+        std::string item = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string *part = nullptr;
+        std::string name = item;
+        if (item.rfind("display=", 0) == 0) {
+            part = &display;
+            name = item.substr(8);
+        } else if (item.rfind("audio=", 0) == 0) {
+            part = &audio;
+            name = item.substr(6);
+        }
+        if (!host::FindBackend(name)) return std::string("names no backend (").append(host::BackendNames()) + ")";
+        if (part) {
+            *part = name;
+        } else {
+            display = name;
+            audio = name;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    settings->display_backend = display;
+    settings->audio_backend = audio;
+    return "";
 }
 
 }  // namespace
 
 HostSettings ReadHostSettings() {
     HostSettings settings;
-    if (const char *screen = std::getenv("WINLAYER_SCREEN"))
-        ParseScreenSize(screen, &settings.screen_width, &settings.screen_height);
+    if (const char *screen = std::getenv("WINLAYER_SCREEN")) {
+        std::string problem = ParseScreenSize(screen, &settings.screen_width, &settings.screen_height);
+        if (!problem.empty()) settings.screen_problem = Quoted("WINLAYER_SCREEN", screen) + " " + problem;
+    }
     if (const char *dir = std::getenv("WINLAYER_CAPTURE")) settings.capture_dir = dir;
-    if (const char *headless = std::getenv("WINLAYER_HEADLESS")) settings.headless = std::strcmp(headless, "1") == 0;
+    if (const char *headless = std::getenv("WINLAYER_HEADLESS")) {
+        settings.headless = std::strcmp(headless, "1") == 0;
+        if (!settings.headless && std::strcmp(headless, "0") != 0 && *headless != '\0')
+            settings.problems.push_back(Quoted("WINLAYER_HEADLESS", headless) +
+                                        " is neither 1 nor 0; a display is used where one is reachable");
+    }
+    if (const char *host = std::getenv("WINLAYER_HOST"); host && *host) {
+        std::string problem = ParseHost(host, &settings);
+        if (!problem.empty())
+            settings.problems.push_back(Quoted("WINLAYER_HOST", host) + " " + problem +
+                                        "; the backends are chosen as when it is unset");
+    }
     return settings;
 }
 

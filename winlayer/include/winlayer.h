@@ -114,8 +114,9 @@ std::vector<ResourceEntry> ResourceEntries();
 // ---- Screen -----------------------------------------------------------------------
 
 // The screen's size (GetSystemMetrics, window DCs, the presenter). Clears the screen
-// to black.
-void SetScreenSize(int width, int height);
+// to black. False, the screen unchanged, for a size of no pixels or above the surface
+// limit, or when its memory cannot be had.
+bool SetScreenSize(int width, int height);
 int ScreenWidth();
 int ScreenHeight();
 // A pixel of the screen as 0x00RRGGBB (not COLORREF order).
@@ -143,12 +144,20 @@ bool WritePlayedSoundWav(const std::string &path);
 // ---- Host ---------------------------------------------------------------------------
 
 // The host's settings, from the environment (WINLAYER_SCREEN=WxH, WINLAYER_CAPTURE=DIR,
-// WINLAYER_HEADLESS=1), read once by the program start-up.
+// WINLAYER_HEADLESS=1, WINLAYER_HOST=...), read once by the program start-up. A value
+// that cannot be used counts as unset and leaves one line in problems (the screen's:
+// screen_problem, finished by the host once it knows the size used instead).
 struct HostSettings {
     int screen_width = 0;  // 0: the display's size, or 1024 x 768 headless
     int screen_height = 0;
     std::string capture_dir;  // empty: no captures
     bool headless = false;
+    // The backends asked for by name; empty: chosen automatically (the display's backend
+    // when a display is reachable, headless otherwise; the sound follows the display).
+    std::string display_backend;
+    std::string audio_backend;
+    std::string screen_problem;  // "WINLAYER_SCREEN=... is ...", without what is used instead
+    std::vector<std::string> problems;
 };
 HostSettings ReadHostSettings();
 

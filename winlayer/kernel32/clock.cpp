@@ -44,7 +44,8 @@ void Wait(DWORD ms) {
     for (;;) {
         host::PumpEvents();
         auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return;
+        // A program asked to stop waits no longer.
+        if (now >= deadline || host::StopRequested()) return;
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(kPumpIntervalMs)));
     }

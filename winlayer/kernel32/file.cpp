@@ -271,8 +271,11 @@ using namespace winlayer::kernel32;
 
 HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle) try {
     HFILE result = Open(lpFileName, lpReOpenBuff, uStyle);
-    LogCall("OpenFile(" + (lpFileName ? "\"" + std::string(lpFileName) + "\"" : std::string("null")) + ", " +
-            FormatHandle(lpReOpenBuff) + ", " + std::to_string(uStyle) + ") = " + std::to_string(result));
+    // Appended rather than added up from literals: GCC 12 at -O3 warns (-Wrestrict) of
+    // an overlap that cannot happen in "\"" + std::string(...).
+    std::string name = lpFileName ? std::string(1, '"').append(lpFileName).append(1, '"') : std::string("null");
+    LogCall("OpenFile(" + name + ", " + FormatHandle(lpReOpenBuff) + ", " + std::to_string(uStyle) +
+            ") = " + std::to_string(result));
     return result;
 } catch (...) {
     return OutOfMemory<HFILE>(HFILE_ERROR);

@@ -92,7 +92,8 @@ ResourceId IdFromArgument(LPCSTR arg) {
 }
 
 std::string IdToString(const ResourceId &id) {
-    if (id.is_int) return "#" + std::to_string(id.number);
+    // Appended, not "#" + ...: GCC 12 at -O3 warns (-Wrestrict) of an impossible overlap.
+    if (id.is_int) return std::string(1, '#').append(std::to_string(id.number));
     std::string s;
     for (char16_t c : id.text) s.push_back(c < 0x100 ? static_cast<char>(c) : '?');
     return s;

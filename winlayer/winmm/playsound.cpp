@@ -23,8 +23,11 @@ BOOL Play(LPCSTR sound, DWORD flags) {
 
     // The thread blocks for the whole clip: the screen must be up to date first.
     host::Present();
-    if (!host::PlayPcm(format, samples.data(), samples.size())) return FALSE;
-    winmm::RecordPlayedSound(format, samples);
+    // A clip cut short because the program is asked to end counts as ended: the caller
+    // goes on to its teardown as after the whole clip.
+    size_t played = 0;
+    if (!host::PlayPcm(format, samples.data(), samples.size(), &played)) return FALSE;
+    winmm::RecordPlayedSound(format, samples.data(), played);
     return TRUE;
 }
 

@@ -43,10 +43,10 @@ bool TakeSoundRefusal() {
     return true;
 }
 
-void RecordPlayedSound(const SoundFormat &format, const std::vector<uint8_t> &samples) {
+void RecordPlayedSound(const SoundFormat &format, const uint8_t *samples, size_t size) {
     SoundRecord &record = Record();
     if (record.format.channels == 0) record.format = format;
-    record.samples.insert(record.samples.end(), samples.begin(), samples.end());
+    record.samples.insert(record.samples.end(), samples, samples + size);
 }
 
 }  // namespace winmm
@@ -68,6 +68,7 @@ bool WritePlayedSoundWav(const std::string &path) {
     const uint32_t block_align = format.channels * (format.bits_per_sample / 8u);
 
     std::vector<uint8_t> header;
+    header.reserve(44);  // one allocation (and no false stringop-overflow from GCC 12's growth path)
     PutTag(header, "RIFF");
     PutLe32(header, 4 + (8 + 16) + (8 + data_length + pad));
     PutTag(header, "WAVE");
@@ -82,12 +83,11 @@ bool WritePlayedSoundWav(const std::string &path) {
     PutTag(header, "data");
     PutLe32(header, data_length);
 
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
-                   std::fwrite(record.samples.data(), 1, data_length, file) == data_length &&
-                   (pad == 0 || std::fputc(0, file) == 0);
-    return std::fclose(file) == 0 && written;
+    return host::WriteFileAtomically(path, [&](FILE *file) {
+        return std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
+               std::fwrite(record.samples.data(), 1, data_length, file) == data_length &&
+               (pad == 0 || std::fputc(0, file) == 0);
+    });
 }
 
 }  // namespace winlayer

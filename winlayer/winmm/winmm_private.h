@@ -7,7 +7,7 @@ namespace winlayer::winmm {
 
 // True when the RefuseSounds hook says this sound must be refused; counts it down.
 bool TakeSoundRefusal();
-// Appends a clip that has been played to the record.
-void RecordPlayedSound(const SoundFormat &format, const std::vector<uint8_t> &samples);
+// Appends what has been played of a clip to the record.
+void RecordPlayedSound(const SoundFormat &format, const uint8_t *samples, size_t size);
 
 }  // namespace winlayer::winmm

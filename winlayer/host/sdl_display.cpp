@@ -1,14 +1,9 @@
-// The SDL2 presenter: one borderless window (full screen on the primary display, or of
-// the WINLAYER_SCREEN size) showing the screen surface through a streaming texture, and
-// the event pump that keeps it alive and turns left clicks into input for user32.
-#include "host/host_private.h"
+// The SDL backend's display: one borderless window (full screen on the primary display,
+// or of the WINLAYER_SCREEN size) showing the screen surface through a streaming
+// texture, and the event pump that keeps it alive and turns left clicks into input.
+#include "host/sdl_backend.h"
 
-#include "host/sdl_api.h"
-
-#include <cstdio>
-#include <cstdlib>
-
-namespace winlayer::host {
+namespace winlayer::host::sdl {
 namespace {
 
 struct Display {
@@ -19,20 +14,10 @@ struct Display {
     int texture_height = 0;
 };
 
-Display g_display;  // the one display window; all null headless
-
-// SDL as loaded by OpenDisplay; only called once it is.
-const SdlApi &Sdl() { return *LoadedSdl(); }
-
-bool DisplayReachable() {
-    const char *x11 = std::getenv("DISPLAY");
-    const char *wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
+Display g_display;  // the one display window
 
 // The texture follows the screen's size, which a test or the start-up may change.
-bool EnsureTexture() {
-    const Surface &screen = Screen();
+bool EnsureTexture(const Surface &screen) {
     if (g_display.texture && g_display.texture_width == screen.width && g_display.texture_height == screen.height)
         return true;
     if (g_display.texture) Sdl().DestroyTexture(g_display.texture);
@@ -55,28 +40,31 @@ void Redraw() {
 
 }  // namespace
 
-bool OpenDisplay(const HostSettings &settings) {
-    if (settings.headless || !DisplayReachable()) return false;
-    if (!LoadSdl()) {
-        std::fprintf(stderr, "winlayer: no SDL2; running headless\n");
-        return false;
-    }
+bool OpenDisplay(const HostSettings &settings, std::string *why) {
     if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "winlayer: no display (%s); running headless\n", Sdl().GetError());
+        *why = Sdl().GetError();
         return false;
     }
     int width = settings.screen_width;
     int height = settings.screen_height;
+    int screen_width = width, screen_height = height;
     Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
     if (width <= 0 || height <= 0) {
         SDL_DisplayMode mode;
         if (Sdl().GetDesktopDisplayMode(0, &mode) != 0) {
+            *why = Sdl().GetError();
             Sdl().QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
         width = mode.w;
         height = mode.h;
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // A display beyond the largest screen the layer makes shows a screen a whole
+        // fraction of its size, scaled up to fill it.
+        int divisor = 1;
+        while (int64_t{width / divisor} * (height / divisor) > kMaxSurfacePixels) ++divisor;
+        screen_width = width / divisor;
+        screen_height = height / divisor;
     }
     g_display.window = Sdl().CreateWindow("splash", SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                                           SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags);
@@ -85,40 +73,37 @@ bool OpenDisplay(const HostSettings &settings) {
         if (!g_display.renderer) g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!g_display.renderer) {
-        std::fprintf(stderr, "winlayer: cannot open a window (%s); running headless\n", Sdl().GetError());
+        *why = std::string("cannot open a window: ") + Sdl().GetError();
         CloseDisplay();
         return false;
     }
-    SetScreenSize(width, height);
-    Present();
+    if (!SetScreenSize(screen_width, screen_height)) {
+        *why = std::string("no memory for a screen of ").append(std::to_string(screen_width)).append(1, 'x');
+        why->append(std::to_string(screen_height));
+        CloseDisplay();
+        return false;
+    }
+    Present(Screen());
     return true;
 }
 
 void CloseDisplay() {
-    if (!LoadedSdl()) return;  // nothing was ever opened
     if (g_display.texture) Sdl().DestroyTexture(g_display.texture);
     if (g_display.renderer) Sdl().DestroyRenderer(g_display.renderer);
     if (g_display.window) Sdl().DestroyWindow(g_display.window);
-    bool was_open = g_display.window != nullptr;
     g_display = Display{};
-    if (was_open || Sdl().WasInit(SDL_INIT_VIDEO)) Sdl().QuitSubSystem(SDL_INIT_VIDEO);
+    Sdl().QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool HasDisplay() { return g_display.renderer != nullptr; }
-
-void Present() {
-    if (!HasDisplay()) return;
-    if (EnsureTexture()) {
-        const Surface &screen = Screen();
+void Present(const Surface &screen) {
+    if (EnsureTexture(screen))
         Sdl().UpdateTexture(g_display.texture, nullptr, screen.pixels.data(),
                             screen.width * static_cast<int>(sizeof(uint32_t)));
-    }
     Redraw();
     PumpEvents();
 }
 
 void PumpEvents() {
-    if (!HasDisplay()) return;
     SDL_Event event;
     while (Sdl().PollEvent(&event)) {
         switch (event.type) {
@@ -133,10 +118,11 @@ void PumpEvents() {
                     Redraw();
                 break;
             default:
-                // A quit request is not the greeting's to grant: it ends with its sound.
+                // Closing the window is not the greeting's to grant: it ends with its
+                // sound (a signal ends it sooner).
                 break;
         }
     }
 }
 
-}  // namespace winlayer::host
+}  // namespace winlayer::host::sdl

@@ -1,0 +1,74 @@
+// A stop, as SIGINT, SIGTERM or SIGHUP asks for it: the sound is cut where it stands and
+// counts as ended, waits end early and a waiting message loop gets its quit message.
+// RequestStop stands in for the signal, which the end-to-end tests send for real.
+#include "host/host_private.h"
+#include "wave_images.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace winlayer {
+namespace {
+
+class HostStopTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override {
+        host::ClearStopRequest();
+        host::StopHost();
+        Reset();
+    }
+};
+
+TEST_F(HostStopTest, AStopCutsTheSoundAtAWholeFrameAndItCountsAsPlayed) {
+    const struct { WORD channels, bits; } shapes[] = {{1, 8}, {2, 16}, {1, 16}};
+    for (const auto &shape : shapes) {
+        Reset();
+        host::ClearStopRequest();
+        host::StopHost();
+        WaveShape wave_shape;
+        wave_shape.channels = shape.channels;
+        wave_shape.bits = shape.bits;
+        wave_shape.rate = 8000;
+        const size_t frame = shape.channels * (shape.bits / 8u);
+        std::vector<uint8_t> samples = Sawtooth(frame * 8000 * 30);  // thirty seconds
+        std::vector<uint8_t> image = MakeWave(samples, wave_shape);
+        std::thread stopper([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            host::RequestStop(SIGTERM);
+        });
+        BOOL played = PlaySoundA(reinterpret_cast<LPCSTR>(image.data()), nullptr, SND_MEMORY);
+        stopper.join();
+        EXPECT_TRUE(played);
+        const std::vector<uint8_t> &record = PlayedSound();
+        EXPECT_LT(record.size(), samples.size());
+        EXPECT_EQ(record.size() % frame, 0u);
+        EXPECT_TRUE(std::equal(record.begin(), record.end(), samples.begin()));
+    }
+}
+
+TEST_F(HostStopTest, SleepEndsOnceAStopIsAsked) {
+    host::RequestStop(SIGINT);
+    const uint64_t start = NowMs();
+    Sleep(60000);
+    EXPECT_LT(NowMs() - start, 60000u);
+}
+
+TEST_F(HostStopTest, AWaitingMessageLoopGetsItsQuitMessage) {
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        host::RequestStop(SIGHUP);
+    });
+    MSG msg{};
+    BOOL result = GetMessageA(&msg, nullptr, 0, 0);
+    stopper.join();
+    EXPECT_EQ(result, FALSE);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 0u);
+}
+
+}  // namespace
+}  // namespace winlayer
