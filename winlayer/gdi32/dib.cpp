@@ -2,6 +2,7 @@
 // bitmap, GetDIBits answers header queries and writes scan lines in any supported
 // form (RLE included), StretchDIBits draws a DIB's rectangle through a DC.
 #include "common/bands.h"
+#include "gdi32/colorlookup.h"
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/rle.h"
@@ -192,15 +193,8 @@ Surface ReadScanLines(const Bitmap &bitmap, const DibFormat &format, UINT start,
 
 std::vector<uint8_t> RleOf(const Surface &image, const std::vector<uint32_t> &colors, int bit_count) {
     std::vector<uint8_t> indices(image.pixels.size());
-    uint32_t last = 0xFFFFFFFF;
-    uint8_t last_index = 0;
-    for (size_t i = 0; i < indices.size(); ++i) {
-        const uint32_t rgb = image.pixels[i] & 0xFFFFFF;
-        if (rgb != last)
-            last = rgb,
-            last_index = static_cast<uint8_t>(NearestColor(colors, bit_count == 8 ? QuantizedColor(rgb) : rgb));
-        indices[i] = last_index;
-    }
+    ColorLookup lookup(colors, bit_count == 8);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(lookup.IndexOf(image.pixels[i]));
     return EncodeRle(indices, image.width, image.height, bit_count);
 }
 
