@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "common/bands.h"
 #include "gdi32/colorlookup.h"
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
@@ -143,8 +144,10 @@ TEST_F(CaptureMatchesPlainSearch, EveryPalettedFormByteForByte) {
         DWORD compression;
     };
     const Form forms[] = {{8, BI_RGB}, {4, BI_RGB}, {1, BI_RGB}, {8, BI_RLE8}, {4, BI_RLE4}};
-    for (uint32_t seed = 0; seed < 40; ++seed) {
+    // Every third bitmap is matched and encoded in bands of a few rows.
+    for (uint32_t seed = 0; seed < 60; ++seed) {
         std::mt19937 rng(seed);
+        winlayer::SetRowBandLimits(seed % 3 == 0 ? 0 : 4, seed % 3 == 0 ? 0 : 1);
         const int w = 1 + static_cast<int>(rng() % 70), h = 1 + static_cast<int>(rng() % 20);
         for (const Form &form : forms) {
             Query q{};
@@ -199,6 +202,7 @@ TEST_F(CaptureMatchesPlainSearch, EveryPalettedFormByteForByte) {
             DeleteObject(bitmap);
         }
     }
+    winlayer::SetRowBandLimits(0, 0);
 }
 
 }  // namespace
