@@ -98,20 +98,20 @@ for f in "${files[@]}"; do
   echo
   echo "### $f ($(sed -n 's/^# \(.*seed [0-9]*\)$/\1/p' <<<"$out"); load average $load_before before, $(cut -d' ' -f1 /proc/loadavg) after)"
   echo
-  echo "| peer | produces | median ms | quartiles ms | min-max ms | Mpixel/s | peak RSS MiB | vs ours |"
-  echo "|---|---|---|---|---|---|---|---|"
-  while IFS=$'\t' read -r label runs median q1 q3 lo hi rss; do
+  echo "| peer | produces | median ms | quartiles ms | min-max ms | CPU ms | Mpixel/s | peak RSS MiB | vs ours |"
+  echo "|---|---|---|---|---|---|---|---|---|"
+  while IFS=$'\t' read -r label runs median q1 q3 lo hi rss cpu; do
     [[ $label == \#* ]] && continue
     med[$f,$label]=$median
   done <<<"$out"
-  while IFS=$'\t' read -r label runs median q1 q3 lo hi rss; do
+  while IFS=$'\t' read -r label runs median q1 q3 lo hi rss cpu; do
     [[ $label == \#* ]] && continue
     base=$(baseline_of "$label")
     awk -v l="$label" -v what="${produces[$label]}" -v m="$median" -v q1="$q1" -v q3="$q3" -v lo="$lo" -v hi="$hi" \
-        -v rss="$rss" -v n="${pixels[$f]}" -v b="${med[$f,$base]}" -v base="$base" \
+        -v rss="$rss" -v cpu="$cpu" -v n="${pixels[$f]}" -v b="${med[$f,$base]}" -v base="$base" \
         'BEGIN { r = (l == base) ? "baseline" : sprintf("%.2fx %s", m / b, base);
                  rate = (n > 1) ? sprintf("%.1f", n / m / 1000) : "-";
-                 printf "| %s | %s | %.2f | %.2f-%.2f | %.2f-%.2f | %s | %.1f | %s |\n", l, what, m, q1, q3, lo, hi, rate, rss / 1024, r }'
+                 printf "| %s | %s | %.2f | %.2f-%.2f | %.2f-%.2f | %.1f | %s | %.1f | %s |\n", l, what, m, q1, q3, lo, hi, cpu, rate, rss / 1024, r }'
   done <<<"$out"
 done
 

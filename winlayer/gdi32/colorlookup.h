@@ -19,20 +19,27 @@ public:
         const uint32_t key = ((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x3E0) | ((rgb >> 3) & 0x1F);
         uint32_t cell = cells_[key];
         if (cell == kUnknown) cell = Fill(key);
-        return cell & kList ? Search(cell & ~kList, rgb) : cell;
+        return cell & kList ? FromList(cell & ~kList, rgb) : cell;
     }
 
 private:
     static constexpr uint32_t kUnknown = 0xFFFFFFFF;
     static constexpr uint32_t kList = 0x80000000;  // the rest is an offset into lists_
+    static constexpr uint32_t kNoBlock = 0xFFFFFFFF;
+    static constexpr uint8_t kUnknownColor = 0xFF;
 
     uint32_t Fill(uint32_t key);
-    size_t Search(uint32_t offset, uint32_t rgb) const;
+    size_t FromList(uint32_t offset, uint32_t rgb);
+    size_t Search(const uint32_t *list, uint32_t rgb) const;
 
     const std::vector<uint32_t> &table_;
     bool quantized_;
     std::vector<uint32_t> cells_;  // per cell: the index, a list, or not yet known
-    std::vector<uint32_t> lists_;  // per ambiguous cell: its count, then its candidates in index order
+    // Per cell with more than one candidate: its count, its block (or kNoBlock), then its
+    // candidates in index order.
+    std::vector<uint32_t> lists_;
+    // 512 answers per block, one for each colour of its cell, filled as they are met.
+    std::vector<uint8_t> blocks_;
 };
 
 }  // namespace winlayer::gdi
