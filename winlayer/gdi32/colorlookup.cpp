@@ -1,7 +1,8 @@
 // The nearest-colour cells of captures. A cell holds every colour whose channels agree in
 // their top five bits; an entry can be nearest to one of them only if its distance to the
 // cell's box is at most the smallest distance any entry has to the box's farthest corner,
-// so a cell keeps those entries alone, or the answer itself when only one is left.
+// so a cell keeps those entries alone, or the answer itself when only one is left. An
+// 8-bit capture sees one colour a cell, the middle of its step: its answer is exact at once.
 #include "gdi32/colorlookup.h"
 
 #include <algorithm>
@@ -19,16 +20,41 @@ constexpr size_t kMaxBlockBytes = size_t{1} << 20;  // at most 2048 cells keep a
 }  // namespace
 
 ColorLookup::ColorLookup(const std::vector<uint32_t> &table, bool quantized)
-    : table_(table), quantized_(quantized), cells_(size_t{1} << 15, kUnknown) {}
+    : table_(table), quantized_(quantized), cells_(size_t{1} << 15, kUnknown) {
+    if (!quantized_) return;
+    planes_.resize(4 * table_.size());
+    for (size_t i = 0; i < table_.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            planes_[c * table_.size() + i] = static_cast<int32_t>(Channel(table_[i], 16 - 8 * c));
+}
+
+// The one colour of an 8-bit capture's cell against every entry at once: distances in a
+// plane of their own, then the first of the smallest.
+uint32_t ColorLookup::FillPoint(uint32_t key) {
+    const size_t n = table_.size();
+    const int32_t r = static_cast<int32_t>(((key >> 10) & 0x1F) << 3) + 4;
+    const int32_t g = static_cast<int32_t>(((key >> 5) & 0x1F) << 3) + 4;
+    const int32_t b = static_cast<int32_t>((key & 0x1F) << 3) + 4;
+    const int32_t *red = planes_.data(), *green = red + n, *blue = green + n;
+    int32_t *distance = planes_.data() + 3 * n;
+    int32_t best = INT32_MAX;
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t dr = red[i] - r, dg = green[i] - g, db = blue[i] - b;
+        distance[i] = dr * dr + dg * dg + db * db;
+        best = std::min(best, distance[i]);
+    }
+    size_t index = 0;
+    while (distance[index] != best) ++index;
+    return cells_[key] = static_cast<uint32_t>(index);
+}
 
 uint32_t ColorLookup::Fill(uint32_t key) {
     if (table_.empty()) return cells_[key] = 0;
-    // The cell's box per channel; an 8-bit capture sees only the middle of the step.
-    int lo[3], hi[3];
+    if (quantized_) return FillPoint(key);
+    int lo[3], hi[3];  // the cell's box per channel
     for (int c = 0; c < 3; ++c) {
-        const int base = static_cast<int>((key >> (10 - 5 * c)) & 0x1F) << 3;
-        lo[c] = quantized_ ? base + 4 : base;
-        hi[c] = quantized_ ? base + 4 : base + 7;
+        lo[c] = static_cast<int>((key >> (10 - 5 * c)) & 0x1F) << 3;
+        hi[c] = lo[c] + 7;
     }
     auto near_far = [&](uint32_t color, uint32_t *near, uint32_t *far) {
         *near = *far = 0;
@@ -53,8 +79,7 @@ uint32_t ColorLookup::Fill(uint32_t key) {
         if (near <= bound) lists_.push_back(static_cast<uint32_t>(i));
     }
     const size_t count = lists_.size() - start - 2;
-    // A box of one point leaves only entries at the same distance: the first wins a tie.
-    if (count == 1 || quantized_) {
+    if (count == 1) {
         const uint32_t index = lists_[start + 2];
         lists_.resize(start);
         return cells_[key] = index;

@@ -29,6 +29,7 @@ private:
     static constexpr uint8_t kUnknownColor = 0xFF;
 
     uint32_t Fill(uint32_t key);
+    uint32_t FillPoint(uint32_t key);
     size_t FromList(uint32_t offset, uint32_t rgb);
     size_t Search(const uint32_t *list, uint32_t rgb) const;
 
@@ -40,6 +41,8 @@ private:
     std::vector<uint32_t> lists_;
     // 512 answers per block, one for each colour of its cell, filled as they are met.
     std::vector<uint8_t> blocks_;
+    // 8-bit captures: the table's red, green and blue planes, then room for distances.
+    std::vector<int32_t> planes_;
 };
 
 }  // namespace winlayer::gdi
