@@ -126,7 +126,7 @@ echo
 if [[ -x $bin/splash_traced ]]; then
   greeting_bins=("$bin/splash_traced")
   [[ -n ${GREETING_BASELINE:-} ]] && greeting_bins+=("$GREETING_BASELINE")
-  echo "greeting (headless, $greeting_runs rounds, 0.5 s pause before each run; ms from spawn; overhead = total - ${sound_ms} ms)"
+  echo "greeting (headless, $greeting_runs rounds, 0.5 s pause before each run; ms from spawn; overhead = total - ${sound_ms} ms; CPU: the whole run's user and system time)"
   for ((i = 1; i <= greeting_runs; i++)); do
     for b in $(printf '%s\n' "${greeting_bins[@]}" | shuf); do
       sleep 0.5
@@ -138,7 +138,7 @@ if [[ -x $bin/splash_traced ]]; then
     { for (f = 2; f <= NF; f++) { split($f, kv, "="); v[kv[1]] = kv[2] }
       n = $1; c[n]++
       s[n, c[n]] = v["start_ms"]; p[n, c[n]] = v["first_paint_ms"]
-      a[n, c[n]] = v["total_ms"] - v["sound_end_ms"]; o[n, c[n]] = v["total_ms"] - snd }
+      a[n, c[n]] = v["total_ms"] - v["sound_end_ms"]; o[n, c[n]] = v["total_ms"] - snd; u[n, c[n]] = v["cpu_ms"] }
     function median(arr, n, k,   i, j, t, x) {
       for (i = 1; i <= k; i++) x[i] = arr[n, i]
       for (i = 2; i <= k; i++) for (j = i; j > 1 && x[j - 1] > x[j]; j--) { t = x[j]; x[j] = x[j - 1]; x[j - 1] = t }
@@ -150,11 +150,12 @@ if [[ -x $bin/splash_traced ]]; then
       return sprintf("%.2f-%.2f", lo, hi)
     }
     END {
-      printf "%-10s %5s %18s %18s %18s %18s\n", "build", "runs", "main starts", "first paint", "after the sound", "overhead"
+      printf "%-10s %5s %18s %18s %18s %18s %18s\n", "build", "runs", "main starts", "first paint", "after the sound", "overhead", "CPU"
       for (n in c)
-        printf "%-10s %5d %7.2f %10s %7.2f %10s %7.2f %10s %7.2f %10s\n", n, c[n],
+        printf "%-10s %5d %7.2f %10s %7.2f %10s %7.2f %10s %7.2f %10s %7.2f %10s\n", n, c[n],
                median(s, n, c[n]), range(s, n, c[n]), median(p, n, c[n]), range(p, n, c[n]),
-               median(a, n, c[n]), range(a, n, c[n]), median(o, n, c[n]), range(o, n, c[n])
+               median(a, n, c[n]), range(a, n, c[n]), median(o, n, c[n]), range(o, n, c[n]),
+               median(u, n, c[n]), range(u, n, c[n])
       print "(medians, then min-max)"
     }'
 fi
