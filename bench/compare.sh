@@ -98,20 +98,20 @@ for f in "${files[@]}"; do
   echo
   echo "### $f ($(sed -n 's/^# \(.*seed [0-9]*\)$/\1/p' <<<"$out"); load average $load_before before, $(cut -d' ' -f1 /proc/loadavg) after)"
   echo
-  echo "| peer | produces | median ms | quartiles ms | min-max ms | Mpixel/s | peak RSS MiB | vs ours |"
-  echo "|---|---|---|---|---|---|---|---|"
-  while IFS=$'\t' read -r label runs median q1 q3 lo hi rss; do
+  echo "| peer | produces | median ms | quartiles ms | min-max ms | CPU ms | Mpixel/s | peak RSS MiB | vs ours |"
+  echo "|---|---|---|---|---|---|---|---|---|"
+  while IFS=$'\t' read -r label runs median q1 q3 lo hi rss cpu; do
     [[ $label == \#* ]] && continue
     med[$f,$label]=$median
   done <<<"$out"
-  while IFS=$'\t' read -r label runs median q1 q3 lo hi rss; do
+  while IFS=$'\t' read -r label runs median q1 q3 lo hi rss cpu; do
     [[ $label == \#* ]] && continue
     base=$(baseline_of "$label")
     awk -v l="$label" -v what="${produces[$label]}" -v m="$median" -v q1="$q1" -v q3="$q3" -v lo="$lo" -v hi="$hi" \
-        -v rss="$rss" -v n="${pixels[$f]}" -v b="${med[$f,$base]}" -v base="$base" \
+        -v rss="$rss" -v cpu="$cpu" -v n="${pixels[$f]}" -v b="${med[$f,$base]}" -v base="$base" \
         'BEGIN { r = (l == base) ? "baseline" : sprintf("%.2fx %s", m / b, base);
                  rate = (n > 1) ? sprintf("%.1f", n / m / 1000) : "-";
-                 printf "| %s | %s | %.2f | %.2f-%.2f | %.2f-%.2f | %s | %.1f | %s |\n", l, what, m, q1, q3, lo, hi, rate, rss / 1024, r }'
+                 printf "| %s | %s | %.2f | %.2f-%.2f | %.2f-%.2f | %.1f | %s | %.1f | %s |\n", l, what, m, q1, q3, lo, hi, cpu, rate, rss / 1024, r }'
   done <<<"$out"
 done
 
@@ -126,7 +126,7 @@ echo
 if [[ -x $bin/splash_traced ]]; then
   greeting_bins=("$bin/splash_traced")
   [[ -n ${GREETING_BASELINE:-} ]] && greeting_bins+=("$GREETING_BASELINE")
-  echo "greeting (headless, $greeting_runs rounds, 0.5 s pause before each run; ms from spawn; overhead = total - ${sound_ms} ms)"
+  echo "greeting (headless, $greeting_runs rounds, 0.5 s pause before each run; ms from spawn; overhead = total - ${sound_ms} ms; CPU: the whole run's user and system time)"
   for ((i = 1; i <= greeting_runs; i++)); do
     for b in $(printf '%s\n' "${greeting_bins[@]}" | shuf); do
       sleep 0.5
@@ -138,7 +138,7 @@ if [[ -x $bin/splash_traced ]]; then
     { for (f = 2; f <= NF; f++) { split($f, kv, "="); v[kv[1]] = kv[2] }
       n = $1; c[n]++
       s[n, c[n]] = v["start_ms"]; p[n, c[n]] = v["first_paint_ms"]
-      a[n, c[n]] = v["total_ms"] - v["sound_end_ms"]; o[n, c[n]] = v["total_ms"] - snd }
+      a[n, c[n]] = v["total_ms"] - v["sound_end_ms"]; o[n, c[n]] = v["total_ms"] - snd; u[n, c[n]] = v["cpu_ms"] }
     function median(arr, n, k,   i, j, t, x) {
       for (i = 1; i <= k; i++) x[i] = arr[n, i]
       for (i = 2; i <= k; i++) for (j = i; j > 1 && x[j - 1] > x[j]; j--) { t = x[j]; x[j] = x[j - 1]; x[j - 1] = t }
@@ -150,11 +150,12 @@ if [[ -x $bin/splash_traced ]]; then
       return sprintf("%.2f-%.2f", lo, hi)
     }
     END {
-      printf "%-10s %5s %18s %18s %18s %18s\n", "build", "runs", "main starts", "first paint", "after the sound", "overhead"
+      printf "%-10s %5s %18s %18s %18s %18s %18s\n", "build", "runs", "main starts", "first paint", "after the sound", "overhead", "CPU"
       for (n in c)
-        printf "%-10s %5d %7.2f %10s %7.2f %10s %7.2f %10s %7.2f %10s\n", n, c[n],
+        printf "%-10s %5d %7.2f %10s %7.2f %10s %7.2f %10s %7.2f %10s %7.2f %10s\n", n, c[n],
                median(s, n, c[n]), range(s, n, c[n]), median(p, n, c[n]), range(p, n, c[n]),
-               median(a, n, c[n]), range(a, n, c[n]), median(o, n, c[n]), range(o, n, c[n])
+               median(a, n, c[n]), range(a, n, c[n]), median(o, n, c[n]), range(o, n, c[n]),
+               median(u, n, c[n]), range(u, n, c[n])
       print "(medians, then min-max)"
     }'
 fi

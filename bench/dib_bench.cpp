@@ -509,29 +509,48 @@ BENCHMARK(BM_SaveDibFile)->Apply(Images);
 BENCHMARK(BM_WriteFile)->Apply(Images);
 BENCHMARK(BM_WriteFileSplit)->Apply(Images);
 BENCHMARK(BM_WriteBlockBehindHeader)->ArgsProduct({{0, 1, 2}, {0, 2048}})->UseRealTime();
-BENCHMARK(BM_DdbFromDib)->Apply(Images)->Unit(benchmark::kMillisecond);
+// The decodes, conversions and stretches run in bands on several threads: their CPU
+// column is the whole process's, their time the wall clock's.
+BENCHMARK(BM_DdbFromDib)->Apply(Images)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert24Shuffle)
     ->Args({8192, 8192, 24})
     ->Args({16384, 16384, 24})
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert24Layer)
     ->ArgsProduct({{8192}, {8192}, {24}, {1, 2, 0}})
     ->ArgsProduct({{16384}, {16384}, {24}, {1, 2, 0}})
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertWidenLimit)->Args({8192, 8192, 8})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertWidenLimit)
+    ->Args({8192, 8192, 8})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertIndexedLayer)
     ->ArgsProduct({{8192}, {8192}, {1, 4, 8}, {1}, {0, 3}})
     ->ArgsProduct({{8192}, {8192}, {1, 4, 8}, {0}, {0}})
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DdbFromDibBands)->ArgsProduct({{0, 1}, {1, 2, 0}})->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StretchBltPicture)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DdbFromDibBands)
+    ->ArgsProduct({{0, 1}, {1, 2, 0}})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchBltPicture)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchBltPictureBands)
     ->ArgsProduct({{3840}, {2160}, {1, 2, 0}})
     ->ArgsProduct({{8192}, {8192}, {1, 2, 0}})
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -34,6 +34,7 @@ struct Command {
     std::vector<std::string> argv;
     std::vector<double> ms;
     std::vector<long> rss_kib;
+    std::vector<double> cpu_ms;  // user and system time of each run
 };
 
 // Blank-separated words, quotes grouping (and removed); false on an unclosed quote.
@@ -137,6 +138,8 @@ bool RunOnce(Command &c, bool record) {
     if (record) {
         c.ms.push_back((end - start) / 1e6);
         c.rss_kib.push_back(usage.ru_maxrss);
+        c.cpu_ms.push_back((usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
     }
     return true;
 }
@@ -204,14 +207,16 @@ int main(int argc, char **argv) {
     }
     std::printf("# %d rounds after %d warm-up, %d ms pause before every run, seed %u\n", rounds, warmup, pause_ms,
                 seed);
-    std::printf("# label\truns\tmedian_ms\tq1_ms\tq3_ms\tmin_ms\tmax_ms\tmedian_rss_kib\n");
+    std::printf("# label\truns\tmedian_ms\tq1_ms\tq3_ms\tmin_ms\tmax_ms\tmedian_rss_kib\tmedian_cpu_ms\n");
     for (Command &c : commands) {
         std::vector<double> t = c.ms;
         std::sort(t.begin(), t.end());
         std::vector<long> r = c.rss_kib;
         std::sort(r.begin(), r.end());
-        std::printf("%s\t%zu\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%ld\n", c.label.c_str(), t.size(), Quantile(t, 0.5),
-                    Quantile(t, 0.25), Quantile(t, 0.75), t.front(), t.back(), r[r.size() / 2]);
+        std::vector<double> cpu = c.cpu_ms;
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("%s\t%zu\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%ld\t%.2f\n", c.label.c_str(), t.size(), Quantile(t, 0.5),
+                    Quantile(t, 0.25), Quantile(t, 0.75), t.front(), t.back(), r[r.size() / 2], Quantile(cpu, 0.5));
     }
     return 0;
 }

@@ -54,8 +54,10 @@ int main(int argc, char **argv) {
     struct rusage usage;
     if (wait4(pid, &status, 0, &usage) != pid) return 2;
     const long long ended = NowNs();
-    std::printf("total_ms=%.3f maxrss_kib=%ld exit=%d", (ended - spawned) / 1e6, usage.ru_maxrss,
-                WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    const double cpu_ms =
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    std::printf("total_ms=%.3f maxrss_kib=%ld exit=%d cpu_ms=%.3f", (ended - spawned) / 1e6, usage.ru_maxrss,
+                WIFEXITED(status) ? WEXITSTATUS(status) : -1, cpu_ms);
     if (trace) {
         std::ifstream in(trace_path);
         std::string line;

@@ -278,6 +278,43 @@ TEST(DibFile, TheBitsOfAFileCostWhatTheFileHolds) {
     std::remove(path.c_str());
 }
 
+// Bits that lie where the file cannot be read: past its end, a seek the file functions
+// cannot make. The bits of a stream past the end are none, whatever biSizeImage claims;
+// an offset that cannot be reached gives no block.
+TEST(DibFile, BitsOffsetsPastTheFile) {
+    const DWORD huge = 0x40000000;
+    bmp::Image rle = Filled(bmp::Info(127, 64, 8, BI_RLE8), 256);
+    rle.bits = {0, 2, 5, 0, 122, 1, 0, 1};
+    rle.info.biSizeImage = huge;
+    const size_t headed = 14 + 40 + 4 * 256;
+    const std::string path = TestFile("offset");
+    for (DWORD past : {1u, 100u, 1000000u}) {
+        SCOPED_TRACE(past);
+        rle.offBits = static_cast<DWORD>(headed + rle.bits.size() + past);
+        WriteFileBytes(path, bmp::Bytes(rle));
+        Block dib(LoadDibFile(path.c_str()));
+        ASSERT_NE(dib.handle, nullptr);
+        EXPECT_EQ(dib.header()->biSizeImage, 0u);
+        EXPECT_EQ(GlobalSize(dib.handle), headed - 14);
+        HFILE handle = OpenForReading(path);
+        Block header(ReadDibHeaderFromFile(handle));
+        _lclose(handle);
+        ASSERT_NE(header.handle, nullptr);
+        EXPECT_EQ(header.header()->biSizeImage, 0u);
+    }
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed);
+        bmp::Image image = compressed ? rle : Filled(bmp::Info(4, 4, 24), 0);
+        image.offBits = 0x80000000;
+        WriteFileBytes(path, bmp::Bytes(image));
+        EXPECT_EQ(LoadDibFile(path.c_str()), nullptr);
+        HFILE handle = OpenForReading(path);
+        EXPECT_EQ(ReadDibHeaderFromFile(handle), nullptr);
+        _lclose(handle);
+    }
+    std::remove(path.c_str());
+}
+
 TEST(SaveDibFile, ANullBlockLeavesAnExistingFileUntouched) {
     std::string path = TestFile("untouched");
     WriteFileBytes(path, {1, 2, 3});
@@ -382,6 +419,8 @@ TEST(SaveDibFile, JudgesTheWholeBlockBeforeOpeningTheFile) {
     BITMAPINFOHEADER huge = bmp::Info(2, 2, 24).info;
     huge.biSizeImage = 0x80000000;
     BITMAPINFOHEADER masked = bmp::Info(1, 1, 32, BI_BITFIELDS).info;  // masks after 40 bytes
+    BITMAPINFOHEADER long_bits = bmp::Info(2, 2, 24).info;             // rows of 8 bytes
+    long_bits.biSizeImage = 16 + 4096;
     const struct {
         const char *name;
         PackedDib dib;
@@ -390,6 +429,7 @@ TEST(SaveDibFile, JudgesTheWholeBlockBeforeOpeningTheFile) {
         {"biSizeImage 2^31", BlockOf(huge, 16)},
         {"8 bits, biClrUsed 0, 4 bytes after the header", BlockOf(no_table, 4)},
         {"40-byte BI_BITFIELDS header without its masks", BlockOf(masked, 4)},
+        {"uncompressed rows in the block, biSizeImage 4096 bytes past them", BlockOf(long_bits, 16)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -102,6 +102,9 @@ TEST(DibFormat, RefusesMalformedHeaders) {
         {"JPEG", Header(4, 4, 24, BI_JPEG)},
         {"image bytes past 32 bits", Header(0x40000, 0x40000, 32)},
         {"stride past 32 bits", Header(0x7FFFFFFF, 1, 32)},
+        {"one row past 2^26 pixels at 1 bit", Header(8192, 8193, 1)},
+        {"one column past 2^26 pixels, RLE8", Header(8193, 8192, 8, BI_RLE8)},
+        {"2^28 pixels at 8 bits, top-down", Header(16384, -16384, 8)},
     };
     for (const Case &c : cases) {
         const Bytes info = Info(&c.header, sizeof c.header, {}, Dwords({0xF800, 0x07E0, 0x001F}));
@@ -117,6 +120,14 @@ TEST(DibFormat, RefusesMalformedHeaders) {
         << "a red mask with a gap";
     EXPECT_FALSE(ParseDibFormat(Info(&fields, sizeof fields, {}, Dwords({0x10000, 0x07E0, 0x001F})).data(), &format))
         << "a 16-bit mask past 16 bits";
+}
+
+TEST(DibFormat, TakesImagesUpToTheSurfaceLimit) {
+    for (const BITMAPINFOHEADER &h : {Header(8192, 8192, 1), Header(8192, -8192, 24), Header(1 << 26, 1, 8, BI_RLE8),
+                                      Header(1, 1 << 26, 4, BI_RLE4)}) {
+        DibFormat f;
+        EXPECT_TRUE(ParseDibFormat(&h, &f)) << h.biWidth << " x " << h.biHeight << " at " << h.biBitCount;
+    }
 }
 
 TEST(DibFormat, NormalisesSizesAndTables) {

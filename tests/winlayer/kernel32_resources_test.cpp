@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,6 +148,37 @@ TEST_F(Resources, TruncatedImageKeepsTheEntriesBeforeTheCut) {
     EXPECT_TRUE(winlayer::ResourceEntries().empty());
     EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCE(101), MAKEINTRESOURCE(500)), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_DATA_NOT_FOUND));
+}
+
+// An image cut at every byte keeps exactly the entries whose data it holds whole, each
+// at its full size: an entry cut inside its data is not found. Data of 4-byte multiples
+// leave no padding, so an entry ends where the image of the entries up to it ends.
+TEST_F(Resources, ImageCutAtEveryByteKeepsTheWholeEntriesOnly) {
+    const std::vector<ResourceEntry> entries = {
+        {"#500", "#101", 0, Bytes("BMpicture...")},
+        {"#600", "#102", 0, Bytes("RIFFsoundsoundsound!")},
+        {"#10", "#7", 0, Bytes("1234")},
+        {"Custom", "Name", 0x0409, Bytes("abcdefgh")},
+    };
+    std::vector<size_t> ends;
+    for (size_t k = 1; k <= entries.size(); ++k)
+        ends.push_back(winlayer::BuildResourceImage({entries.begin(), entries.begin() + static_cast<long>(k)}).size());
+    const std::vector<uint8_t> image = winlayer::BuildResourceImage(entries);
+    ASSERT_EQ(ends.back(), image.size());
+    for (size_t cut = 0; cut <= image.size(); ++cut) {
+        winlayer::SetResourceImage(image.data(), cut);
+        const size_t whole =
+            static_cast<size_t>(std::count_if(ends.begin(), ends.end(), [&](size_t e) { return e <= cut; }));
+        const std::vector<ResourceEntry> left = winlayer::ResourceEntries();
+        ASSERT_EQ(left.size(), whole) << "cut at " << cut;
+        for (size_t k = 0; k < entries.size(); ++k) {
+            HRSRC found = FindResourceA(nullptr, entries[k].name.c_str(), entries[k].type.c_str());
+            ASSERT_EQ(found != nullptr, k < whole) << "entry " << k << ", cut at " << cut;
+            if (found) {
+                EXPECT_EQ(SizeofResource(nullptr, found), entries[k].data.size());
+            }
+        }
+    }
 }
 
 TEST_F(Resources, NullHandlesGiveNothing) {

@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -158,6 +159,20 @@ TEST(WaveReader, AcceptsAndRefusesAsSdlDid) {
         else
             EXPECT_EQ(sdl.accepted, ours.accepted) << c.what << ": SDL " << (sdl.accepted ? "accepts" : "refuses");
         if (ours.accepted && sdl.accepted) ExpectSameReading(ours, sdl, c.what);
+    }
+}
+
+// A RIFF length is the image's only bound, so one beyond any sound's size is refused
+// even when the chunks inside it are whole: 256 MiB is the largest taken.
+TEST(WaveReader, RiffLengthsPastTheLimitAreRefused) {
+    const std::vector<uint8_t> wave = MakeWave(Sawtooth(100));
+    for (uint32_t claimed : {256u << 20, (256u << 20) + 1, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        std::vector<uint8_t> image = wave;
+        std::memcpy(image.data() + 4, &claimed, 4);
+        image.resize(image.size() + 64, 0);  // what a reader may see after the chunks
+        SoundFormat format;
+        std::vector<uint8_t> samples;
+        EXPECT_EQ(winmm::ParseWave(image.data(), &format, &samples), claimed <= (256u << 20)) << claimed;
     }
 }
 

@@ -2,6 +2,7 @@
 // bitmap, GetDIBits answers header queries and writes scan lines in any supported
 // form (RLE included), StretchDIBits draws a DIB's rectangle through a DC.
 #include "common/bands.h"
+#include "gdi32/colorlookup.h"
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/rle.h"
@@ -224,18 +225,30 @@ void CopyStoredIndices(const Bitmap &bitmap, const DibFormat &format, UINT start
     }
 }
 
+// Rows are encoded on their own, so bands of rows are matched and encoded side by side
+// and their streams joined bottom band first, each without its end-of-bitmap.
 std::vector<uint8_t> RleOf(const Surface &image, const std::vector<uint32_t> &colors, int bit_count) {
-    std::vector<uint8_t> indices(image.pixels.size());
-    uint32_t last = 0xFFFFFFFF;
-    uint8_t last_index = 0;
-    for (size_t i = 0; i < indices.size(); ++i) {
-        const uint32_t rgb = image.pixels[i] & 0xFFFFFF;
-        if (rgb != last)
-            last = rgb,
-            last_index = static_cast<uint8_t>(NearestColor(colors, bit_count == 8 ? QuantizedColor(rgb) : rgb));
-        indices[i] = last_index;
-    }
-    return EncodeRle(indices, image.width, image.height, bit_count);
+    if (image.width <= 0 || image.height <= 0) return {};
+    const auto width = static_cast<size_t>(image.width);
+    std::vector<std::vector<uint8_t>> bands(static_cast<size_t>(image.height));
+    ForRowBands(image.height, static_cast<int64_t>(image.pixels.size()), kDecodeBandPixels, [&](int first, int last) {
+        std::vector<uint8_t> indices(width * static_cast<size_t>(last - first));
+        ColorLookup lookup(colors, bit_count == 8);
+        const uint32_t *pixels = image.Row(first);
+        for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(lookup.IndexOf(pixels[i]));
+        std::vector<uint8_t> &out = bands[static_cast<size_t>(first)];
+        out = EncodeRle(indices, image.width, last - first, bit_count);
+        out.resize(out.size() - 2);
+    });
+    size_t total = 2;
+    for (const auto &band : bands) total += band.size();
+    std::vector<uint8_t> stream;
+    stream.reserve(total);
+    for (auto band = bands.rbegin(); band != bands.rend(); ++band)
+        stream.insert(stream.end(), band->begin(), band->end());
+    stream.push_back(0);
+    stream.push_back(1);  // end of bitmap
+    return stream;
 }
 
 // bit count 0: the bitmap's own form, without colour table or masks.

@@ -5,11 +5,13 @@
 
 #include "common/bands.h"
 #include "common/byte_reader.h"
+#include "gdi32/colorlookup.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/rowconvert.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace winlayer::gdi {
 namespace {
@@ -255,14 +257,9 @@ bool EncodeDibRows(const DibFormat &format, const std::vector<uint32_t> &table, 
     if (format.bit_count <= 8 && table.empty()) return false;
     std::memset(out, 0, format.image_bytes);
     const Channels ch = ChannelsOf(format);
-    // Pictures repeat colours, so remember the last lookup of the nearest entry.
-    uint32_t last_rgb = 0xFFFFFFFF;
-    size_t last_index = 0;
-    auto index_of = [&](uint32_t rgb) {
-        if (rgb != last_rgb)
-            last_rgb = rgb, last_index = NearestColor(table, format.bit_count == 8 ? QuantizedColor(rgb) : rgb);
-        return static_cast<uint8_t>(last_index);
-    };
+    std::optional<ColorLookup> lookup;
+    if (format.bit_count <= 8) lookup.emplace(table, format.bit_count == 8);
+    auto index_of = [&](uint32_t rgb) { return static_cast<uint8_t>(lookup->IndexOf(rgb)); };
     for (int y = 0; y < format.height; ++y) {
         uint8_t *row = out + StoredRow(format, y) * format.stride;
         const uint32_t *s = src.Row(y);
