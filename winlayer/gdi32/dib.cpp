@@ -227,13 +227,13 @@ void CopyStoredIndices(const Bitmap &bitmap, const DibFormat &format, UINT start
 
 // Rows are encoded on their own, so bands of rows are matched and encoded side by side
 // and their streams joined bottom band first, each without its end-of-bitmap.
-std::vector<uint8_t> RleOf(const Surface &image, const std::vector<uint32_t> &colors, int bit_count) {
+std::vector<uint8_t> RleOf(const Surface &image, const std::vector<uint32_t> &colors, int bit_count, bool exact) {
     if (image.width <= 0 || image.height <= 0) return {};
     const auto width = static_cast<size_t>(image.width);
     std::vector<std::vector<uint8_t>> bands(static_cast<size_t>(image.height));
     ForRowBands(image.height, static_cast<int64_t>(image.pixels.size()), kDecodeBandPixels, [&](int first, int last) {
         std::vector<uint8_t> indices(width * static_cast<size_t>(last - first));
-        ColorLookup lookup(colors, bit_count == 8);
+        ColorLookup lookup(colors, bit_count == 8 && !exact);
         const uint32_t *pixels = image.Row(first);
         for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(lookup.IndexOf(pixels[i]));
         std::vector<uint8_t> &out = bands[static_cast<size_t>(first)];
@@ -287,6 +287,9 @@ int QueryDIBits(DeviceContext *dc, const Bitmap &bitmap, UINT start, UINT count,
     if (bitfields) format.compression = BI_BITFIELDS;
 
     const QueryTable table = TableForQuery(format.bit_count, usage, dc);
+    // The black and white of a monochrome bitmap are matched as they are, not cut to
+    // five bits a channel first (probes/pal_capture.txt).
+    const bool exact = bitmap.bits_pixel == 1;
     header->biXPelsPerMeter = header->biYPelsPerMeter = 0;
     header->biClrUsed = header->biClrImportant = 0;
     WriteQueryTable(info, table, usage);
@@ -301,7 +304,7 @@ int QueryDIBits(DeviceContext *dc, const Bitmap &bitmap, UINT start, UINT count,
         const UINT lines = bits ? LinesAvailable(start, count, format.height) : static_cast<UINT>(format.height);
         if (lines == 0) return 0;
         const std::vector<uint8_t> stream =
-            RleOf(ReadScanLines(bitmap, format, bits ? start : 0, lines), table.colors, format.bit_count);
+            RleOf(ReadScanLines(bitmap, format, bits ? start : 0, lines), table.colors, format.bit_count, exact);
         if (!bits) {
             header->biSizeImage = static_cast<DWORD>(stream.size());
             return 1;
@@ -320,7 +323,7 @@ int QueryDIBits(DeviceContext *dc, const Bitmap &bitmap, UINT start, UINT count,
     part.height = static_cast<int>(lines);
     part.image_bytes = format.stride * lines;
     const Surface image = ReadScanLines(bitmap, format, start, lines);
-    if (!EncodeDibRows(part, table.colors, image, static_cast<uint8_t *>(bits), part.image_bytes)) return 0;
+    if (!EncodeDibRows(part, table.colors, image, static_cast<uint8_t *>(bits), part.image_bytes, exact)) return 0;
     if (bitmap.bits_pixel == 8 && format.bit_count == 8 && usage == DIB_RGB_COLORS)
         CopyStoredIndices(bitmap, format, start, lines, static_cast<uint8_t *>(bits));
     if (bitmap.bits_pixel == 16 && format.bit_count == 16 && format.masks[0] == 0x7C00 && format.masks[1] == 0x3E0 &&

@@ -251,14 +251,14 @@ size_t NearestColor(const std::vector<uint32_t> &table, uint32_t rgb) {
 }
 
 bool EncodeDibRows(const DibFormat &format, const std::vector<uint32_t> &table, const Surface &src, uint8_t *out,
-                   size_t size) {
+                   size_t size, bool exact) {
     if (format.compression != BI_RGB && format.compression != BI_BITFIELDS) return false;
     if (!out || size < format.image_bytes || src.width != format.width || src.height != format.height) return false;
     if (format.bit_count <= 8 && table.empty()) return false;
     std::memset(out, 0, format.image_bytes);
     const Channels ch = ChannelsOf(format);
     std::optional<ColorLookup> lookup;
-    if (format.bit_count <= 8) lookup.emplace(table, format.bit_count == 8);
+    if (format.bit_count <= 8) lookup.emplace(table, format.bit_count == 8 && !exact);
     auto index_of = [&](uint32_t rgb) { return static_cast<uint8_t>(lookup->IndexOf(rgb)); };
     for (int y = 0; y < format.height; ++y) {
         uint8_t *row = out + StoredRow(format, y) * format.stride;

@@ -65,10 +65,11 @@ void DecodeDibRow(const DibFormat &format, const IndexedColors *table, const uin
 
 // Encodes `src` (format.width x format.height) into uncompressed rows of the format,
 // bottom-up or top-down as it says, rows padded with zeros to 4 bytes. Paletted forms
-// map each pixel to the nearest colour of `table` (8 bits: of its QuantizedColor); the
-// 0x00RRGGBB layout of 32 bits writes the pixel's fourth byte back. False when `size` is too short.
+// map each pixel to the nearest colour of `table` (8 bits: of its QuantizedColor, unless
+// `exact`, as the black and white of a monochrome bitmap are matched); the 0x00RRGGBB
+// layout of 32 bits writes the pixel's fourth byte back. False when `size` is too short.
 bool EncodeDibRows(const DibFormat &format, const std::vector<uint32_t> &table, const Surface &src, uint8_t *out,
-                   size_t size);
+                   size_t size, bool exact = false);
 
 // The index of the colour of `table` nearest to rgb (squared distance, lowest index on
 // a tie).
