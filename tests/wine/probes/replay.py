@@ -39,8 +39,12 @@ def main():
     binary, recorded, allowed = sys.argv[1:4]
     probe = os.path.splitext(os.path.basename(recorded))[0]
     env = dict(os.environ, WINLAYER_HEADLESS="1")
-    native = cases(subprocess.run([binary], env=env, check=True, capture_output=True, text=True,
-                                  timeout=120).stdout)
+    run = subprocess.run([binary], env=env, capture_output=True, text=True, timeout=120)
+    if run.returncode != 0:
+        sys.stderr.write(run.stderr[-4000:])
+        print(f"{probe}: the probe exited with {run.returncode}")
+        return 1
+    native = cases(run.stdout)
     with open(recorded) as f:
         wine = cases(f.read())
     if len(native) != len(wine):
