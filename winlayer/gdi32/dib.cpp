@@ -26,6 +26,21 @@ struct DecodedDib {
     PixelMask written;  // empty: every pixel was drawn
 };
 
+// Sizes a scratch surface whose every pixel is about to be written (or, where an RLE
+// stream draws nothing, passed over by its mask), keeping the storage it has: the bands
+// of one draw decode into the same pages.
+void Reshape(Surface *surface, int width, int height) {
+    surface->width = width;
+    surface->height = height;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (count <= surface->pixels.capacity()) {
+        surface->pixels.resize(count);
+        return;
+    }
+    // Exactly as large as asked: growing in place could double the storage.
+    surface->Resize(width, height, 0);
+}
+
 // A DIB being drawn, ready to decode any of its rows and columns: a draw decodes only
 // what reaches the destination.
 class DibSource {
@@ -55,10 +70,10 @@ public:
 
     // Image rows `rows` (top row 0) and columns `cols`, each ascending and distinct, as
     // out->pixels (cols x rows) and, for an RLE image whose skipped pixels are not
-    // painted, out->written.
+    // painted, out->written; the storage `out` has is reused.
     void Decode(const std::vector<int> &rows, const std::vector<int> &cols, DecodedDib *out) {
         const auto nc = static_cast<int>(cols.size()), nr = static_cast<int>(rows.size());
-        out->pixels.Resize(nc, nr, 0);
+        Reshape(&out->pixels, nc, nr);
         out->written.clear();
         if (rle_) {
             PreferSmallPages(out->pixels.pixels.data(), out->pixels.pixels.size() * sizeof(uint32_t));
@@ -537,8 +552,11 @@ bool g_whole_image = false;
 constexpr int64_t kSourceMargin = 2;
 
 // The rows `rows` x columns `cols` of the image drawn (which `my`, `mx` map to the DIB),
-// decoded: each distinct DIB pixel once, then repeated where kept pixels repeat.
-DecodedDib Gather(DibSource &source, const AxisMap &mx, const AxisMap &my, Span cols, Span rows) {
+// decoded: each distinct DIB pixel once into `window`, then, where kept pixels repeat,
+// repeated into `spread` (given storage for `most` pixels the first time, so that every
+// band of a draw fits in it). Returns the one that holds the result.
+const DecodedDib &Gather(DibSource &source, const AxisMap &mx, const AxisMap &my, Span cols, Span rows,
+                         DecodedDib *window, DecodedDib *spread, size_t most) {
     auto distinct = [](const AxisMap &map, Span span, std::vector<int> *list, std::vector<int> *slot) {
         for (int64_t g = span.lo; g < span.hi; ++g) {
             const auto v = static_cast<int>(map.At(g));
@@ -549,22 +567,22 @@ DecodedDib Gather(DibSource &source, const AxisMap &mx, const AxisMap &my, Span 
     std::vector<int> col_list, row_list, col_slot, row_slot;
     distinct(mx, cols, &col_list, &col_slot);
     distinct(my, rows, &row_list, &row_slot);
-    DecodedDib window;
-    source.Decode(row_list, col_list, &window);
-    if (col_list.size() == col_slot.size() && row_list.size() == row_slot.size()) return window;
+    source.Decode(row_list, col_list, window);
+    if (col_list.size() == col_slot.size() && row_list.size() == row_slot.size()) return *window;
     const auto w = static_cast<int>(col_slot.size()), h = static_cast<int>(row_slot.size());
-    DecodedDib out;
-    out.pixels.Resize(w, h, 0);
-    if (!window.written.empty()) out.written.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    if (spread->pixels.pixels.capacity() == 0) spread->pixels.pixels.reserve(most);
+    Reshape(&spread->pixels, w, h);
+    spread->written.clear();
+    if (!window->written.empty()) spread->written.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int j = 0; j < h; ++j) {
         const size_t from_row = static_cast<size_t>(row_slot[j]) * col_list.size();
         for (int i = 0; i < w; ++i) {
-            out.pixels.Row(j)[i] = window.pixels.pixels[from_row + col_slot[i]];
-            if (!out.written.empty())
-                out.written[static_cast<size_t>(j) * w + i] = window.written[from_row + col_slot[i]];
+            const size_t from = from_row + static_cast<size_t>(col_slot[i]);
+            spread->pixels.Row(j)[i] = window->pixels.pixels[from];
+            if (!spread->written.empty()) spread->written[static_cast<size_t>(j) * w + i] = window->written[from];
         }
     }
-    return out;
+    return *spread;
 }
 
 // Draws `sx` x `sy` of the image drawn (mapped to the DIB by `mx`, `my`) onto `dx` x `dy`
@@ -576,7 +594,8 @@ DecodedDib Gather(DibSource &source, const AxisMap &mx, const AxisMap &my, Span 
 bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const AxisMap &my, Span dx, Span dy,
                bool mirror_x, bool mirror_y, Span sx, Span sy, DWORD rop, int mode) {
     if (g_whole_image) {
-        const DecodedDib image = Gather(source, mx, my, Span{0, mx.size}, Span{0, my.size});
+        DecodedDib window, spread;
+        const DecodedDib &image = Gather(source, mx, my, Span{0, mx.size}, Span{0, my.size}, &window, &spread, 0);
         return DrawDecoded(target, dx, dy, mirror_x, mirror_y, image, sx, sy, rop, mode);
     }
     // The surface rectangle the clip lets through.
@@ -629,6 +648,11 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
     }
     // An RLE stream runs from the bottom row up: its bands go in that order.
     if (source.Rle()) std::reverse(bands.begin(), bands.end());
+    // Storage for the largest band, taken once for them all.
+    size_t most = 0;
+    for (const Band &band : bands) most = std::max(most, static_cast<size_t>(band.rows.size() * cols.size()));
+    DecodedDib window, spread;
+    window.pixels.pixels.reserve(most);
     bool drawn = true;
     for (const Band &band : bands) {
         const int64_t top = hy > 0 ? base_y + band.j0 : base_y - (band.j1 - 1);
@@ -640,7 +664,7 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
             r.bottom = static_cast<LONG>(std::min<int64_t>(r.bottom, bottom));
             if (r.top < r.bottom && r.left < r.right) part.clip.push_back(r);
         }
-        const DecodedDib image = Gather(source, mx, my, cols, band.rows);
+        const DecodedDib &image = Gather(source, mx, my, cols, band.rows, &window, &spread, most);
         drawn = DrawDecoded(part, dx, dy, mirror_x, mirror_y, image, Span{sx.lo - cols.lo, sx.hi - cols.lo},
                             Span{sy.lo - band.rows.lo, sy.hi - band.rows.lo}, rop, mode) &&
                 drawn;

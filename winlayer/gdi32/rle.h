@@ -47,7 +47,7 @@ struct RleCursor {
 // that shows only part of a large image. The stream is walked once to find where its
 // drawing ends; each Decode then walks only the commands of the rows it asks for,
 // resuming where the previous one began when it asks for rows no lower (so bands asked
-// for from the bottom up walk the stream about twice in all).
+// for from the bottom up walk the stream about twice beside that first walk).
 class RleWindows {
 public:
     RleWindows(const uint8_t *data, size_t size, int bit_count, const std::vector<uint32_t> &colors, int columns,
