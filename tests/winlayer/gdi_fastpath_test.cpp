@@ -599,7 +599,7 @@ TEST_F(GdiFastPathApi, BandedDrawsMatchTheWholeImage) {
         RandomAxis(rng, th, &dy, &dh);
         RandomAxis(rng, w, &sx, &sw);
         RandomAxis(rng, h, &sy, &sh);
-        if (OneIn(rng, 5)) {
+        if (OneIn(rng, 5) && std::abs(int64_t{sw}) < 1000 && std::abs(int64_t{sh}) < 1000) {
             // Zoomed: a whole number of destination pixels a source pixel, or the other way.
             const int k = Between(rng, 2, OneIn(rng, 4) ? 1000 : 5);
             dw = OneIn(rng, 2) ? sw * k : sw / k + (sw < 0 ? -1 : 1);

@@ -599,11 +599,15 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
         return DrawDecoded(target, dx, dy, mirror_x, mirror_y, image, sx, sy, rop, mode);
     }
     // The surface rectangle the clip lets through.
-    Span box_x{INT64_MAX, INT64_MIN}, box_y{INT64_MAX, INT64_MIN};
+    Span box_x, box_y;
+    bool any = false;
     for (const RECT &r : target.clip) {
         if (r.left >= r.right || r.top >= r.bottom) continue;
-        box_x = Span{std::min<int64_t>(box_x.lo, r.left), std::max<int64_t>(box_x.hi, r.right)};
-        box_y = Span{std::min<int64_t>(box_y.lo, r.top), std::max<int64_t>(box_y.hi, r.bottom)};
+        box_x = any ? Span{std::min<int64_t>(box_x.lo, r.left), std::max<int64_t>(box_x.hi, r.right)}
+                    : Span{r.left, r.right};
+        box_y = any ? Span{std::min<int64_t>(box_y.lo, r.top), std::max<int64_t>(box_y.hi, r.bottom)}
+                    : Span{r.top, r.bottom};
+        any = true;
     }
     box_x = Intersect(box_x, Span{0, target.surface->width});
     box_y = Intersect(box_y, Span{0, target.surface->height});
