@@ -547,9 +547,10 @@ constexpr int64_t kDrawScratchPixels = int64_t{1} << 22;
 int64_t g_scratch_pixels = kDrawScratchPixels;
 bool g_whole_image = false;
 
-// Source pixels next to those a destination pixel maps to, decoded with them: a
-// filtering stretch reads its neighbours.
-constexpr int64_t kSourceMargin = 2;
+// Source pixels next to those a destination pixel maps to, decoded with them for a
+// filtering stretch (HALFTONE), which reads its neighbours. Other modes read only the
+// pixels they map to: callers hand over bits as short as the rows a draw shows.
+constexpr int64_t kHalftoneMargin = 2;
 
 // The rows `rows` x columns `cols` of the image drawn (which `my`, `mx` map to the DIB),
 // decoded: each distinct DIB pixel once into `window`, then, where kept pixels repeat,
@@ -620,14 +621,18 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
         IndicesInside(base_x - box_x.lo, wx, box_x.size(), &i0, &i1);
         IndicesInside(base_y - box_y.lo, hy, box_y.size(), &j0, &j1);
     }
-    // The source pixels walk steps [a, b) read, whole groups and a margin, on the image.
-    auto reach = [](const Axis &axis, int64_t a, int64_t b, int64_t pos, int64_t size) {
+    // The source pixels walk steps [a, b) read, as StretchSurface maps them (whole groups
+    // and a margin when filtering), on the image.
+    const bool filter = mode == HALFTONE;
+    const int64_t margin = filter ? kHalftoneMargin : 0;
+    auto reach = [margin](const Axis &axis, int64_t a, int64_t b, int64_t pos, int64_t size) {
         int64_t first, last, unused;
         axis.Sources(a, &first, &unused);
         axis.Sources(b - 1, &unused, &last);
-        return Intersect(Span{pos + first - kSourceMargin, pos + last + 1 + kSourceMargin}, Span{0, size});
+        return Intersect(Span{pos + first - margin, pos + last + 1 + margin}, Span{0, size});
     };
-    const Axis xaxis{sx.size(), dx.size(), true, true}, yaxis{sy.size(), dy.size(), true, false};
+    const bool groups = filter || mode == BLACKONWHITE || mode == WHITEONBLACK;
+    const Axis xaxis{sx.size(), dx.size(), groups, true}, yaxis{sy.size(), dy.size(), groups, false};
     const Span cols = i0 < i1 ? reach(xaxis, i0, i1, sx.lo, mx.size) : Span{};
     if (cols.size() <= 0 || j0 >= j1) {
         // Nothing of the image reaches what shows: only the raster operation's verdict.
