@@ -1,7 +1,8 @@
 // Peak resident size of one DrawDibStretched of a tiny file that claims a large image,
 // into a 1024 x 768 memory DC: RLE8, RLE4 and 24-bit files of a few hundred bytes
-// claiming 8192 x 8192 and more, drawn at zoom -3, -1000, or fitted to the canvas.
-// Usage: draw_rss list | draw_rss <case> <draw-3|draw-1000|draw-fit>
+// claiming 8192 x 8192 and more, drawn at zoom -3, -1000, fitted to the canvas, or
+// onto its top row (every source row combined into one).
+// Usage: draw_rss list | draw_rss <case> <draw-3|draw-1000|draw-fit|draw-row>
 #include "dib.h"
 
 #include <sys/resource.h>
@@ -99,7 +100,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: draw_rss list | draw_rss <case> <draw-3|draw-1000|draw-fit>\n");
+        std::fprintf(stderr, "usage: draw_rss list | draw_rss <case> <draw-3|draw-1000|draw-fit|draw-row>\n");
         return 2;
     }
     const size_t index = std::strtoul(argv[1], nullptr, 10);
@@ -123,6 +124,8 @@ int main(int argc, char **argv) {
             result = Draw(dib, -1000, -1000);
         else if (operation == "draw-fit")
             result = Draw(dib, 1024, 768);
+        else if (operation == "draw-row")
+            result = Draw(dib, 1024, 1);
         else
             return 2;
         GlobalFree(dib);

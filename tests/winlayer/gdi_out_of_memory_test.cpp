@@ -138,7 +138,8 @@ TEST_F(OutOfMemory, ScratchIsSizedToTheClippedDestination) {
 // touched, so it costs nothing here).
 // A draw decodes only the source pixels that reach the canvas, in bands of at most
 // 16 MiB: tiny images claiming 8192 x 8192, drawn at three and a thousand times their
-// size and shrunk onto the whole canvas, combining or not. Each one's top-left pixel is
+// size, shrunk onto the whole canvas combining or not, and combined onto one row and
+// onto one pixel. Each one's top-left pixel is
 // red, and lands on the canvas's.
 TEST_F(OutOfMemory, DrawsDecodeOnlyWhatReachesTheCanvas) {
     constexpr int kSide = 8192;
@@ -183,7 +184,9 @@ TEST_F(OutOfMemory, DrawsDecodeOnlyWhatReachesTheCanvas) {
         } draws[] = {{3 * kSide, 3 * kSide, BLACKONWHITE},
                      {1000 * kSide, 1000 * kSide, BLACKONWHITE},
                      {1024, 768, BLACKONWHITE},
-                     {1024, 768, COLORONCOLOR}};
+                     {1024, 768, COLORONCOLOR},
+                     {1024, 1, BLACKONWHITE},
+                     {1, 1, WHITEONBLACK}};
         for (const auto &d : draws) {
             winlayer::Reset();
             HDC dc = CreateCompatibleDC(nullptr);

@@ -67,6 +67,8 @@ public:
         return true;
     }
     bool Rle() const { return rle_.has_value(); }
+    // True when the pixels the stream skips must keep what lies under them.
+    bool Masked() const { return rle_.has_value() && !fill_skipped_; }
 
     // Image rows `rows` (top row 0) and columns `cols`, each ascending and distinct, as
     // out->pixels (cols x rows) and, for an RLE image whose skipped pixels are not
@@ -586,6 +588,80 @@ const DecodedDib &Gather(DibSource &source, const AxisMap &mx, const AxisMap &my
     return *spread;
 }
 
+// One band of a combining shrink whose groups of source pixels are larger than the
+// scratch: the visible destination walk steps [i0, i1) x [j0, j1) (`step_x`, `step_y`
+// apart from surface pixel `base_x`, `base_y`) each get the AND (BLACKONWHITE) or OR
+// (WHITEONBLACK) of their group, folded over pieces of the source that fit the scratch,
+// and are then drawn one source pixel each. The fold is the stretch's own: all 32 bits
+// of each pixel, made black or white first on a monochrome bitmap (where the result is
+// handed on as the background colour or another, which the stretch turns back into it).
+bool DrawCombined(const Target &part, DibSource &source, const AxisMap &mx, const AxisMap &my, const Axis &xaxis,
+                  const Axis &yaxis, Span sx, Span sy, int64_t i0, int64_t i1, int64_t j0, int64_t j1, int64_t base_x,
+                  int64_t base_y, int step_x, int step_y, DWORD rop, int mode, DecodedDib *window, DecodedDib *spread) {
+    // Each step's group on the image drawn; steps whose group misses it draw nothing,
+    // and lie at the ends.
+    auto groups = [](const Axis &axis, int64_t a, int64_t b, int64_t pos, int64_t size) {
+        std::vector<Span> out;
+        for (int64_t k = a; k < b; ++k) {
+            int64_t first, last;
+            axis.Sources(k, &first, &last);
+            out.push_back(Intersect(Span{pos + first, pos + last + 1}, Span{0, size}));
+        }
+        return out;
+    };
+    std::vector<Span> col_groups = groups(xaxis, i0, i1, sx.lo, mx.size);
+    std::vector<Span> row_groups = groups(yaxis, j0, j1, sy.lo, my.size);
+    auto trim = [](std::vector<Span> *g, int64_t *lo, int64_t *hi) {
+        while (*lo < *hi && g->front().size() <= 0) g->erase(g->begin()), ++*lo;
+        while (*lo < *hi && g->back().size() <= 0) g->pop_back(), --*hi;
+    };
+    trim(&col_groups, &i0, &i1);
+    trim(&row_groups, &j0, &j1);
+    if (i0 >= i1 || j0 >= j1) return StretchSurface(part, 0, 0, 0, 0, Surface{}, 0, 0, 0, 0, rop, mode);
+    const auto w = static_cast<int>(i1 - i0), h = static_cast<int>(j1 - j0);
+    const bool and_scans = mode == BLACKONWHITE;
+    Surface combined;
+    combined.Resize(w, h, and_scans ? 0xFFFFFFFF : 0);
+    const Span cols{col_groups.front().lo, col_groups.back().hi}, rows{row_groups.front().lo, row_groups.back().hi};
+    const int64_t piece_cols = std::min(cols.size(), g_scratch_pixels);
+    const int64_t piece_rows = std::max<int64_t>(1, g_scratch_pixels / piece_cols);
+    std::vector<Span> row_pieces;
+    for (int64_t r = rows.lo; r < rows.hi; r += piece_rows)
+        row_pieces.push_back(Span{r, std::min(r + piece_rows, rows.hi)});
+    if (source.Rle()) std::reverse(row_pieces.begin(), row_pieces.end());  // the stream's order
+    const auto most = static_cast<size_t>(piece_rows * piece_cols);
+    for (const Span &rp : row_pieces) {
+        for (int64_t c = cols.lo; c < cols.hi; c += piece_cols) {
+            const Span cp{c, std::min(c + piece_cols, cols.hi)};
+            const DecodedDib &piece = Gather(source, mx, my, cp, rp, window, spread, most);
+            for (int j = 0; j < h; ++j) {
+                const Span gr = Intersect(row_groups[j], rp);
+                if (gr.size() <= 0) continue;
+                uint32_t *out = combined.Row(j);
+                for (int i = 0; i < w; ++i) {
+                    const Span gc = Intersect(col_groups[i], cp);
+                    if (gc.size() <= 0) continue;
+                    uint32_t s = out[i];
+                    for (int64_t r = gr.lo; r < gr.hi; ++r) {
+                        const uint32_t *row = piece.pixels.Row(static_cast<int>(r - rp.lo));
+                        for (int64_t x = gc.lo; x < gc.hi; ++x) {
+                            const uint32_t v = TargetColor(part, row[x - cp.lo]);
+                            s = and_scans ? s & v : s | v;
+                        }
+                    }
+                    out[i] = s;
+                }
+            }
+        }
+    }
+    if (part.monochrome) {
+        for (uint32_t &p : combined.pixels) p = p & 0xFFFFFF ? part.background : part.background ^ 1;
+    }
+    return StretchSurface(part, static_cast<int>(base_x + i0 * step_x - part.origin.x),
+                          static_cast<int>(base_y + j0 * step_y - part.origin.y), step_x * w, step_y * h, combined, 0,
+                          0, w, h, rop, mode);
+}
+
 // Draws `sx` x `sy` of the image drawn (mapped to the DIB by `mx`, `my`) onto `dx` x `dy`
 // of the target as DrawDecoded draws it, decoding only the source pixels that reach the
 // surface inside the clip, in bands of destination rows whose source fits the scratch.
@@ -657,9 +733,16 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
     }
     // An RLE stream runs from the bottom row up: its bands go in that order.
     if (source.Rle()) std::reverse(bands.begin(), bands.end());
+    // A band that holds more than the scratch (one destination row whose groups do, when
+    // combining) is folded piece by piece.
+    const bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
+    auto folded = [&](const Band &band) {
+        return combine && !source.Masked() && band.rows.size() * cols.size() > g_scratch_pixels;
+    };
     // Storage for the largest band, taken once for them all.
     size_t most = 0;
-    for (const Band &band : bands) most = std::max(most, static_cast<size_t>(band.rows.size() * cols.size()));
+    for (const Band &band : bands)
+        most = std::max(most, static_cast<size_t>(folded(band) ? g_scratch_pixels : band.rows.size() * cols.size()));
     DecodedDib window, spread;
     window.pixels.pixels.reserve(most);
     bool drawn = true;
@@ -672,6 +755,12 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
             r.top = static_cast<LONG>(std::max<int64_t>(r.top, top));
             r.bottom = static_cast<LONG>(std::min<int64_t>(r.bottom, bottom));
             if (r.top < r.bottom && r.left < r.right) part.clip.push_back(r);
+        }
+        if (folded(band)) {
+            drawn = DrawCombined(part, source, mx, my, xaxis, yaxis, sx, sy, i0, i1, band.j0, band.j1, base_x, base_y,
+                                 wx < 0 ? -1 : 1, hy < 0 ? -1 : 1, rop, mode, &window, &spread) &&
+                    drawn;
+            continue;
         }
         const DecodedDib &image = Gather(source, mx, my, cols, band.rows, &window, &spread, most);
         drawn = DrawDecoded(part, dx, dy, mirror_x, mirror_y, image, Span{sx.lo - cols.lo, sx.hi - cols.lo},
