@@ -721,13 +721,17 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
     std::vector<Band> bands;
     const int64_t most_rows = std::max<int64_t>(1, g_scratch_pixels / cols.size());
     for (int64_t j = j0; j < j1;) {
-        Span rows = reach(yaxis, j, j + 1, sy.lo, my.size);
-        int64_t k = j + 1;
-        for (; k < j1; ++k) {
-            const Span more = reach(yaxis, j, k + 1, sy.lo, my.size);
-            if (more.size() > most_rows) break;
-            rows = more;
+        // The most steps from j whose rows fit (at least one): the rows grow with the steps.
+        int64_t k = j1;
+        if (reach(yaxis, j, k, sy.lo, my.size).size() > most_rows) {
+            int64_t fits = j + 1, over = j1;
+            while (over - fits > 1) {
+                const int64_t m = fits + (over - fits) / 2;
+                (reach(yaxis, j, m, sy.lo, my.size).size() > most_rows ? over : fits) = m;
+            }
+            k = fits;
         }
+        const Span rows = reach(yaxis, j, k, sy.lo, my.size);
         if (rows.size() > 0) bands.push_back(Band{j, k, rows});
         j = k;
     }

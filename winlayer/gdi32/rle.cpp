@@ -212,6 +212,14 @@ public:
         if (kBits == 4 && paint_pairs_ && (x + n) % 2) ++n;
         const int64_t end = std::min<int64_t>(x + n, columns_);
         const uint32_t colors[2] = {table_[kBits == 8 ? value : value >> 4], table_[kBits == 8 ? value : value & 0xF]};
+        if (kBits == 8 && contiguous_) {
+            // One colour over an unbroken run of columns.
+            const int64_t c0 = cols_.front(), a = std::max(x, c0), b = std::min<int64_t>(end, cols_.back() + 1);
+            if (a >= b) return;
+            std::fill_n(out_->Row(static_cast<int>(slot)) + (a - c0), b - a, colors[0]);
+            if (written_) std::fill_n(written_->data() + slot * out_->width + (a - c0), b - a, uint8_t{1});
+            return;
+        }
         Columns(slot, x, end, [&](int64_t column) { return colors[(column - x) & 1]; });
     }
 
@@ -240,11 +248,9 @@ private:
         uint32_t *row = out_->Row(static_cast<int>(slot));
         uint8_t *mark = written_ ? written_->data() + slot * out_->width : nullptr;
         if (contiguous_) {
-            const int64_t c0 = cols_.front(), c1 = cols_.back() + 1;
-            for (int64_t column = std::max(x, c0); column < std::min(end, c1); ++column) {
-                row[column - c0] = color(column);
-                if (mark) mark[column - c0] = 1;
-            }
+            const int64_t c0 = cols_.front(), a = std::max(x, c0), b = std::min<int64_t>(end, cols_.back() + 1);
+            for (int64_t column = a; column < b; ++column) row[column - c0] = color(column);
+            if (mark && a < b) std::fill(mark + (a - c0), mark + (b - c0), uint8_t{1});
             return;
         }
         for (auto it = std::lower_bound(cols_.begin(), cols_.end(), x); it != cols_.end() && *it < end; ++it) {
