@@ -356,6 +356,66 @@ void BM_StretchBltPicture(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * int64_t{cx} * cy);
 }
 
+// The greeting's picture drawn straight from its packed DIB (StretchDIBits through
+// DrawDibStretched) to the picture window's size. Bytes: destination pixels x 4.
+void BM_DrawDibPicture(benchmark::State &state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    winlayer::SetScreenSize(width, height);
+    PackedDib dib = LoadDibResource(GetModuleHandleA(NULL), MAKEINTRESOURCEA(101), MAKEINTRESOURCEA(500));
+    if (dib == NULL) {
+        state.SkipWithError("the picture resource did not load");
+        return;
+    }
+    const int cy = height - height / 10;
+    const int cx = static_cast<int>(cy * SPLASH_WIDTH_FACTOR);
+    HDC screen = GetDC(NULL);
+    for (auto _ : state) {
+        if (!DrawDibStretched(screen, (width - cx) / 2, (height - cy) / 2, cx, cy, dib, NULL, 0, 0, -1, -1, SRCCOPY,
+                              DIB_RGB_COLORS)) {
+            state.SkipWithError("DrawDibStretched failed");
+            break;
+        }
+        winlayer::ClearCallLog();
+    }
+    ReleaseDC(NULL, screen);
+    GlobalFree(dib);
+    state.SetLabel(std::to_string(cx) + "x" + std::to_string(cy) + " on " + std::to_string(width) + "x" +
+                   std::to_string(height));
+    state.SetBytesProcessed(state.iterations() * int64_t{cx} * cy * 4);
+}
+
+// A standard image drawn with DrawDibStretched into a 1024 x 768 memory DC: range(1) 0
+// shrinks it onto the whole canvas (combining, as a DC starts), 1 at zoom -3 (its top-left
+// corner shows), 2 at its own size.
+void BM_DrawDibStretched(benchmark::State &state) {
+    PackedDib dib = LoadDibFile(ImagePath(state.range(0)).c_str());
+    if (dib == NULL) {
+        state.SkipWithError("LoadDibFile failed");
+        return;
+    }
+    HDC screen = GetDC(NULL);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 1024, 768);
+    ReleaseDC(NULL, screen);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    const int zoom = static_cast<int>(state.range(1));
+    const int w = zoom == 0 ? 1024 : zoom == 1 ? -3 : -1, h = zoom == 0 ? 768 : w;
+    for (auto _ : state) {
+        if (!DrawDibStretched(dc, 0, 0, w, h, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS)) {
+            state.SkipWithError("DrawDibStretched failed");
+            break;
+        }
+        winlayer::ClearCallLog();
+    }
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    GlobalFree(dib);
+    state.SetLabel(bench::StandardImages()[state.range(0)].name + std::string(zoom == 0   ? ", fitted"
+                                                                              : zoom == 1 ? ", zoom -3"
+                                                                                          : ", own size"));
+}
+
 // ---- Rows to 32-bit pixels: 24 bits and the colour-table lookups ---------------------
 
 // An image of width x height at `bits` a pixel, random bytes, in a buffer kept across
@@ -543,6 +603,17 @@ BENCHMARK(BM_DdbFromDibBands)
 BENCHMARK(BM_StretchBltPicture)
     ->Args({1920, 1080})
     ->Args({3840, 2160})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawDibPicture)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawDibStretched)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);

@@ -3,6 +3,9 @@
 // rectangles reaching outside the image, and the pixels RLE streams skip.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <windows.h>
 #include <winlayer.h>
 
@@ -544,6 +547,45 @@ TEST_F(GdiDibStretch, RleEdgesWhereSkippedPixelsArePainted) {
             EXPECT_EQ(rows, zoom == 1 ? c.whole : c.stretched) << c.what << (zoom == 1 ? ", whole" : ", stretched");
         }
     }
+}
+
+// A draw reads only the rows it shows: the bits handed over may stop after them, as the
+// probe of rows kept and combined hands over the top two rows of a three-row image
+// (probes/dib_shrink.c). Here the rows past them lie on a page that cannot be read.
+TEST_F(GdiDibStretch, DrawsReadOnlyTheRowsTheyShow) {
+    const long page = sysconf(_SC_PAGESIZE);
+    void *mapping =
+        mmap(nullptr, 2 * static_cast<size_t>(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<uint8_t *>(mapping) + page, static_cast<size_t>(page), PROT_NONE), 0);
+    // Two stored rows of a 4 x 4 32-bit image, ending where the unreadable page begins.
+    auto *bits = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(mapping) + page - 2 * 16);
+    for (int i = 0; i < 8; ++i) bits[i] = 0x100010 | uint32_t(i / 4 * 16 + i % 4) << 8;
+    for (bool top_down : {false, true}) {
+        const BITMAPINFOHEADER header{sizeof header, 4, top_down ? -4 : 4, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        // Stored rows 0 and 1: the bottom two of a bottom-up image, the top two of a top-down one.
+        const Grid shown = top_down ? Grid{"00 01 02 03", "10 11 12 13"} : Grid{"10 11 12 13", "00 01 02 03"};
+        for (int mode : {BLACKONWHITE, COLORONCOLOR, WHITEONBLACK}) {
+            SetStretchBltMode(dc, mode);
+            Clear();
+            EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, bits, reinterpret_cast<const BITMAPINFO *>(&header),
+                                    DIB_RGB_COLORS, SRCCOPY),
+                      4);
+            EXPECT_EQ(Show(4, 2), shown) << "mode " << mode << (top_down ? " top-down" : " bottom-up");
+            Clear();
+            EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 6, 0, 0, 4, 2, bits, reinterpret_cast<const BITMAPINFO *>(&header),
+                                    DIB_RGB_COLORS, SRCCOPY),
+                      4);
+            EXPECT_EQ(Show(8, 6)[5].substr(0, 5), shown[1].substr(0, 2) + " " + shown[1].substr(0, 2))
+                << "enlarged, mode " << mode;
+            Clear();
+            EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 4, 2, bits, reinterpret_cast<const BITMAPINFO *>(&header),
+                                    DIB_RGB_COLORS, SRCCOPY),
+                      4)
+                << "shrunk, mode " << mode;
+        }
+    }
+    munmap(mapping, 2 * static_cast<size_t>(page));
 }
 
 TEST_F(GdiDibStretch, FailuresReturnZero) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/bands.h"
+#include "gdi32/dibbands.h"
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/rle.h"
@@ -277,6 +278,68 @@ TEST(GdiFastPath, RleDecodingMatchesTheRowBufferDefinition) {
     }
 }
 
+// Random ascending, distinct indices of [0, n): usually a run, else a scattering.
+std::vector<int> RandomIndices(std::mt19937 &rng, int n) {
+    std::vector<int> out;
+    if (OneIn(rng, 2)) {
+        const int a = Between(rng, 0, n - 1), b = Between(rng, a, n - 1);
+        for (int i = a; i <= b; ++i) out.push_back(i);
+        return out;
+    }
+    for (int i = 0; i < n; ++i)
+        if (OneIn(rng, 3)) out.push_back(i);
+    if (out.empty()) out.push_back(Between(rng, 0, n - 1));
+    return out;
+}
+
+// Chosen rows and columns of a stream, asked for in any order (bottom-up bands resume
+// the walk, others start it again), give the pixels and marks of the whole decode.
+TEST(GdiFastPath, RleWindowsMatchTheWholeDecode) {
+    std::mt19937 rng(2512);
+    for (int round = 0; round < 4000; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int bits = OneIn(rng, 2) ? 8 : 4;
+        const int w = Between(rng, 1, 14), h = Between(rng, 1, 10);
+        const Bytes stream = RandomRle(rng, bits, w);
+        std::vector<uint32_t> colors(static_cast<size_t>(Between(rng, 0, (1 << bits) + 2)));
+        for (uint32_t &c : colors) c = rng();
+        const bool as_filled = OneIn(rng, 2);
+        Surface whole;
+        whole.Resize(w, h, 0);
+        winlayer::PixelMask whole_written;
+        reference::DecodeRle(stream.data(), stream.size(), bits, colors, &whole, &whole_written, as_filled);
+
+        RleWindows windows(stream.data(), stream.size(), bits, colors, w, h, as_filled);
+        // Bands of rows from the bottom up, now and then one out of order.
+        std::vector<std::vector<int>> requests;
+        for (int top = h; top > 0;) {
+            const int n = Between(rng, 1, top);
+            std::vector<int> band;
+            for (int r = top - n; r < top; ++r)
+                if (!OneIn(rng, 4) || r == top - 1) band.push_back(r);
+            requests.push_back(band);
+            top -= n;
+        }
+        for (int extra = Between(rng, 0, 2); extra > 0; --extra) requests.push_back(RandomIndices(rng, h));
+        for (const std::vector<int> &rows : requests) {
+            const std::vector<int> cols = RandomIndices(rng, w);
+            Surface out;
+            out.Resize(static_cast<int>(cols.size()), static_cast<int>(rows.size()), 0xABCDEF);
+            winlayer::PixelMask written;
+            windows.Decode(rows, cols, &out, &written);
+            for (size_t j = 0; j < rows.size(); ++j) {
+                for (size_t i = 0; i < cols.size(); ++i) {
+                    const size_t at = static_cast<size_t>(rows[j]) * w + static_cast<size_t>(cols[i]);
+                    const bool drawn = whole_written[at] != 0;
+                    ASSERT_EQ(written[j * cols.size() + i] != 0, drawn) << "row " << rows[j] << " col " << cols[i];
+                    ASSERT_EQ(out.Row(static_cast<int>(j))[i], drawn ? whole.pixels[at] : 0xABCDEFu)
+                        << bits << "-bit " << w << "x" << h << " row " << rows[j] << " col " << cols[i];
+                }
+            }
+        }
+    }
+}
+
 // ---- Uncompressed rows -----------------------------------------------------------------
 
 // A contiguous mask of 0 to 12 bits inside a pixel of `bits` bits.
@@ -489,6 +552,93 @@ TEST_F(GdiFastPathApi, DecodingInBandsMatchesOneThread) {
     SelectObject(dc, stock);
     DeleteObject(holder);
     DeleteDC(dc);
+}
+
+// StretchDIBits decodes only what reaches the surface inside the clip, in bands of rows:
+// with a scratch of a few pixels a band and with the default one it draws what decoding
+// and drawing the whole image at once draws, over random forms (RLE streams that skip
+// and break off among them), rectangles mirrored, past the image or zoomed, screens with
+// origins and clips, monochrome and colour bitmaps, rops, brushes and modes.
+TEST_F(GdiFastPathApi, BandedDrawsMatchTheWholeImage) {
+    std::mt19937 rng(2025);
+    constexpr DWORD kRops[] = {SRCCOPY,    SRCCOPY,     SRCCOPY,   SRCPAINT,   SRCAND,  SRCINVERT, SRCERASE,
+                               NOTSRCCOPY, NOTSRCERASE, MERGECOPY, MERGEPAINT, PATCOPY, DSTINVERT, 0x00123456};
+    const std::vector<uint32_t> shades = {0x000000, 0xFFFFFF, 0x123456, 0xFF00FF};
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int w = Between(rng, 1, OneIn(rng, 6) ? 300 : 30), h = Between(rng, 1, OneIn(rng, 6) ? 90 : 20);
+        const Dib dib = RandomDib(rng, w, h);
+        const int tw = Between(rng, 1, 40), th = Between(rng, 1, 30);
+        HDC dc = nullptr;
+        HBITMAP bitmap = nullptr;
+        Surface *surface = nullptr;
+        if (OneIn(rng, 2)) {
+            winlayer::SetScreenSize(tw, th);
+            std::vector<RECT> clip;
+            for (int n = Between(rng, 0, 3); n >= 0; --n) {
+                const LONG l = Between(rng, -3, tw), t = Between(rng, -3, th);
+                clip.push_back(RECT{l, t, l + Between(rng, -1, tw + 3), t + Between(rng, -1, th + 3)});
+            }
+            dc = CreateScreenDC(POINT{Between(rng, -8, 8), Between(rng, -8, 8)}, clip);
+            surface = &winlayer::Screen();
+        } else {
+            dc = CreateCompatibleDC(nullptr);
+            bitmap = CreateBitmap(tw, th, 1, OneIn(rng, 3) ? 1 : 32, nullptr);
+            SelectObject(dc, bitmap);
+            surface = &LookupBitmap(bitmap)->surface;
+        }
+        for (uint32_t &p : surface->pixels) p = shades[static_cast<size_t>(Between(rng, 0, 3))];
+        const Surface before = *surface;
+        HBRUSH brush = CreateSolidBrush(shades[static_cast<size_t>(Between(rng, 0, 3))]);
+        SelectObject(dc, OneIn(rng, 6) ? GetStockObject(NULL_BRUSH) : brush);
+        LookupDC(dc)->bk_color = ColorrefFromRgb(shades[static_cast<size_t>(Between(rng, 0, 3))]);
+        SetStretchBltMode(dc, Between(rng, BLACKONWHITE, HALFTONE));
+
+        int dx, dy, dw, dh, sx, sy, sw, sh;
+        RandomAxis(rng, tw, &dx, &dw);
+        RandomAxis(rng, th, &dy, &dh);
+        RandomAxis(rng, w, &sx, &sw);
+        RandomAxis(rng, h, &sy, &sh);
+        if (OneIn(rng, 5) && std::abs(int64_t{sw}) < 1000 && std::abs(int64_t{sh}) < 1000) {
+            // Zoomed: a whole number of destination pixels a source pixel, or the other way.
+            const int k = Between(rng, 2, OneIn(rng, 4) ? 1000 : 5);
+            dw = OneIn(rng, 2) ? sw * k : sw / k + (sw < 0 ? -1 : 1);
+            dh = OneIn(rng, 2) ? sh * k : sh / k + (sh < 0 ? -1 : 1);
+            dx = Between(rng, -3, tw) - (dw > 0 ? Between(rng, 0, std::abs(dw)) : 0);
+        }
+        DWORD rop = kRops[Between(rng, 0, static_cast<int>(std::size(kRops)) - 1)];
+        if (OneIn(rng, 6)) sx = sy = 0, sw = dw = w, sh = dh = h, rop = SRCCOPY;  // whole, at its own size
+
+        // Scratch of a few pixels a band, the default, and the whole image at once.
+        auto draw = [&](int64_t scratch, bool whole, Surface *after) {
+            *surface = before;
+            SetStretchDibBands(scratch, whole);
+            const int lines =
+                StretchDIBits(dc, dx, dy, dw, dh, sx, sy, sw, sh, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, rop);
+            *after = *surface;
+            return lines;
+        };
+        Surface whole, small, usual;
+        const int64_t scratch = Between(rng, 1, 64);
+        const int lines = draw(0, true, &whole);
+        ASSERT_EQ(draw(scratch, false, &small), lines);
+        ASSERT_EQ(draw(0, false, &usual), lines);
+        const std::string what = std::to_string(w) + "x" + std::to_string(h) + " " +
+                                 std::to_string(dib.Info()->bmiHeader.biBitCount) + "-bit onto " + std::to_string(dx) +
+                                 "," + std::to_string(dy) + " " + std::to_string(dw) + "x" + std::to_string(dh) +
+                                 " from " + std::to_string(sx) + "," + std::to_string(sy) + " " + std::to_string(sw) +
+                                 "x" + std::to_string(sh);
+        ASSERT_EQ(small.pixels, whole.pixels) << what << ", scratch " << scratch;
+        ASSERT_EQ(usual.pixels, whole.pixels) << what;
+        SetStretchDibBands(0, false);
+        DeleteObject(brush);
+        if (bitmap) {
+            DeleteDC(dc);
+            DeleteObject(bitmap);
+        } else {
+            DeleteScreenDC(dc);
+        }
+    }
 }
 
 // Some scan lines of an uncompressed DIB: those rows take the whole image's pixels,

@@ -6,6 +6,9 @@
 #include <windows.h>
 #include <winlayer.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -133,6 +136,79 @@ TEST_F(OutOfMemory, ScratchIsSizedToTheClippedDestination) {
 // One block may take up to 2 GiB - 1, what a 32-bit process could ever get: a request
 // just above is refused for its size, one just below is not (its pages are never
 // touched, so it costs nothing here).
+// A draw decodes only the source pixels that reach the canvas, in bands of at most
+// 16 MiB: tiny images claiming 8192 x 8192, drawn at three and a thousand times their
+// size, shrunk onto the whole canvas combining or not, and combined onto one row and
+// onto one pixel. Each one's top-left pixel is
+// red, and lands on the canvas's.
+TEST_F(OutOfMemory, DrawsDecodeOnlyWhatReachesTheCanvas) {
+    constexpr int kSide = 8192;
+    struct Claim {
+        const char *what;
+        WORD bits;
+        DWORD compression;
+    };
+    const Claim claims[] = {{"rle8", 8, BI_RLE8}, {"rle4", 4, BI_RLE4}, {"rgb24", 24, BI_RGB}};
+    // Uncompressed rows of the claimed size, untouched but for the top row: the system
+    // backs them only where they are written or read.
+    const size_t rgb_bytes = size_t{kSide} * 3 * kSide;
+    void *mapping =
+        mmap(nullptr, rgb_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    auto *rgb = static_cast<uint8_t *>(mapping);
+    rgb[size_t{kSide - 1} * kSide * 3 + 2] = 0xFF;  // the stored last row is the top one
+    for (const Claim &claim : claims) {
+        std::vector<uint8_t> info(40 + 4 * 256, 0);
+        info[40 + 4 + 2] = 0xFF;  // entry 1 is red
+        // RLE: deltas up to the top row, a run of entry 1 there, the end.
+        std::vector<uint8_t> stream;
+        for (int row = 0; row < kSide - 1; row += 255)
+            stream.insert(stream.end(), {0, 2, 0, static_cast<uint8_t>(std::min(255, kSide - 1 - row))});
+        stream.insert(stream.end(), {255, static_cast<uint8_t>(claim.bits == 4 ? 0x11 : 1), 0, 1});
+        const bool rle = claim.compression != BI_RGB;
+        const BITMAPINFOHEADER h{40,
+                                 kSide,
+                                 kSide,
+                                 1,
+                                 claim.bits,
+                                 claim.compression,
+                                 rle ? static_cast<DWORD>(stream.size()) : 0,
+                                 0,
+                                 0,
+                                 rle ? DWORD{256u >> (8 - claim.bits)} : 0,
+                                 0};
+        std::memcpy(info.data(), &h, sizeof h);
+        const void *bits = rle ? static_cast<const void *>(stream.data()) : rgb;
+        const struct {
+            int w, h, mode;
+        } draws[] = {{3 * kSide, 3 * kSide, BLACKONWHITE},
+                     {1000 * kSide, 1000 * kSide, BLACKONWHITE},
+                     {1024, 768, BLACKONWHITE},
+                     {1024, 768, COLORONCOLOR},
+                     {1024, 1, BLACKONWHITE},
+                     {1, 1, WHITEONBLACK}};
+        for (const auto &d : draws) {
+            winlayer::Reset();
+            HDC dc = CreateCompatibleDC(nullptr);
+            HBITMAP canvas = CreateBitmap(1024, 768, 1, 32, nullptr);
+            HGDIOBJ old = SelectObject(dc, canvas);
+            SetStretchBltMode(dc, d.mode);
+            EXPECT_EQ(StretchDIBits(dc, 0, 0, d.w, d.h, 0, 0, kSide, kSide, bits,
+                                    reinterpret_cast<const BITMAPINFO *>(info.data()), DIB_RGB_COLORS, SRCCOPY),
+                      kSide)
+                << claim.what;
+            EXPECT_LE(winlayer::LargestAllocation(), size_t{16} << 20) << claim.what << " onto " << d.w << "x" << d.h;
+            if (d.w > kSide) {
+                EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0)) << claim.what << " onto " << d.w;
+            }
+            SelectObject(dc, old);
+            DeleteObject(canvas);
+            DeleteDC(dc);
+        }
+    }
+    munmap(mapping, rgb_bytes);
+}
+
 TEST_F(OutOfMemory, TheBlockLimitIsWhatA32BitProcessCouldGet) {
     SetLastError(0);
     EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 0x80000000u), nullptr);

@@ -3,6 +3,7 @@
 // form (RLE included), StretchDIBits draws a DIB's rectangle through a DC.
 #include "common/bands.h"
 #include "gdi32/colorlookup.h"
+#include "gdi32/dibbands.h"
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/rle.h"
@@ -12,43 +13,112 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 namespace winlayer::gdi {
 namespace {
 
 bool IsRle(const DibFormat &format) { return format.compression == BI_RLE8 || format.compression == BI_RLE4; }
 
-// How many bytes of a DIB's bits may be read: the rows of an uncompressed image, or the
-// stream length the header states for a compressed one.
-size_t BitsLength(const DibFormat &format) { return IsRle(format) ? format.size_image : format.image_bytes; }
-
-// A DIB decoded to pixels, top row first; for RLE, `written` marks the pixels the
+// Part of a DIB decoded to pixels, top row first; for RLE, `written` marks the pixels the
 // stream drew (the others must keep what lies under them).
 struct DecodedDib {
     Surface pixels;
     PixelMask written;  // empty: every pixel was drawn
 };
 
-// With fill_skipped, the pixels an RLE stream skips take the colour of entry 0, as the
-// platform paints them in every draw but a whole image at its own size.
-bool DecodeDib(const BITMAPINFO *info, const DibFormat &format, const void *bits, UINT usage, DeviceContext *dc,
-               bool fill_skipped, DecodedDib *out) {
-    std::vector<uint32_t> colors;
-    if (!ReadColorTable(info, format, usage, SelectedPaletteEntries(dc), &colors)) return false;
-    const auto *data = static_cast<const uint8_t *>(bits);
-    if (!IsRle(format)) return DecodeDibRows(format, colors, data, BitsLength(format), &out->pixels);
-    if (format.size_image == 0) return false;
-    out->pixels.Resize(format.width, format.height, 0);
-    PreferSmallPages(out->pixels.pixels.data(), out->pixels.pixels.size() * sizeof(uint32_t));
-    DecodeRle(data, format.size_image, format.bit_count, colors, &out->pixels, &out->written, fill_skipped);
-    if (fill_skipped && !out->written.empty()) {
-        const uint32_t first = colors.empty() ? 0 : colors[0] & 0xFFFFFF;
-        for (size_t i = 0; i < out->written.size(); ++i)
-            if (!out->written[i]) out->pixels.pixels[i] = first;
-        out->written.clear();
+// Sizes a scratch surface whose every pixel is about to be written (or, where an RLE
+// stream draws nothing, passed over by its mask), keeping the storage it has: the bands
+// of one draw decode into the same pages.
+void Reshape(Surface *surface, int width, int height) {
+    surface->width = width;
+    surface->height = height;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (count <= surface->pixels.capacity()) {
+        surface->pixels.resize(count);
+        return;
     }
-    return true;
+    // Exactly as large as asked: growing in place could double the storage.
+    surface->Resize(width, height, 0);
 }
+
+// A DIB being drawn, ready to decode any of its rows and columns: a draw decodes only
+// what reaches the destination.
+class DibSource {
+public:
+    // With fill_skipped, the pixels an RLE stream skips take the colour of entry 0, as the
+    // platform paints them in every draw but a whole image at its own size. False when
+    // the DIB cannot be decoded.
+    bool Open(const BITMAPINFO *info, const DibFormat &format, const void *bits, UINT usage, DeviceContext *dc,
+              bool fill_skipped) {
+        format_ = format;
+        bits_ = static_cast<const uint8_t *>(bits);
+        fill_skipped_ = fill_skipped;
+        if (!ReadColorTable(info, format, usage, SelectedPaletteEntries(dc), &colors_)) return false;
+        if (IsRle(format)) {
+            if (format.size_image == 0) return false;
+            rle_.emplace(bits_, format.size_image, format.bit_count, colors_, format.width, format.height,
+                         fill_skipped);
+            return true;
+        }
+        if (format.compression != BI_RGB && format.compression != BI_BITFIELDS) return false;
+        // An index past the colour table is black.
+        if (format.bit_count <= 8)
+            MakeIndexedColors(colors_.data(), std::min(colors_.size(), size_t{1} << format.bit_count), &lookup_);
+        return true;
+    }
+    bool Rle() const { return rle_.has_value(); }
+    // True when the pixels the stream skips must keep what lies under them.
+    bool Masked() const { return rle_.has_value() && !fill_skipped_; }
+
+    // Image rows `rows` (top row 0) and columns `cols`, each ascending and distinct, as
+    // out->pixels (cols x rows) and, for an RLE image whose skipped pixels are not
+    // painted, out->written; the storage `out` has is reused.
+    void Decode(const std::vector<int> &rows, const std::vector<int> &cols, DecodedDib *out) {
+        const auto nc = static_cast<int>(cols.size()), nr = static_cast<int>(rows.size());
+        Reshape(&out->pixels, nc, nr);
+        out->written.clear();
+        if (rle_) {
+            PreferSmallPages(out->pixels.pixels.data(), out->pixels.pixels.size() * sizeof(uint32_t));
+            rle_->Decode(rows, cols, &out->pixels, &out->written);
+            if (fill_skipped_) {
+                const uint32_t first = colors_.empty() ? 0 : colors_[0] & 0xFFFFFF;
+                for (size_t i = 0; i < out->written.size(); ++i)
+                    if (!out->written[i]) out->pixels.pixels[i] = first;
+                out->written.clear();
+            }
+            return;
+        }
+        // Rows are decoded from a byte boundary at every bit count (a multiple of 8
+        // pixels) up to the last column asked for, straight into place when the columns
+        // run unbroken from there.
+        const int c0 = cols.front(), c1 = cols.back() + 1, start = c0 & ~7;
+        const bool in_place = start == c0 && c1 - c0 == nc;
+        const size_t offset = static_cast<size_t>(start) * format_.bit_count / 8;
+        ForRowBands(nr, int64_t{nr} * nc, kDecodeBandPixels, [&](int first, int last) {
+            std::vector<uint32_t> line(in_place ? 0 : static_cast<size_t>(c1 - start));
+            for (int k = first; k < last; ++k) {
+                const size_t stored = static_cast<size_t>(format_.top_down ? rows[k] : format_.height - 1 - rows[k]);
+                const uint8_t *row = bits_ + stored * format_.stride + offset;
+                if (in_place) {
+                    DecodeDibRow(format_, &lookup_, row, nc, out->pixels.Row(k));
+                    continue;
+                }
+                DecodeDibRow(format_, &lookup_, row, c1 - start, line.data());
+                uint32_t *dst = out->pixels.Row(k);
+                for (int i = 0; i < nc; ++i) dst[i] = line[static_cast<size_t>(cols[i] - start)];
+            }
+        });
+    }
+
+private:
+    DibFormat format_;
+    const uint8_t *bits_ = nullptr;
+    std::vector<uint32_t> colors_;
+    IndexedColors lookup_;
+    bool fill_skipped_ = false;
+    std::optional<RleWindows> rle_;
+};
 
 // A bitfield mask without bits: StretchDIBits draws the channel as 0, but the platform
 // makes no device bitmap of it.
@@ -463,71 +533,312 @@ int64_t FirstStepReaching(int64_t at, int64_t src, int64_t dst, int64_t e) {
     return n <= 0 ? 0 : static_cast<int64_t>(n / src);
 }
 
-// One shrunk axis: the image indices kept by the drawn walk steps [first, first + n).
-struct KeptAxis {
-    int64_t first = 0;
-    std::vector<int> index;
+// How the columns (or rows) of the image a draw stretches map to the DIB's: shifted by
+// `shift`, or, along a shrunk axis, the DIB pixels kept by consecutive walk steps (rows
+// top row first, so walked from the far end). Both grow with the index.
+struct AxisMap {
+    int64_t size = 0;  // the image drawn spans [0, size)
+    int64_t shift = 0;
+    bool kept = false;
+    // The kept pixels: walk steps [first, first + size) of `steps` source steps shown on
+    // `dst`, the DIB [lo, hi) as walk steps, `src` the source rectangle.
+    int64_t first = 0, steps = 0, dst = 0, e = 0, lo = 0, hi = 0;
+    Span src;
+    bool from_hi = false;
+
+    static AxisMap Shifted(int64_t size, int64_t shift) {
+        AxisMap map;
+        map.size = size;
+        map.shift = shift;
+        return map;
+    }
+    int64_t At(int64_t g) const {
+        if (!kept) return g + shift;
+        const int64_t k = first + (from_hi ? size - 1 - g : g);
+        const int64_t u = std::clamp(KeptStep(k, steps, dst, e), lo, hi - 1);
+        return from_hi ? src.hi - 1 - u : src.lo + u;
+    }
 };
 
-// `src` spans image indices [0, size); rows are walked from the bottom (from_hi).
-KeptAxis KeepAxis(Span src, int64_t size, int64_t dst, bool from_hi) {
-    const int64_t steps = src.size(), e = from_hi ? dst / 2 : (dst - 1) / 2;
+// One shrunk axis: `src` spans image indices [0, size); rows are walked from the bottom
+// (from_hi). The drawn walk steps are those whose kept pixel's group meets the image.
+AxisMap KeepAxis(Span src, int64_t size, int64_t dst, bool from_hi) {
+    AxisMap map;
+    map.kept = true;
+    map.steps = src.size();
+    map.dst = dst;
+    map.e = from_hi ? dst / 2 : (dst - 1) / 2;
     // The image as walk steps [lo, hi).
-    const int64_t lo = from_hi ? src.hi - size : -src.lo, hi = lo + size;
-    KeptAxis kept;
-    kept.first = FirstStepReaching(lo, steps, dst, e);
-    const int64_t last = std::min(dst - 1, FirstStepReaching(hi - 1, steps, dst, e));
-    for (int64_t k = kept.first; k <= last; ++k) {
-        const int64_t u = std::clamp(KeptStep(k, steps, dst, e), lo, hi - 1);
-        kept.index.push_back(static_cast<int>(from_hi ? src.hi - 1 - u : src.lo + u));
-    }
-    return kept;
+    map.lo = from_hi ? src.hi - size : -src.lo;
+    map.hi = map.lo + size;
+    map.src = src;
+    map.from_hi = from_hi;
+    map.first = FirstStepReaching(map.lo, map.steps, dst, map.e);
+    const int64_t last = std::min(dst - 1, FirstStepReaching(map.hi - 1, map.steps, dst, map.e));
+    map.size = std::max<int64_t>(0, last - map.first + 1);
+    return map;
 }
 
-// Gathers the kept pixels of each shrunk axis into a smaller image that reaches the
-// destination pixel for pixel: `sx`, `sy` become its spans and `dx`, `dy` the
-// destination's drawn part. An axis that is not shrunk keeps its visible pixels
+// The kept pixels of each shrunk axis make a smaller image that reaches the destination
+// pixel for pixel: `mx`, `my` map it to the DIB, `sx`, `sy` become its spans and `dx`, `dy`
+// the destination's drawn part. An axis that is not shrunk keeps its visible pixels
 // (`vis_x`, `vis_y`), with the source rectangle `src_x`, `src_y` and the destination
 // `full_x`, `full_y` as they were.
-void KeepShrunk(DecodedDib *image, Span src_x, Span src_y, Span vis_x, Span vis_y, Span full_x, Span full_y,
-                bool mirror_x, bool mirror_y, Span *sx, Span *sy, Span *dx, Span *dy) {
-    std::vector<int> cols, rows;
+void KeepShrunk(int64_t width, int64_t height, Span src_x, Span src_y, Span vis_x, Span vis_y, Span full_x, Span full_y,
+                bool mirror_x, bool mirror_y, AxisMap *mx, AxisMap *my, Span *sx, Span *sy, Span *dx, Span *dy) {
     *dx = full_x;
     *dy = full_y;
     *sx = Span{src_x.lo - vis_x.lo, src_x.hi - vis_x.lo};
     *sy = Span{src_y.lo - vis_y.lo, src_y.hi - vis_y.lo};
+    *mx = AxisMap::Shifted(vis_x.size(), vis_x.lo);
+    *my = AxisMap::Shifted(vis_y.size(), vis_y.lo);
     if (full_x.size() < src_x.size()) {
-        const KeptAxis kept = KeepAxis(src_x, image->pixels.width, full_x.size(), false);
-        const auto n = static_cast<int64_t>(kept.index.size());
-        cols = kept.index;
-        *dx = mirror_x ? Span{full_x.hi - kept.first - n, full_x.hi - kept.first}
-                       : Span{full_x.lo + kept.first, full_x.lo + kept.first + n};
+        *mx = KeepAxis(src_x, width, full_x.size(), false);
+        const int64_t first = mx->first, n = mx->size;
+        *dx =
+            mirror_x ? Span{full_x.hi - first - n, full_x.hi - first} : Span{full_x.lo + first, full_x.lo + first + n};
         *sx = Span{0, n};
-    } else {
-        for (int64_t x = vis_x.lo; x < vis_x.hi; ++x) cols.push_back(static_cast<int>(x));
     }
     if (full_y.size() < src_y.size()) {
-        const KeptAxis kept = KeepAxis(src_y, image->pixels.height, full_y.size(), true);
-        const auto n = static_cast<int64_t>(kept.index.size());
-        rows.assign(kept.index.rbegin(), kept.index.rend());  // top row first
-        *dy = mirror_y ? Span{full_y.lo + kept.first, full_y.lo + kept.first + n}
-                       : Span{full_y.hi - kept.first - n, full_y.hi - kept.first};
+        *my = KeepAxis(src_y, height, full_y.size(), true);
+        const int64_t first = my->first, n = my->size;
+        *dy =
+            mirror_y ? Span{full_y.lo + first, full_y.lo + first + n} : Span{full_y.hi - first - n, full_y.hi - first};
         *sy = Span{0, n};
-    } else {
-        for (int64_t y = vis_y.lo; y < vis_y.hi; ++y) rows.push_back(static_cast<int>(y));
     }
-    const auto w = static_cast<int>(cols.size()), h = static_cast<int>(rows.size());
-    DecodedDib kept;
-    kept.pixels.Resize(w, h, 0);
-    if (!image->written.empty()) kept.written.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+}
+
+// The scratch a draw decodes into at a time, in pixels (16 MiB), however large the
+// image: the visible destination is drawn in bands of rows whose source fits in it. For
+// tests, SetStretchDibBands sets it, or has the whole image decoded and drawn at once.
+constexpr int64_t kDrawScratchPixels = int64_t{1} << 22;
+int64_t g_scratch_pixels = kDrawScratchPixels;
+bool g_whole_image = false;
+
+// Source pixels next to those a destination pixel maps to, decoded with them for a
+// filtering stretch (HALFTONE), which reads its neighbours. Other modes read only the
+// pixels they map to: callers hand over bits as short as the rows a draw shows.
+constexpr int64_t kHalftoneMargin = 2;
+
+// The rows `rows` x columns `cols` of the image drawn (which `my`, `mx` map to the DIB),
+// decoded: each distinct DIB pixel once into `window`, then, where kept pixels repeat,
+// repeated into `spread` (given storage for `most` pixels the first time, so that every
+// band of a draw fits in it). Returns the one that holds the result.
+const DecodedDib &Gather(DibSource &source, const AxisMap &mx, const AxisMap &my, Span cols, Span rows,
+                         DecodedDib *window, DecodedDib *spread, size_t most) {
+    auto distinct = [](const AxisMap &map, Span span, std::vector<int> *list, std::vector<int> *slot) {
+        for (int64_t g = span.lo; g < span.hi; ++g) {
+            const auto v = static_cast<int>(map.At(g));
+            if (list->empty() || list->back() != v) list->push_back(v);
+            slot->push_back(static_cast<int>(list->size()) - 1);
+        }
+    };
+    std::vector<int> col_list, row_list, col_slot, row_slot;
+    distinct(mx, cols, &col_list, &col_slot);
+    distinct(my, rows, &row_list, &row_slot);
+    source.Decode(row_list, col_list, window);
+    if (col_list.size() == col_slot.size() && row_list.size() == row_slot.size()) return *window;
+    const auto w = static_cast<int>(col_slot.size()), h = static_cast<int>(row_slot.size());
+    if (spread->pixels.pixels.capacity() == 0) spread->pixels.pixels.reserve(most);
+    Reshape(&spread->pixels, w, h);
+    spread->written.clear();
+    if (!window->written.empty()) spread->written.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int j = 0; j < h; ++j) {
+        const size_t from_row = static_cast<size_t>(row_slot[j]) * col_list.size();
         for (int i = 0; i < w; ++i) {
-            const size_t from = static_cast<size_t>(rows[j]) * static_cast<size_t>(image->pixels.width) + cols[i];
-            kept.pixels.Row(j)[i] = image->pixels.pixels[from];
-            if (!kept.written.empty()) kept.written[static_cast<size_t>(j) * w + i] = image->written[from];
+            const size_t from = from_row + static_cast<size_t>(col_slot[i]);
+            spread->pixels.Row(j)[i] = window->pixels.pixels[from];
+            if (!spread->written.empty()) spread->written[static_cast<size_t>(j) * w + i] = window->written[from];
         }
     }
-    *image = std::move(kept);
+    return *spread;
+}
+
+// One band of a combining shrink whose groups of source pixels are larger than the
+// scratch: the visible destination walk steps [i0, i1) x [j0, j1) (`step_x`, `step_y`
+// apart from surface pixel `base_x`, `base_y`) each get the AND (BLACKONWHITE) or OR
+// (WHITEONBLACK) of their group, folded over pieces of the source that fit the scratch,
+// and are then drawn one source pixel each. The fold is the stretch's own: all 32 bits
+// of each pixel, made black or white first on a monochrome bitmap (where the result is
+// handed on as the background colour or another, which the stretch turns back into it).
+bool DrawCombined(const Target &part, DibSource &source, const AxisMap &mx, const AxisMap &my, const Axis &xaxis,
+                  const Axis &yaxis, Span sx, Span sy, int64_t i0, int64_t i1, int64_t j0, int64_t j1, int64_t base_x,
+                  int64_t base_y, int step_x, int step_y, DWORD rop, int mode, DecodedDib *window, DecodedDib *spread) {
+    // Each step's group on the image drawn; steps whose group misses it draw nothing,
+    // and lie at the ends.
+    auto groups = [](const Axis &axis, int64_t a, int64_t b, int64_t pos, int64_t size) {
+        std::vector<Span> out;
+        for (int64_t k = a; k < b; ++k) {
+            int64_t first, last;
+            axis.Sources(k, &first, &last);
+            out.push_back(Intersect(Span{pos + first, pos + last + 1}, Span{0, size}));
+        }
+        return out;
+    };
+    std::vector<Span> col_groups = groups(xaxis, i0, i1, sx.lo, mx.size);
+    std::vector<Span> row_groups = groups(yaxis, j0, j1, sy.lo, my.size);
+    auto trim = [](std::vector<Span> *g, int64_t *lo, int64_t *hi) {
+        while (*lo < *hi && g->front().size() <= 0) g->erase(g->begin()), ++*lo;
+        while (*lo < *hi && g->back().size() <= 0) g->pop_back(), --*hi;
+    };
+    trim(&col_groups, &i0, &i1);
+    trim(&row_groups, &j0, &j1);
+    if (i0 >= i1 || j0 >= j1) return StretchSurface(part, 0, 0, 0, 0, Surface{}, 0, 0, 0, 0, rop, mode);
+    const auto w = static_cast<int>(i1 - i0), h = static_cast<int>(j1 - j0);
+    const bool and_scans = mode == BLACKONWHITE;
+    Surface combined;
+    combined.Resize(w, h, and_scans ? 0xFFFFFFFF : 0);
+    const Span cols{col_groups.front().lo, col_groups.back().hi}, rows{row_groups.front().lo, row_groups.back().hi};
+    const int64_t piece_cols = std::min(cols.size(), g_scratch_pixels);
+    const int64_t piece_rows = std::max<int64_t>(1, g_scratch_pixels / piece_cols);
+    std::vector<Span> row_pieces;
+    for (int64_t r = rows.lo; r < rows.hi; r += piece_rows)
+        row_pieces.push_back(Span{r, std::min(r + piece_rows, rows.hi)});
+    if (source.Rle()) std::reverse(row_pieces.begin(), row_pieces.end());  // the stream's order
+    const auto most = static_cast<size_t>(piece_rows * piece_cols);
+    for (const Span &rp : row_pieces) {
+        for (int64_t c = cols.lo; c < cols.hi; c += piece_cols) {
+            const Span cp{c, std::min(c + piece_cols, cols.hi)};
+            const DecodedDib &piece = Gather(source, mx, my, cp, rp, window, spread, most);
+            for (int j = 0; j < h; ++j) {
+                const Span gr = Intersect(row_groups[j], rp);
+                if (gr.size() <= 0) continue;
+                uint32_t *out = combined.Row(j);
+                for (int i = 0; i < w; ++i) {
+                    const Span gc = Intersect(col_groups[i], cp);
+                    if (gc.size() <= 0) continue;
+                    uint32_t s = out[i];
+                    for (int64_t r = gr.lo; r < gr.hi; ++r) {
+                        const uint32_t *row = piece.pixels.Row(static_cast<int>(r - rp.lo));
+                        for (int64_t x = gc.lo; x < gc.hi; ++x) {
+                            const uint32_t v = TargetColor(part, row[x - cp.lo]);
+                            s = and_scans ? s & v : s | v;
+                        }
+                    }
+                    out[i] = s;
+                }
+            }
+        }
+    }
+    if (part.monochrome) {
+        for (uint32_t &p : combined.pixels) p = p & 0xFFFFFF ? part.background : part.background ^ 1;
+    }
+    return StretchSurface(part, static_cast<int>(base_x + i0 * step_x - part.origin.x),
+                          static_cast<int>(base_y + j0 * step_y - part.origin.y), step_x * w, step_y * h, combined, 0,
+                          0, w, h, rop, mode);
+}
+
+// Draws `sx` x `sy` of the image drawn (mapped to the DIB by `mx`, `my`) onto `dx` x `dy`
+// of the target as DrawDecoded draws it, decoding only the source pixels that reach the
+// surface inside the clip, in bands of destination rows whose source fits the scratch.
+// Each band draws through the clip narrowed to its rows; the source rectangle is shifted
+// onto the band's pixels, which hold every source pixel its destination rows read, so
+// the mapping and what is drawn stay those of the whole image.
+bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const AxisMap &my, Span dx, Span dy,
+               bool mirror_x, bool mirror_y, Span sx, Span sy, DWORD rop, int mode) {
+    if (g_whole_image) {
+        DecodedDib window, spread;
+        const DecodedDib &image = Gather(source, mx, my, Span{0, mx.size}, Span{0, my.size}, &window, &spread, 0);
+        return DrawDecoded(target, dx, dy, mirror_x, mirror_y, image, sx, sy, rop, mode);
+    }
+    // The surface rectangle the clip lets through.
+    Span box_x, box_y;
+    bool any = false;
+    for (const RECT &r : target.clip) {
+        if (r.left >= r.right || r.top >= r.bottom) continue;
+        box_x = any ? Span{std::min<int64_t>(box_x.lo, r.left), std::max<int64_t>(box_x.hi, r.right)}
+                    : Span{r.left, r.right};
+        box_y = any ? Span{std::min<int64_t>(box_y.lo, r.top), std::max<int64_t>(box_y.hi, r.bottom)}
+                    : Span{r.top, r.bottom};
+        any = true;
+    }
+    box_x = Intersect(box_x, Span{0, target.surface->width});
+    box_y = Intersect(box_y, Span{0, target.surface->height});
+    // The walk steps of the destination inside it, as StretchSurface walks them.
+    const int64_t base_x = (mirror_x ? dx.hi - 1 : dx.lo) + target.origin.x;
+    const int64_t base_y = (mirror_y ? dy.hi - 1 : dy.lo) + target.origin.y;
+    const int64_t wx = mirror_x ? -dx.size() : dx.size(), hy = mirror_y ? -dy.size() : dy.size();
+    int64_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+    if (box_x.size() > 0 && box_y.size() > 0) {
+        IndicesInside(base_x - box_x.lo, wx, box_x.size(), &i0, &i1);
+        IndicesInside(base_y - box_y.lo, hy, box_y.size(), &j0, &j1);
+    }
+    // The source pixels walk steps [a, b) read, as StretchSurface maps them (whole groups
+    // and a margin when filtering), on the image.
+    const bool filter = mode == HALFTONE;
+    const int64_t margin = filter ? kHalftoneMargin : 0;
+    auto reach = [margin](const Axis &axis, int64_t a, int64_t b, int64_t pos, int64_t size) {
+        int64_t first, last, unused;
+        axis.Sources(a, &first, &unused);
+        axis.Sources(b - 1, &unused, &last);
+        return Intersect(Span{pos + first - margin, pos + last + 1 + margin}, Span{0, size});
+    };
+    const bool groups = filter || mode == BLACKONWHITE || mode == WHITEONBLACK;
+    const Axis xaxis{sx.size(), dx.size(), groups, true}, yaxis{sy.size(), dy.size(), groups, false};
+    const Span cols = i0 < i1 ? reach(xaxis, i0, i1, sx.lo, mx.size) : Span{};
+    if (cols.size() <= 0 || j0 >= j1) {
+        // Nothing of the image reaches what shows: only the raster operation's verdict.
+        return DrawDecoded(target, dx, dy, mirror_x, mirror_y, DecodedDib{}, sx, sy, rop, mode);
+    }
+    struct Band {
+        int64_t j0, j1;  // destination walk steps
+        Span rows;       // of the image drawn
+    };
+    std::vector<Band> bands;
+    const int64_t most_rows = std::max<int64_t>(1, g_scratch_pixels / cols.size());
+    for (int64_t j = j0; j < j1;) {
+        // The most steps from j whose rows fit (at least one): the rows grow with the steps.
+        int64_t k = j1;
+        if (reach(yaxis, j, k, sy.lo, my.size).size() > most_rows) {
+            int64_t fits = j + 1, over = j1;
+            while (over - fits > 1) {
+                const int64_t m = fits + (over - fits) / 2;
+                (reach(yaxis, j, m, sy.lo, my.size).size() > most_rows ? over : fits) = m;
+            }
+            k = fits;
+        }
+        const Span rows = reach(yaxis, j, k, sy.lo, my.size);
+        if (rows.size() > 0) bands.push_back(Band{j, k, rows});
+        j = k;
+    }
+    // An RLE stream runs from the bottom row up: its bands go in that order.
+    if (source.Rle()) std::reverse(bands.begin(), bands.end());
+    // A band that holds more than the scratch (one destination row whose groups do, when
+    // combining) is folded piece by piece.
+    const bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
+    auto folded = [&](const Band &band) {
+        return combine && !source.Masked() && band.rows.size() * cols.size() > g_scratch_pixels;
+    };
+    // Storage for the largest band, taken once for them all.
+    size_t most = 0;
+    for (const Band &band : bands)
+        most = std::max(most, static_cast<size_t>(folded(band) ? g_scratch_pixels : band.rows.size() * cols.size()));
+    DecodedDib window, spread;
+    window.pixels.pixels.reserve(most);
+    bool drawn = true;
+    for (const Band &band : bands) {
+        const int64_t top = hy > 0 ? base_y + band.j0 : base_y - (band.j1 - 1);
+        const int64_t bottom = top + (band.j1 - band.j0);
+        Target part = target;
+        part.clip.clear();
+        for (RECT r : target.clip) {
+            r.top = static_cast<LONG>(std::max<int64_t>(r.top, top));
+            r.bottom = static_cast<LONG>(std::min<int64_t>(r.bottom, bottom));
+            if (r.top < r.bottom && r.left < r.right) part.clip.push_back(r);
+        }
+        if (folded(band)) {
+            drawn = DrawCombined(part, source, mx, my, xaxis, yaxis, sx, sy, i0, i1, band.j0, band.j1, base_x, base_y,
+                                 wx < 0 ? -1 : 1, hy < 0 ? -1 : 1, rop, mode, &window, &spread) &&
+                    drawn;
+            continue;
+        }
+        const DecodedDib &image = Gather(source, mx, my, cols, band.rows, &window, &spread, most);
+        drawn = DrawDecoded(part, dx, dy, mirror_x, mirror_y, image, Span{sx.lo - cols.lo, sx.hi - cols.lo},
+                            Span{sy.lo - band.rows.lo, sy.hi - band.rows.lo}, rop, mode) &&
+                drawn;
+    }
+    if (bands.empty()) return DrawDecoded(target, dx, dy, mirror_x, mirror_y, DecodedDib{}, sx, sy, rop, mode);
+    return drawn;
 }
 
 int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, const void *bits,
@@ -566,8 +877,8 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     // copied at its own size; every other draw paints them in entry 0.
     const bool whole_at_own_size =
         sx == 0 && sy == 0 && sw == format.width && sh == height && dw == sw && dh == sh && rop == SRCCOPY;
-    DecodedDib image;
-    if (!DecodeDib(info, format, bits, usage, dc, !whole_at_own_size, &image)) {
+    DibSource source;
+    if (!source.Open(info, format, bits, usage, dc, !whole_at_own_size)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -579,25 +890,27 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     if (std::max({src_x.size(), src_y.size(), full_x.size(), full_y.size()}) > INT_MAX) return 0;
     Span dst_x = full_x, dst_y = full_y;
     Span keep_x = src_x, keep_y = src_y;
+    AxisMap map_x = AxisMap::Shifted(format.width, 0), map_y = AxisMap::Shifted(height, 0);
     const bool combine = dc->stretch_mode == BLACKONWHITE || dc->stretch_mode == WHITEONBLACK;
     if (!combine && (full_x.size() < src_x.size() || full_y.size() < src_y.size()))
-        KeepShrunk(&image, src_x, src_y, vis_x, vis_y, full_x, full_y, mirror_x, mirror_y, &keep_x, &keep_y, &dst_x,
-                   &dst_y);
+        KeepShrunk(format.width, height, src_x, src_y, vis_x, vis_y, full_x, full_y, mirror_x, mirror_y, &map_x, &map_y,
+                   &keep_x, &keep_y, &dst_x, &dst_y);
     if (dst_x.size() <= 0 || dst_y.size() <= 0) return format.height;
     // Raster operations without a source paint what the visible source reaches.
     if (!UsesSource(RopCode(rop))) {
-        const Span reach_x = ReachedDestination(keep_x, image.pixels.width, dst_x, mirror_x);
-        const Span reach_y = ReachedDestination(keep_y, image.pixels.height, dst_y, mirror_y);
+        const Span reach_x = ReachedDestination(keep_x, map_x.size, dst_x, mirror_x);
+        const Span reach_y = ReachedDestination(keep_y, map_y.size, dst_y, mirror_y);
         if (reach_x.size() > 0 && reach_y.size() > 0 &&
             !StretchSurface(target, static_cast<int>(reach_x.lo), static_cast<int>(reach_y.lo),
-                            static_cast<int>(reach_x.size()), static_cast<int>(reach_y.size()), image.pixels, 0, 0, 1,
-                            1, rop, dc->stretch_mode)) {
+                            static_cast<int>(reach_x.size()), static_cast<int>(reach_y.size()), Surface{}, 0, 0, 1, 1,
+                            rop, dc->stretch_mode)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }
         return format.height;
     }
-    if (!DrawDecoded(target, dst_x, dst_y, mirror_x, mirror_y, image, keep_x, keep_y, rop, dc->stretch_mode)) {
+    if (!DrawBands(target, source, map_x, map_y, dst_x, dst_y, mirror_x, mirror_y, keep_x, keep_y, rop,
+                   dc->stretch_mode)) {
         SetLastError(ERROR_INVALID_PARAMETER);  // a raster operation the layer does not carry out
         return 0;
     }
@@ -605,6 +918,12 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
 }
 
 }  // namespace
+
+void SetStretchDibBands(int64_t scratch_pixels, bool whole_image) {
+    g_scratch_pixels = scratch_pixels > 0 ? scratch_pixels : kDrawScratchPixels;
+    g_whole_image = whole_image;
+}
+
 }  // namespace winlayer::gdi
 
 using namespace winlayer;

@@ -61,45 +61,60 @@ void EncodeRow(const uint8_t *row, size_t width, int bit_count, std::vector<uint
     }
 }
 
-// Follows a stream's commands: the sink is handed each encoded run (x, y, count, colour
-// byte) and each absolute run (x, y, count, its bytes), y counting stored rows from the
-// bottom. Returns the position just past the last command that left a row: the rows
-// the platform keeps end there.
+// Follows a stream's commands from `at` while its row lies below `rows`: the sink is
+// handed each encoded run (x, y, count, colour byte) and each absolute run (x, y, count,
+// its bytes), y counting stored rows from the bottom. A walk stopped at a row limit goes
+// on from where it stopped as if it had never stopped.
 template <typename Sink>
-size_t WalkRle(const uint8_t *data, size_t size, int bit_count, int64_t rows, Sink &sink) {
-    int64_t x = 0, y = 0;
-    size_t pos = 0, committed = 0;
-    while (y < rows && pos + 2 <= size) {
-        const uint8_t count = data[pos], value = data[pos + 1];
-        pos += 2;
+void WalkFrom(const uint8_t *data, size_t size, int bit_count, int64_t rows, RleCursor *at, Sink &sink) {
+    RleCursor c = *at;
+    while (!c.ended && c.y < rows && c.pos + 2 <= size) {
+        const uint8_t count = data[c.pos], value = data[c.pos + 1];
+        c.pos += 2;
         if (count > 0) {
-            sink.Run(x, y, count, value);
-            x += count;
+            sink.Run(c.x, c.y, count, value);
+            c.x += count;
             continue;
         }
         if (value == kEndOfRow) {
-            committed = pos;
-            x = 0;
-            ++y;
+            c.committed = c.pos;
+            c.x = 0;
+            ++c.y;
         } else if (value == kEndOfBitmap) {
-            return pos;
+            c.committed = c.pos;
+            c.ended = true;
         } else if (value == kDelta) {
-            committed = pos;
-            if (pos + 2 > size) return committed;
-            x += data[pos];
-            y += data[pos + 1];
-            pos += 2;
-            committed = pos;
+            c.committed = c.pos;
+            if (c.pos + 2 > size) {
+                c.ended = true;
+                break;
+            }
+            c.x += data[c.pos];
+            c.y += data[c.pos + 1];
+            c.pos += 2;
+            c.committed = c.pos;
         } else {
             const size_t bytes = bit_count == 8 ? value : (value + 1u) / 2;
             const size_t padded = bytes + (bytes % 2);
-            if (pos + bytes > size) return committed;
-            sink.Absolute(x, y, value, data + pos);
-            x += value;
-            pos = std::min(size, pos + padded);
+            if (c.pos + bytes > size) {
+                c.ended = true;
+                break;
+            }
+            sink.Absolute(c.x, c.y, value, data + c.pos);
+            c.x += value;
+            c.pos = std::min(size, c.pos + padded);
         }
     }
-    return committed;
+    *at = c;
+}
+
+// The whole walk. Returns the position just past the last command that left a row: the
+// rows the platform keeps end there.
+template <typename Sink>
+size_t WalkRle(const uint8_t *data, size_t size, int bit_count, int64_t rows, Sink &sink) {
+    RleCursor c;
+    WalkFrom(data, size, bit_count, rows, &c, sink);
+    return c.committed;
 }
 
 // A sink that draws nothing: the first pass, which finds where the stream's effect ends.
@@ -176,6 +191,94 @@ private:
     bool paint_pairs_;
 };
 
+// A sink that writes runs into chosen rows and columns of the image: `out` row k holds
+// image row rows[k] (top row 0), column k image column cols[k], both ascending. Each
+// drawn pixel is looked up as RowWriter looks it up, and marked in `written`.
+template <int kBits>
+class WindowWriter {
+public:
+    WindowWriter(const uint32_t *table, int columns, int rows, const std::vector<int> &row_list,
+                 const std::vector<int> &cols, Surface *out, PixelMask *written, bool paint_pairs)
+        : table_(table),
+          columns_(columns),
+          rows_(rows),
+          row_list_(row_list),
+          cols_(cols),
+          contiguous_(!cols.empty() && cols.back() - cols.front() + 1 == static_cast<int>(cols.size())),
+          out_(out),
+          written_(written),
+          paint_pairs_(paint_pairs),
+          next_(static_cast<int64_t>(row_list.size()) - 1) {}
+
+    void Run(int64_t x, int64_t y, size_t count, uint8_t value) {
+        const int64_t slot = SlotOf(y);
+        if (slot < 0 || x >= columns_) return;
+        int64_t n = static_cast<int64_t>(count);
+        if (kBits == 4 && paint_pairs_ && (x + n) % 2) ++n;
+        const int64_t end = std::min<int64_t>(x + n, columns_);
+        const uint32_t colors[2] = {table_[kBits == 8 ? value : value >> 4], table_[kBits == 8 ? value : value & 0xF]};
+        if (kBits == 8 && contiguous_) {
+            // One colour over an unbroken run of columns.
+            const int64_t c0 = cols_.front(), a = std::max(x, c0), b = std::min<int64_t>(end, cols_.back() + 1);
+            if (a >= b) return;
+            std::fill_n(out_->Row(static_cast<int>(slot)) + (a - c0), b - a, colors[0]);
+            if (written_) std::fill_n(written_->data() + slot * out_->width + (a - c0), b - a, uint8_t{1});
+            return;
+        }
+        Columns(slot, x, end, [&](int64_t column) { return colors[(column - x) & 1]; });
+    }
+
+    void Absolute(int64_t x, int64_t y, size_t count, const uint8_t *bytes) {
+        const int64_t slot = SlotOf(y);
+        if (slot < 0 || x >= columns_) return;
+        int64_t n = static_cast<int64_t>(count);
+        if (kBits == 4 && paint_pairs_ && n % 2 && (x + n) % 2) ++n;  // the padding nibble, as RowWriter
+        const int64_t end = std::min<int64_t>(x + n, columns_);
+        Columns(slot, x, end, [&](int64_t column) {
+            const auto k = static_cast<size_t>(column - x);
+            return table_[kBits == 8 ? bytes[k] : Nibble(bytes[k / 2], k)];
+        });
+    }
+
+private:
+    // The row of `out` that holds stored row y (0 = bottom), or -1. Stored rows only
+    // grow along a walk, so the image rows asked for are met from the last one down.
+    int64_t SlotOf(int64_t y) {
+        const int64_t top = rows_ - 1 - y;
+        while (next_ >= 0 && row_list_[static_cast<size_t>(next_)] > top) --next_;
+        return next_ >= 0 && row_list_[static_cast<size_t>(next_)] == top ? next_ : -1;
+    }
+
+    // Writes color(column) to every chosen column in [x, end) of out's row `slot`.
+    template <typename Color>
+    void Columns(int64_t slot, int64_t x, int64_t end, Color color) {
+        uint32_t *row = out_->Row(static_cast<int>(slot));
+        uint8_t *mark = written_ ? written_->data() + slot * out_->width : nullptr;
+        if (contiguous_) {
+            const int64_t c0 = cols_.front(), a = std::max(x, c0), b = std::min<int64_t>(end, cols_.back() + 1);
+            for (int64_t column = a; column < b; ++column) row[column - c0] = color(column);
+            if (mark && a < b) std::fill(mark + (a - c0), mark + (b - c0), uint8_t{1});
+            return;
+        }
+        for (auto it = std::lower_bound(cols_.begin(), cols_.end(), x); it != cols_.end() && *it < end; ++it) {
+            const auto k = it - cols_.begin();
+            row[k] = color(*it);
+            if (mark) mark[k] = 1;
+        }
+    }
+
+    const uint32_t *table_;
+    int64_t columns_;
+    int64_t rows_;
+    const std::vector<int> &row_list_;
+    const std::vector<int> &cols_;
+    bool contiguous_;
+    Surface *out_;
+    PixelMask *written_;
+    bool paint_pairs_;
+    int64_t next_;
+};
+
 // The one decoder behind both entry points. Pixels reach the surface only from rows
 // the stream leaves, so unless the broken-off row is kept, a first pass finds the last
 // such command and the drawing stops there.
@@ -209,6 +312,36 @@ void DecodeRleOnto(const uint8_t *data, size_t size, int bit_count, const uint32
                    Surface *out) {
     if (!out || !data || !table || columns <= 0 || rows <= 0 || (bit_count != 4 && bit_count != 8)) return;
     Decode(data, size, bit_count, table, columns, rows, out, nullptr, false);
+}
+
+RleWindows::RleWindows(const uint8_t *data, size_t size, int bit_count, const std::vector<uint32_t> &colors,
+                       int columns, int rows, bool as_filled)
+    : data_(data), bit_count_(bit_count), columns_(columns), rows_(rows), as_filled_(as_filled) {
+    // An index past the colour table is black.
+    for (size_t i = 0; i < (size_t{1} << (bit_count == 4 ? 4 : 8)); ++i)
+        table_[i] = i < colors.size() ? colors[i] & 0xFFFFFF : 0;
+    NoPixels none;
+    end_ = !data || as_filled ? size : WalkRle(data, size, bit_count, rows, none);
+}
+
+void RleWindows::Decode(const std::vector<int> &rows, const std::vector<int> &cols, Surface *out, PixelMask *written) {
+    if (written) written->assign(out->pixels.size(), 0);
+    if (!data_ || (bit_count_ != 4 && bit_count_ != 8) || rows.empty() || cols.empty() || columns_ <= 0) return;
+    // The stored rows asked for: from the bottom one of the last image row to the top one
+    // of the first. The walk resumes from the last start when it lies at or below.
+    const int64_t first = rows_ - 1 - rows.back(), last = rows_ - 1 - rows.front();
+    if (first < start_row_) start_ = RleCursor{};
+    NoPixels none;
+    WalkFrom(data_, end_, bit_count_, first, &start_, none);
+    start_row_ = first;
+    RleCursor walk = start_;
+    if (bit_count_ == 8) {
+        WindowWriter<8> writer(table_, columns_, rows_, rows, cols, out, written, false);
+        WalkFrom(data_, end_, bit_count_, last + 1, &walk, writer);
+    } else {
+        WindowWriter<4> writer(table_, columns_, rows_, rows, cols, out, written, as_filled_);
+        WalkFrom(data_, end_, bit_count_, last + 1, &walk, writer);
+    }
 }
 
 std::vector<uint8_t> EncodeRle(const std::vector<uint8_t> &indices, int width, int height, int bit_count) {

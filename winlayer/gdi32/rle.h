@@ -34,6 +34,43 @@ void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std::vecto
 void DecodeRleOnto(const uint8_t *data, size_t size, int bit_count, const uint32_t *table, int columns, int rows,
                    Surface *out);
 
+// Where a walk through a stream stands between two commands: the next pixel's column
+// and stored row (from the bottom), the next command's position, the position just past
+// the last command that left a row, and whether the stream has ended.
+struct RleCursor {
+    int64_t x = 0, y = 0;
+    size_t pos = 0, committed = 0;
+    bool ended = false;
+};
+
+// Decodes chosen rows and columns of an image `columns` x `rows` from the same stream
+// as DecodeRle (with `as_filled` as there), each pixel as DecodeRle gives it: for a draw
+// that shows only part of a large image. The stream is walked once to find where its
+// drawing ends; each Decode then walks only the commands of the rows it asks for,
+// resuming where the previous one began when it asks for rows no lower (so bands asked
+// for from the bottom up walk the stream about twice beside that first walk).
+class RleWindows {
+public:
+    RleWindows(const uint8_t *data, size_t size, int bit_count, const std::vector<uint32_t> &colors, int columns,
+               int rows, bool as_filled);
+
+    // Image rows `rows` (top row 0) and columns `cols`, each ascending, distinct and
+    // inside the image, onto `out` (cols.size() x rows.size()): pixels the stream does not
+    // draw keep what `out` holds. `written`, when given, is sized as `out` and marks each
+    // pixel drawn.
+    void Decode(const std::vector<int> &rows, const std::vector<int> &cols, Surface *out, PixelMask *written);
+
+private:
+    const uint8_t *data_;
+    size_t end_ = 0;  // where the drawing ends
+    int bit_count_;
+    int columns_, rows_;
+    bool as_filled_;
+    uint32_t table_[256] = {};
+    RleCursor start_;  // the first command at or above stored row start_row_
+    int64_t start_row_ = 0;
+};
+
 // Encodes colour indices (width x height, top row first, each below 2^bit_count) as a
 // BI_RLE8 or BI_RLE4 stream: bottom row first, runs of equal pixels, absolute runs for
 // mixed ones, end-of-row after each row, end-of-bitmap last.
