@@ -481,6 +481,14 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     }
     const bool mirror_x = (sw < 0) != (dw < 0), mirror_y = (sh < 0) != (dh < 0);
     const Span full_x = SpanOf(dx, dw), full_y = SpanOf(dy, dh);
+    // HALFTONE takes the whole rectangles, as StretchBlt's do: it places the part on the image itself.
+    if (dc->stretch_mode == HALFTONE && (full_x.size() != src_x.size() || full_y.size() != src_y.size())) {
+        if (!DrawDecoded(target, full_x, full_y, mirror_x, mirror_y, image, src_x, src_y, rop, HALFTONE)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        return format.height;
+    }
     Span dst_x = VisibleDestination(src_x, vis_x, full_x, mirror_x);
     Span dst_y = VisibleDestination(src_y, vis_y, full_y, mirror_y);
     Span keep_x = vis_x, keep_y = vis_y;
