@@ -481,9 +481,10 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     }
     const bool mirror_x = (sw < 0) != (dw < 0), mirror_y = (sh < 0) != (dh < 0);
     const Span full_x = SpanOf(dx, dw), full_y = SpanOf(dy, dh);
-    // HALFTONE takes the whole rectangles, as StretchBlt's do: it places the part on the image itself.
-    if (dc->stretch_mode == HALFTONE && (full_x.size() != src_x.size() || full_y.size() != src_y.size())) {
-        if (!DrawDecoded(target, full_x, full_y, mirror_x, mirror_y, image, src_x, src_y, rop, HALFTONE)) {
+    // HALFTONE takes the rectangles as asked, as StretchBlt's: it places the part on the image itself.
+    const Span asked_y = format.top_down ? SpanOf(sy, sh) : SpanOf(height - sy - sh, sh);
+    if (dc->stretch_mode == HALFTONE && (full_x.size() != src_x.size() || full_y.size() != asked_y.size())) {
+        if (!DrawDecoded(target, full_x, full_y, mirror_x, mirror_y, image, src_x, asked_y, rop, HALFTONE)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }

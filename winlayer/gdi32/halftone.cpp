@@ -61,49 +61,114 @@ HalftoneTap HalftoneTapOf(const HalftoneRatio &ratio, int64_t src, int64_t d) {
 
 namespace {
 
-// One axis of the draw: the walk indices [src_lo, src_hi) of the source rectangle that
-// lie on the image, and the walk indices [dst_lo, dst_hi) of the destination they are
-// stretched onto.
+// Rounds a multiple of 2^-units to the 24 significant bits of a float, ties to even,
+// as a stored float keeps it.
+__int128 RoundToFloat(__int128 value) {
+    const bool negative = value < 0;
+    unsigned __int128 magnitude = negative ? -value : value;
+    int bits = 0;
+    for (unsigned __int128 m = magnitude; m; m >>= 1) ++bits;
+    if (bits > 24) {
+        const int drop = bits - 24;
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (drop - 1);
+        const unsigned __int128 rest = magnitude & ((half << 1) - 1);
+        magnitude >>= drop;
+        if (rest > half || (rest == half && (magnitude & 1))) ++magnitude;
+        magnitude <<= drop;
+    }
+    const auto rounded = static_cast<__int128>(magnitude);
+    return negative ? -rounded : rounded;
+}
+
+// One axis of the draw, in the rectangles' normal form (positive extents): the image
+// indices [src_lo, src_hi) of the source that lie on the image, the offsets [dst_lo,
+// dst_hi) of the destination they are stretched onto, and whether the source is walked
+// from its far end.
 struct AxisPlan {
     int64_t src_lo = 0, src_hi = 0, dst_lo = 0, dst_hi = 0;
+    bool reversed = false;
     HalftoneRatio ratio;
 };
 
 // False when no source pixel lies on the image or nothing is left to draw. A source
-// reaching past the image is stretched, the part on the image alone, onto the part of
-// the destination that the part on the image covers, each end rounded to the nearest.
-bool PlanAxis(int pos, int extent, int image, int dst_extent, AxisPlan *plan) {
-    const int64_t s = std::abs(int64_t{extent}), d = std::abs(int64_t{dst_extent});
-    IndicesInside(pos, extent, image, &plan->src_lo, &plan->src_hi);
+// reaching past the image puts its part on the image where the platform does: the
+// destination is cut at floor(cut * D / S) - 1 from the near end and after
+// floor((S - cut) * D / S) from the far end, at the plain draw's place when mirrored
+// too, and the part on the image stretched onto what is left.
+bool PlanAxis(int64_t pos, int64_t extent, int64_t image, int64_t dst, bool reversed, AxisPlan *plan) {
+    plan->src_lo = std::max<int64_t>(pos, 0);
+    plan->src_hi = std::min<int64_t>(pos + extent, image);
+    plan->reversed = reversed;
     if (plan->src_lo >= plan->src_hi) return false;
-    auto scale = [&](int64_t cut) { return static_cast<int64_t>((__int128{cut} * d + s / 2) / s); };
-    plan->dst_lo = scale(plan->src_lo);
-    plan->dst_hi = d - scale(s - plan->src_hi);
+    const int64_t near_cut = plan->src_lo - pos, far_cut = pos + extent - plan->src_hi;
+    auto at = [&](int64_t cut) { return static_cast<int64_t>(__int128{cut} * dst / extent); };
+    plan->dst_lo = near_cut > 0 ? std::max<int64_t>(0, at(near_cut) - 1) : 0;
+    plan->dst_hi = far_cut > 0 ? std::min<int64_t>(dst, at(extent - far_cut) + 1) : dst;
     if (plan->dst_lo >= plan->dst_hi) return false;
     plan->ratio = HalftoneRatioOf(plan->src_hi - plan->src_lo, plan->dst_hi - plan->dst_lo);
     return true;
 }
 
-// A source pixel's neighbours along one axis for destination walk index i, as image
-// coordinates.
+// The two image indices and the fraction between them of each destination offset in
+// [d0, d1) of an axis.
 struct Taps {
     std::vector<int> first, second;
     std::vector<int64_t> fraction;
+    int shift = 0;
+    void Resize(size_t n) {
+        first.resize(n);
+        second.resize(n);
+        fraction.resize(n);
+    }
+    void Set(size_t k, const AxisPlan &plan, const HalftoneTap &t) {
+        first[k] = static_cast<int>(plan.reversed ? plan.src_hi - 1 - t.first : plan.src_lo + t.first);
+        second[k] = static_cast<int>(plan.reversed ? plan.src_hi - 1 - t.second : plan.src_lo + t.second);
+        fraction[k] = t.fraction;
+    }
 };
 
-void TapsOf(const AxisPlan &plan, int pos, int extent, int64_t i0, int64_t i1, Taps *taps) {
-    const auto n = static_cast<size_t>(i1 - i0);
-    taps->first.resize(n);
-    taps->second.resize(n);
-    taps->fraction.resize(n);
+// Across, every destination column's position is its offset times the ratio, exactly.
+void ColumnTaps(const AxisPlan &plan, int64_t d0, int64_t d1, Taps *taps) {
+    taps->Resize(static_cast<size_t>(d1 - d0));
+    taps->shift = plan.ratio.shift;
     const int64_t visible = plan.src_hi - plan.src_lo;
-    const int step = Step(extent);
-    for (int64_t i = i0; i < i1; ++i) {
-        const HalftoneTap t = HalftoneTapOf(plan.ratio, visible, i - plan.dst_lo);
-        const size_t k = static_cast<size_t>(i - i0);
-        taps->first[k] = static_cast<int>(pos + (plan.src_lo + t.first) * step);
-        taps->second[k] = static_cast<int>(pos + (plan.src_lo + t.second) * step);
-        taps->fraction[k] = t.fraction;
+    for (int64_t d = d0; d < d1; ++d)
+        taps->Set(static_cast<size_t>(d - d0), plan, HalftoneTapOf(plan.ratio, visible, d - plan.dst_lo));
+}
+
+// Down, the position is a running sum in image coordinates: each row adds the ratio to
+// the previous row's position as a float holds it (rounded to 24 bits), and uses the sum
+// before that rounding, as the platform's floating-point code leaves it. A destination
+// starting more than kRunningRows rows above the surface takes the exact products of
+// offset and ratio instead, so that no draw walks billions of rows it does not show.
+constexpr int64_t kRunningRows = int64_t{1} << 24;
+
+void RowTaps(const AxisPlan &plan, int64_t d0, int64_t d1, Taps *taps) {
+    taps->Resize(static_cast<size_t>(d1 - d0));
+    const int units = std::max(plan.ratio.shift, 0);
+    taps->shift = units;
+    const __int128 step = __int128{plan.ratio.mantissa} << std::max(-plan.ratio.shift, 0);
+    const __int128 start = __int128{plan.reversed ? plan.src_hi - 1 : plan.src_lo} << units;
+    const int64_t visible = plan.src_hi - plan.src_lo;
+    const bool running = d0 - plan.dst_lo <= kRunningRows;
+    __int128 stored = start;
+    for (int64_t d = running ? plan.dst_lo : d0; d < d1; ++d) {
+        __int128 position;
+        if (!running)
+            position = plan.reversed ? start - (d - plan.dst_lo) * step : start + (d - plan.dst_lo) * step;
+        else if (d == plan.dst_lo)
+            position = start;
+        else
+            position = plan.reversed ? stored - step : stored + step;
+        stored = RoundToFloat(position);
+        if (d < d0) continue;
+        const __int128 offset = plan.reversed ? start - position : position - start;
+        HalftoneTap t;
+        const __int128 whole = offset >> units;
+        t.first = static_cast<int64_t>(std::min<__int128>(whole, visible - 1));
+        t.second = std::min<int64_t>(t.first + 1, visible - 1);
+        t.fraction = whole < visible ? static_cast<int64_t>(offset & ((__int128{1} << units) - 1)) : 0;
+        taps->Set(static_cast<size_t>(d - d0), plan, t);
     }
 }
 
@@ -136,31 +201,39 @@ inline uint32_t BlendPixel(uint32_t a, uint32_t b, int64_t fraction, int shift) 
     return out;
 }
 
+// A position and signed extent in normal form: the lowest index and the count.
+void Normal(int64_t pos, int64_t extent, int64_t *lo, int64_t *count) {
+    *lo = extent >= 0 ? pos : pos + extent + 1;
+    *count = extent >= 0 ? extent : -extent;
+}
+
 }  // namespace
 
 bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
                      int sh, uint8_t code) {
     if (!dst.surface) return false;
+    // The platform draws the rectangles in normal form, the destination from its top left,
+    // walking the source from its far end along a mirrored axis.
+    int64_t src_x, src_w, src_y, src_h, dst_x, dst_w, dst_y, dst_h;
+    Normal(sx, sw, &src_x, &src_w);
+    Normal(sy, sh, &src_y, &src_h);
+    Normal(dx, dw, &dst_x, &dst_w);
+    Normal(dy, dh, &dst_y, &dst_h);
     AxisPlan xplan, yplan;
-    if (!PlanAxis(sx, sw, src.width, dw, &xplan) || !PlanAxis(sy, sh, src.height, dh, &yplan)) return true;
+    if (!PlanAxis(src_x, src_w, src.width, dst_w, (sw < 0) != (dw < 0), &xplan) ||
+        !PlanAxis(src_y, src_h, src.height, dst_h, (sh < 0) != (dh < 0), &yplan))
+        return true;
 
-    // The destination walk indices on the surface, within the drawn part.
-    const int64_t base_x = int64_t{dx} + dst.origin.x, base_y = int64_t{dy} + dst.origin.y;
-    int64_t i0, i1, j0, j1;
-    IndicesInside(base_x, dw, dst.surface->width, &i0, &i1);
-    IndicesInside(base_y, dh, dst.surface->height, &j0, &j1);
-    i0 = std::max(i0, xplan.dst_lo);
-    i1 = std::min(i1, xplan.dst_hi);
-    j0 = std::max(j0, yplan.dst_lo);
-    j1 = std::min(j1, yplan.dst_hi);
+    // The destination offsets on the surface, within the drawn part.
+    const int64_t base_x = dst_x + dst.origin.x, base_y = dst_y + dst.origin.y;
+    const int64_t i0 = std::max(xplan.dst_lo, -base_x), i1 = std::min(xplan.dst_hi, dst.surface->width - base_x);
+    const int64_t j0 = std::max(yplan.dst_lo, -base_y), j1 = std::min(yplan.dst_hi, dst.surface->height - base_y);
     if (i0 >= i1 || j0 >= j1) return true;
-    const int xstep = Step(dw), ystep = Step(dh);
 
     Taps columns, rows;
-    TapsOf(xplan, sx, sw, i0, i1, &columns);
-    TapsOf(yplan, sy, sh, j0, j1, &rows);
+    ColumnTaps(xplan, i0, i1, &columns);
+    RowTaps(yplan, j0, j1, &rows);
     const uint32_t pattern = TargetColor(dst, dst.pattern);
-    const int xshift = xplan.ratio.shift, yshift = yplan.ratio.shift;
     const auto width = static_cast<size_t>(i1 - i0);
 
     ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kStretchBandPixels, [&](int first, int last) {
@@ -180,13 +253,14 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
             const uint32_t *from = src.Row(y);
             uint32_t *out = across[k].data();
             for (size_t i = 0; i < width; ++i)
-                out[i] = BlendPixel(from[columns.first[i]], from[columns.second[i]], columns.fraction[i], xshift);
+                out[i] =
+                    BlendPixel(from[columns.first[i]], from[columns.second[i]], columns.fraction[i], columns.shift);
             return out;
         };
         std::vector<std::pair<int64_t, int64_t>> spans;
         for (int64_t j = j0 + first; j < j0 + last; ++j) {
             const size_t r = static_cast<size_t>(j - j0);
-            const int64_t y = base_y + j * ystep;
+            const int64_t y = base_y + j;
             ClipSpans(dst, y, &spans);
             if (spans.empty()) continue;
             const uint32_t *top = row_across(rows.first[r]);
@@ -194,15 +268,11 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
             const int64_t fy = rows.fraction[r];
             uint32_t *out = dst.surface->Row(static_cast<int>(y));
             for (const auto &[left, right] : spans) {
-                // The walk indices whose pixels lie in [left, right).
-                int64_t a = xstep > 0 ? left - base_x : base_x - right + 1;
-                int64_t b = xstep > 0 ? right - base_x : base_x - left + 1;
-                a = std::max(a, i0);
-                b = std::min(b, i1);
+                const int64_t a = std::max(left - base_x, i0), b = std::min(right - base_x, i1);
                 for (int64_t i = a; i < b; ++i) {
                     const size_t k = static_cast<size_t>(i - i0);
-                    const uint32_t s = TargetColor(dst, BlendPixel(top[k], bottom[k], fy, yshift));
-                    uint32_t &d = out[base_x + i * xstep];
+                    const uint32_t s = TargetColor(dst, BlendPixel(top[k], bottom[k], fy, rows.shift));
+                    uint32_t &d = out[base_x + i];
                     d = code == RopCode(SRCCOPY) ? s : ApplyRop(code, pattern, s, d, dst);
                 }
             }

@@ -2,7 +2,8 @@
    32-bit DIB) draw in HALFTONE mode onto a 32-bit compatible bitmap, for seeded random
    images, source rectangles and destination rectangles. Each case prints its kind
    (0 whole image, 1 part of it, 2 reaching past it, 3 mirrored, 4 destination partly
-   off the canvas), the image size and pixels (top row first), the source and
+   off the canvas, 5 reaching past the image and mirrored, 6 at its own size on one
+   axis or both, reaching past the image or not), the image size and pixels (top row first), the source and
    destination rectangles, then for each function the pixels of the destination
    rectangle's bounding box on the canvas (row by row, 5a5a5a where nothing was drawn)
    and how many canvas pixels outside it changed. */
@@ -33,7 +34,7 @@ int main(int argc, char **argv) {
     info.bmiHeader.biBitCount = 32;
     printf("seed %llu\n", state);
     for (c = 0; c < cases; c++) {
-        int kind = between(0, 4), w = between(1, 12), h = between(1, 12), sx = 0, sy = 0, sw = w, sh = h;
+        int kind = between(0, 6), w = between(1, 12), h = between(1, 12), sx = 0, sy = 0, sw = w, sh = h;
         int dw = between(1, 30), dh = between(1, 30), dx, dy, x0, y0, x1, y1, x, y, extreme = between(0, 2);
         HBITMAP src_bitmap = CreateCompatibleBitmap(screen, w, h);
         for (i = 0; i < w * h; i++) {
@@ -46,7 +47,7 @@ int main(int argc, char **argv) {
             sy = between(0, h - 1);
             sw = between(1, w - sx);
             sh = between(1, h - sy);
-        } else if (kind == 2) {
+        } else if (kind == 2 || kind == 5 || kind == 6) {
             sx = between(-4, w - 1);
             sy = between(-4, h - 1);
             sw = between(1, w + 6);
@@ -54,7 +55,12 @@ int main(int argc, char **argv) {
         }
         dx = between(2, 6);
         dy = between(2, 6);
-        if (kind == 3) {
+        if (kind == 6) {
+            int which = between(0, 2);
+            if (which != 1) dw = sw;
+            if (which != 0) dh = sh;
+        }
+        if (kind == 3 || kind == 5) {
             switch (between(0, 2)) {
             case 0: dw = -dw; dx += -dw - 1; break;
             case 1: sx += sw - 1; sw = -sw; break;
