@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <winlayer.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -223,6 +224,180 @@ TEST_F(GdiHalftone, RecordedRandomCasesMatchWine) {
         }
     }
     EXPECT_GT(compared, 900);
+}
+
+// ---- Tables of Wine's answers ----------------------------------------------------------
+
+// The lines of a probe's answer, each split at its first `sep` into name and rest.
+std::vector<std::pair<std::string, std::string>> ProbeLines(const std::string &name, char sep) {
+    std::ifstream file(std::string(SPLASH_PROBES_DIR) + "/" + name);
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // Wine's console writes CR LF
+        const size_t at = line.find(sep);
+        if (at == std::string::npos) continue;
+        std::string key = line.substr(0, at);
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        lines.emplace_back(key, line.substr(at + 1));
+    }
+    return lines;
+}
+
+// The case: two pixels, black and white, enlarged across to 5 (and more).
+TEST_F(GdiHalftone, TwoPixelsEnlargedBlendAtTheirPositions) {
+    Canvas source(2, 1, [](int x, int) { return x ? 0xFFFFFFu : 0u; });
+    const std::vector<std::pair<int, std::vector<uint32_t>>> cases = {
+        {5, {0x000000, 0x666666, 0xCCCCCC, 0xFFFFFF, 0xFFFFFF}},
+        {4, {0x000000, 0x808080, 0xFFFFFF, 0xFFFFFF}},
+        {7, {0x000000, 0x494949, 0x929292, 0xDBDBDB, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}},
+        {1, {0x000000}},
+    };
+    for (const auto &[width, expected] : cases) {
+        Canvas dest(12, 2, [](int, int) { return 0x123456u; });
+        SetStretchBltMode(dest.dc, HALFTONE);
+        ASSERT_TRUE(StretchBlt(dest.dc, 0, 0, width, 1, source.dc, 0, 0, 2, 1, SRCCOPY));
+        for (int x = 0; x < width; ++x) EXPECT_EQ(dest.At(x, 0), expected[static_cast<size_t>(x)]) << width << " " << x;
+        EXPECT_EQ(dest.At(width, 0), width < 12 ? 0x123456u : dest.At(width, 0));
+        EXPECT_EQ(dest.At(0, 1), 0x123456u);
+    }
+}
+
+// probes/halftone_rows.c run on the layer: the sign of each row's weight against the
+// exact one, by the way halves round, is Wine's for every row.
+TEST_F(GdiHalftone, RowPositionsRoundAsWinesRunningSum) {
+    constexpr int kWidth = 512, kHeight = 256;
+    Canvas source(kWidth, 16, [](int, int) { return 0u; });
+    Canvas dest(kWidth, kHeight, [](int, int) { return 0u; });
+    SetStretchBltMode(dest.dc, HALFTONE);
+    auto probe = [&](int sh, int dh) {
+        const int d = std::min(dh, 255), w = 2 * d;
+        for (int i = 0; i < sh; ++i)
+            for (int j = 0; j < d; ++j) {
+                source.Pixels().Row(i)[j] = static_cast<uint32_t>((i % 2) * (j + 1)) * 0x010101u;
+                source.Pixels().Row(i)[d + j] = static_cast<uint32_t>(((i + 1) % 2) * (j + 1)) * 0x010101u;
+            }
+        StretchBlt(dest.dc, 0, 0, w, dh, source.dc, 0, 0, w, sh, SRCCOPY);
+        std::string signs;
+        for (int y = 0; y < dh; ++y) {
+            const int i0 = y * sh / dh, n = y * sh % dh;
+            if (n == 0 || i0 >= sh - 1) continue;
+            bool above = false, below = false;
+            for (int j = 0; j < d; ++j)
+                for (int half = 0; half < 2; ++half) {
+                    const bool increasing = half == 0 ? i0 % 2 == 0 : i0 % 2 == 1;
+                    const int twice = 2 * (j + 1) * (increasing ? n : dh - n);
+                    if (twice % dh != 0 || (twice / dh) % 2 == 0) continue;
+                    const int got = static_cast<int>(dest.At(half * d + j, y) & 0xFF);
+                    ((got * 2 * dh > twice) == increasing ? above : below) = true;
+                }
+            if (above || below) signs += above && below ? '0' : above ? '+' : '-';
+        }
+        return signs;
+    };
+    std::ifstream file(std::string(SPLASH_PROBES_DIR) + "/halftone_rows.txt");
+    std::string line;
+    int compared = 0;
+    while (std::getline(file, line)) {
+        std::istringstream in(line);
+        int sh = 0, dh = 0;
+        std::string recorded;
+        in >> sh >> dh >> recorded;
+        EXPECT_EQ(probe(sh, dh), recorded) << sh << " rows onto " << dh;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 318);
+}
+
+// probes/halftone_geometry.c run on the layer. Two of Wine's answers are faults the
+// layer does not follow: a destination past the canvas's left edge gets the whole
+// stretch squeezed into its visible part (the layer shows the visible part of the
+// stretch), and a top-down DIB's rows are counted from its bottom (the layer counts
+// them from the top, as Wine does in every other mode: the y lines of StretchDIBits
+// then show what StretchBlt's do, and one read upwards draws nothing, as in every other
+// mode, where Wine's HALFTONE draws it).
+TEST_F(GdiHalftone, PlacesEachPixelWhereWineDoes) {
+    std::vector<uint32_t> image(100);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            image[static_cast<size_t>(y * 10 + x)] = (20u * (x + 1)) << 16 | (20u * (y + 1)) << 8 | 0x11;
+    Canvas source(10, 10, [&](int x, int y) { return image[static_cast<size_t>(y * 10 + x)]; });
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 10;
+    info.bmiHeader.biHeight = -10;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    // Draws one case onto a canvas `shift` pixels wider on the left, reading the axis's
+    // channel along the 40 pixels from `shift`.
+    auto show = [&](bool dib, int axis, int dx, int dw, int sx, int sw, int shift) {
+        Canvas dest(64 + shift, 64 + shift, [](int, int) { return 0u; });
+        SetStretchBltMode(dest.dc, HALFTONE);
+        const int at = dx + 8 + shift;
+        if (axis == 0) {
+            if (dib)
+                StretchDIBits(dest.dc, at, 0, dw, 1, sx, 0, sw, 1, image.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+            else
+                StretchBlt(dest.dc, at, 0, dw, 1, source.dc, sx, 0, sw, 1, SRCCOPY);
+        } else {
+            if (dib)
+                StretchDIBits(dest.dc, 0, at, 1, dw, 0, sx, 1, sw, image.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+            else
+                StretchBlt(dest.dc, 0, at, 1, dw, source.dc, 0, sx, 1, sw, SRCCOPY);
+        }
+        std::string out;
+        for (int i = 0; i < 40; ++i) {
+            const uint32_t v = axis ? dest.At(0, i + shift) : dest.At(i + shift, 0);
+            char text[8];
+            std::snprintf(text, sizeof text, " %3u", (v >> (axis ? 8 : 16)) & 0xFF);
+            out += text;
+        }
+        return out;
+    };
+    struct Case {
+        const char *name;
+        int dx, dw, sx, sw;
+    };
+    const Case cases[] = {
+        {"plain 0,4 -> 13", 0, 13, 0, 4},
+        {"inner 3,4 -> 13", 0, 13, 3, 4},
+        {"inner 3,4 -> 3", 0, 3, 3, 4},
+        {"last 6,4 -> 13", 0, 13, 6, 4},
+        {"past right 8,4 -> 13", 0, 13, 8, 4},
+        {"past left -2,4 -> 13", 0, 13, -2, 4},
+        {"past both -2,14 -> 20", 0, 20, -2, 14},
+        {"mirror dst 3,4 -> 12,-13", 12, -13, 3, 4},
+        {"mirror src 6,-4 -> 13", 0, 13, 6, -4},
+        {"mirror both 6,-4 -> 12,-13", 12, -13, 6, -4},
+        {"clip left 3,4 -> -12,25", -12 - 8, 25, 3, 4},
+        {"shrink 0,10 -> 4", 0, 4, 0, 10},
+        {"shrink 1,7 -> 3", 0, 3, 1, 7},
+        {"mirror shrink 9,-10 -> 4", 0, 4, 9, -10},
+        {"mirror dst shrink 0,10->3,-4", 3, -4, 0, 10},
+        {"own 2,5 -> 5", 0, 5, 2, 5},
+    };
+    const auto lines = ProbeLines("halftone_geometry.txt", ':');
+    ASSERT_EQ(lines.size(), 64u);
+    size_t k = 0;
+    for (int axis = 0; axis < 2; ++axis)
+        for (bool dib : {false, true})
+            for (const Case &c : cases) {
+                const auto &[key, recorded] = lines[k++];
+                SCOPED_TRACE(key);
+                const std::string got = show(dib, axis, c.dx, c.dw, c.sx, c.sw, 0);
+                if (std::string(c.name).rfind("clip", 0) == 0) {
+                    // The stretch as drawn from x = 0 of a canvas 20 pixels wider on the left.
+                    EXPECT_EQ(got, show(dib, axis, c.dx, c.dw, c.sx, c.sw, 20));
+                    EXPECT_NE(got, recorded);
+                } else if (dib && axis == 1 && c.sw < 0) {
+                    // Read upwards, a top-down DIB draws nothing in every mode.
+                    EXPECT_EQ(got, show(false, axis, 0, 1, 0, 0, 0));
+                } else if (dib && axis == 1) {
+                    EXPECT_EQ(got, show(false, axis, c.dx, c.dw, c.sx, c.sw, 0));
+                } else {
+                    EXPECT_EQ(got, recorded);
+                }
+            }
 }
 
 }  // namespace

@@ -236,7 +236,8 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
     const uint32_t pattern = TargetColor(dst, dst.pattern);
     const auto width = static_cast<size_t>(i1 - i0);
 
-    ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kStretchBandPixels, [&](int first, int last) {
+    // A blended pixel costs about as much as a decoded one: bands of the decoder's size.
+    ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kDecodeBandPixels, [&](int first, int last) {
         // The source rows blended across, the two last made, by image row.
         std::vector<uint32_t> across[2] = {std::vector<uint32_t>(width), std::vector<uint32_t>(width)};
         int made[2] = {-1, -1};
