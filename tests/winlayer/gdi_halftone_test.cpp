@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gdi32/gdi_private.h"
@@ -398,6 +400,117 @@ TEST_F(GdiHalftone, PlacesEachPixelWhereWineDoes) {
                     EXPECT_EQ(got, recorded);
                 }
             }
+}
+
+// probes/halftone_canvases.c run on the layer: the 4 x 2 image onto 7 x 3 with each
+// raster operation, on the screen, from RLE with skipped pixels, and the fourth byte.
+TEST_F(GdiHalftone, CanvasesAndRasterOperationsMatchWine) {
+    const std::vector<uint32_t> image = {0x000000, 0xffffff, 0x808080, 0x204060,
+                                         0xff0000, 0x00ff00, 0x0000ff, 0x123456};
+    std::map<std::string, std::string> recorded;
+    for (const auto &[key, rest] : ProbeLines("halftone_canvases.txt", ':')) recorded[key] = rest;
+    Canvas source(4, 2, [&](int x, int y) { return image[static_cast<size_t>(y * 4 + x)]; });
+    auto pixels = [](HDC dc, int w, int h) {
+        std::string out;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                char text[8];
+                std::snprintf(text, sizeof text, " %06x", static_cast<unsigned>(GetPixel(dc, x, y)));
+                out += text;
+            }
+            if (y + 1 < h) out += " /";
+        }
+        return out;
+    };
+    const std::pair<const char *, DWORD> rops[] = {
+        {"SRCCOPY", SRCCOPY},     {"SRCINVERT", SRCINVERT},   {"SRCAND", SRCAND},    {"SRCPAINT", SRCPAINT},
+        {"MERGECOPY", MERGECOPY}, {"NOTSRCCOPY", NOTSRCCOPY}, {"SRCERASE", SRCERASE}};
+    for (const auto &[name, rop] : rops) {
+        SCOPED_TRACE(name);
+        Canvas dest(16, 8, [](int, int) { return 0x306090u; });
+        HBRUSH brush = CreateSolidBrush(RGB(0x55, 0xaa, 0x0f));
+        HGDIOBJ old = SelectObject(dest.dc, brush);
+        SetStretchBltMode(dest.dc, HALFTONE);
+        ASSERT_TRUE(StretchBlt(dest.dc, 0, 0, 7, 3, source.dc, 0, 0, 4, 2, rop));
+        EXPECT_EQ(pixels(dest.dc, 7, 3), recorded["blt compat 4x2->7x3 " + std::string(name)]);
+        SelectObject(dest.dc, old);
+        DeleteObject(brush);
+    }
+    // The screen draws as a memory bitmap does, through both functions.
+    const Dib dib(4, 2, image);
+    HDC screen = winlayer::gdi::CreateScreenDC(POINT{100, 100}, {RECT{100, 100, 164, 164}});
+    SetStretchBltMode(screen, HALFTONE);
+    PatBlt(screen, 0, 0, 64, 64, BLACKNESS);
+    StretchBlt(screen, 0, 0, 7, 3, source.dc, 0, 0, 4, 2, SRCCOPY);
+    EXPECT_EQ(pixels(screen, 7, 3), recorded["screen window blt"]);
+    PatBlt(screen, 0, 0, 64, 64, BLACKNESS);
+    EXPECT_EQ(StretchDIBits(screen, 0, 0, 7, 3, 0, 0, 4, 2, dib.bits.data(), &dib.info, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(pixels(screen, 7, 3), recorded["screen window dib"]);
+    winlayer::gdi::DeleteScreenDC(screen);
+
+    // RLE8 with skipped pixels: painted in entry 0 when stretched, left alone at own size.
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD c[3];
+    } rle_info{};
+    const uint8_t rle[] = {2, 1, 0, 0, 1, 2, 0, 2, 2, 0, 0, 1};
+    rle_info.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 2, 1, 8, BI_RLE8, sizeof rle, 0, 0, 3, 0};
+    rle_info.c[0].rgbRed = 0x40;
+    rle_info.c[1].rgbGreen = 0xff;
+    rle_info.c[2].rgbBlue = 0xff;
+    for (const auto &[w, h, name] : {std::tuple{7, 3, "rle8 7x3"}, std::tuple{4, 2, "rle8 own"}}) {
+        Canvas dest(16, 8, [](int, int) { return 0xFFFFFFu; });
+        SetStretchBltMode(dest.dc, HALFTONE);
+        EXPECT_EQ(StretchDIBits(dest.dc, 0, 0, w, h, 0, 0, 4, 2, rle, reinterpret_cast<BITMAPINFO *>(&rle_info),
+                                DIB_RGB_COLORS, SRCCOPY),
+                  2);
+        EXPECT_EQ(pixels(dest.dc, w, h), recorded[name]) << name;
+    }
+
+    // The fourth byte: 0 where blended, kept at own size (a plain copy), and a combining
+    // raster operation leaves the destination's.
+    const std::vector<uint32_t> alpha = {0xff000000, 0x80ffffff, 0x10808080, 0x00204060,
+                                         0xffff0000, 0x0000ff00, 0x400000ff, 0x12123456};
+    const Dib alpha_dib(4, 2, alpha);
+    for (const auto &[w, h, rop, name] :
+         {std::tuple{7, 3, SRCCOPY, "dib alpha onto section ret 2"}, std::tuple{4, 2, SRCCOPY, "dib alpha own size"},
+          std::tuple{7, 3, SRCINVERT, "dib alpha SRCINVERT"}}) {
+        Canvas dest(16, 8, [](int, int) { return 0x77777777u; });
+        SetStretchBltMode(dest.dc, HALFTONE);
+        StretchDIBits(dest.dc, 0, 0, w, h, 0, 0, 4, 2, alpha_dib.bits.data(), &alpha_dib.info, DIB_RGB_COLORS, rop);
+        std::string got;
+        for (int x = 0; x < w; ++x) {
+            char text[10];
+            std::snprintf(text, sizeof text, " %08x", dest.At(x, 0));
+            got += text;
+        }
+        EXPECT_EQ(got, recorded[name]) << name;
+    }
+}
+
+// Onto a 1-bit bitmap Wine paints every pixel black, white sources too (a fault). The
+// layer blends, then turns the blend into white when it is the background colour and
+// into black otherwise, as every other stretch onto a 1-bit bitmap does.
+TEST_F(GdiHalftone, OntoOneBitTheBlendMeetsTheBackgroundRule) {
+    std::map<std::string, std::string> recorded;
+    for (const auto &[key, rest] : ProbeLines("halftone_canvases.txt", ':')) recorded[key] = rest;
+    EXPECT_EQ(recorded["blt mono src onto mono"].find("ffffff"), std::string::npos) << "Wine paints no white";
+    Canvas source(
+        4, 2, [](int x, int y) { return (x == 0 && y == 0) || (x == 2 && y == 1) ? 0u : 0xFFFFFFu; }, 1);
+    Canvas mono(
+        16, 8, [](int, int) { return 0u; }, 1);
+    Canvas colour(16, 8, [](int, int) { return 0u; });
+    for (HDC dc : {mono.dc, colour.dc}) {
+        SetStretchBltMode(dc, HALFTONE);
+        ASSERT_TRUE(StretchBlt(dc, 0, 0, 7, 3, source.dc, 0, 0, 4, 2, SRCCOPY));
+    }
+    int white = 0;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x) {
+            EXPECT_EQ(mono.At(x, y), colour.At(x, y) == 0xFFFFFF ? 0xFFFFFFu : 0u) << x << "," << y;
+            white += mono.At(x, y) == 0xFFFFFF;
+        }
+    EXPECT_GT(white, 0);
 }
 
 }  // namespace
