@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "gdi32/gdi_private.h"
 #include "gdi32/halftone.h"
 #include "gdi32/stretch.h"
+#include "halftone_reference.h"
 
 namespace {
 
@@ -511,6 +513,116 @@ TEST_F(GdiHalftone, OntoOneBitTheBlendMeetsTheBackgroundRule) {
             white += mono.At(x, y) == 0xFFFFFF;
         }
     EXPECT_GT(white, 0);
+}
+
+// ---- The layer against the reference ------------------------------------------------------
+
+int Between(std::mt19937 &rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+// One axis of a random draw: a position and signed extent that may reach past `size` on
+// either side, or lie wholly off it now and then.
+void RandomRect(std::mt19937 &rng, int size, int most, int *pos, int *extent) {
+    const int length = Between(rng, 1, most);
+    const int start = Between(rng, 0, 5) == 0 ? Between(rng, -length - 4, size + 4) : Between(rng, -2, size - 1);
+    const bool mirrored = Between(rng, 0, 2) == 0;
+    *pos = mirrored ? start + length - 1 : start;
+    *extent = mirrored ? -length : length;
+}
+
+// Seeded random draws through StretchBlt and StretchDIBits (bottom-up and top-down DIBs)
+// onto 32-bit bitmaps, 1-bit bitmaps and the screen with a clip of several rectangles,
+// with every source-reading raster operation the layer carries out and a brush: each
+// one draws what the reference draws on a copy of the same target.
+TEST_F(GdiHalftone, RandomDrawsMatchTheReference) {
+    if (!reference::kHalftoneReference) GTEST_SKIP() << "the reference needs an 80-bit long double";
+    std::mt19937 rng(20261225);
+    const DWORD rops[] = {SRCCOPY,    SRCPAINT,    SRCAND,    SRCINVERT, SRCERASE,
+                          NOTSRCCOPY, NOTSRCERASE, MERGECOPY, MERGEPAINT};
+    winlayer::SetScreenSize(160, 120);
+    int drawn = 0;
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool large = Between(rng, 0, 40) == 0;
+        const int w = Between(rng, 1, large ? 600 : 24), h = Between(rng, 1, large ? 500 : 24);
+        const int kind = Between(rng, 0, 4);
+        std::vector<uint32_t> image(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (uint32_t &p : image) p = Between(rng, 0, 3) == 0 ? (rng() & 1 ? 0xFFFFFFu : 0u) : rng() & 0xFFFFFF;
+        int sx, sy, sw, sh, dx, dy, dw, dh;
+        RandomRect(rng, w, large ? 700 : 30, &sx, &sw);
+        RandomRect(rng, h, large ? 700 : 30, &sy, &sh);
+        const int target = Between(rng, 0, 2);  // 32-bit bitmap, 1-bit bitmap, screen
+        const int tw = target == 2 ? 160 : Between(rng, 1, large ? 700 : 60);
+        const int th = target == 2 ? 120 : Between(rng, 1, large ? 600 : 60);
+        RandomRect(rng, tw, large ? 800 : 70, &dx, &dw);
+        RandomRect(rng, th, large ? 800 : 70, &dy, &dh);
+        if (std::abs(sw) == std::abs(dw) && std::abs(sh) == std::abs(dh)) ++dw;  // own size is a plain copy
+        const DWORD rop = rops[Between(rng, 0, 8)];
+        const uint32_t background = Between(rng, 0, 1) ? 0xFFFFFF : image[0] & 0xFFFFFF;
+
+        std::unique_ptr<Canvas> canvas;
+        HDC dc;
+        if (target == 2) {
+            std::vector<RECT> clip;
+            for (int n = Between(rng, 1, 3); n > 0; --n) {
+                const LONG l = Between(rng, 0, 150), t = Between(rng, 0, 110);
+                clip.push_back(RECT{l, t, l + Between(rng, 1, 100), t + Between(rng, 1, 100)});
+            }
+            dc = winlayer::gdi::CreateScreenDC(POINT{Between(rng, -5, 20), Between(rng, -5, 20)}, clip);
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 160; ++x) winlayer::Screen().Row(y)[x] = rng() & 0xFFFFFF;
+        } else {
+            canvas = std::make_unique<Canvas>(
+                tw, th, [&](int, int) { return target == 1 ? (rng() & 1 ? 0xFFFFFFu : 0u) : rng() & 0xFFFFFF; },
+                target == 1 ? 1 : 32);
+            dc = canvas->dc;
+        }
+        HBRUSH brush = CreateSolidBrush(rng() & 0xFFFFFF);
+        HGDIOBJ old_brush = SelectObject(dc, brush);
+        winlayer::gdi::LookupDC(dc)->bk_color = winlayer::gdi::ColorrefFromRgb(background);  // no SetBkColor here
+        SetStretchBltMode(dc, HALFTONE);
+
+        // The reference draws on a copy of the target's surface.
+        winlayer::gdi::Target expected_target;
+        ASSERT_TRUE(winlayer::gdi::ResolveTarget(winlayer::gdi::LookupDC(dc), &expected_target));
+        winlayer::Surface expected = *expected_target.surface;
+        const winlayer::Surface before = expected;
+        expected_target.surface = &expected;
+        winlayer::Surface source;
+        source.Resize(w, h);
+        std::copy(image.begin(), image.end(), source.pixels.begin());
+
+        int ref_sy = sy;
+        if (kind <= 1) {
+            Canvas from(w, h, [&](int x, int y) { return image[static_cast<size_t>(y * w + x)]; });
+            ASSERT_TRUE(StretchBlt(dc, dx, dy, dw, dh, from.dc, sx, sy, sw, sh, rop));
+        } else {
+            const bool top_down = kind == 4;
+            if (top_down && sh < 0) sh = -sh, sy -= sh - 1;  // read upwards, a top-down DIB draws nothing
+            Dib dib(w, h, image);
+            if (top_down) {
+                dib.info.bmiHeader.biHeight = -h;
+                std::copy(image.begin(), image.end(), dib.bits.begin());
+            }
+            // The DIB's source rectangle: counted from the bottom row of a bottom-up DIB.
+            const int dib_sy = top_down ? sy : h - sy - sh;
+            ref_sy = sy;
+            const bool visible = sx < w && sy < h;  // what StretchDIBits answers depends on the image only
+            const int lines =
+                StretchDIBits(dc, dx, dy, dw, dh, sx, dib_sy, sw, sh, dib.bits.data(), &dib.info, DIB_RGB_COLORS, rop);
+            (void)visible;
+            (void)lines;
+        }
+        reference::HalftoneStretch(expected_target, dx, dy, dw, dh, source, sx, ref_sy, sw, sh, rop);
+        const winlayer::Surface &got = target == 2 ? winlayer::Screen() : canvas->Pixels();
+        drawn += got.pixels != before.pixels;
+        ASSERT_EQ(got.pixels, expected.pixels)
+            << "image " << w << "x" << h << " src " << sx << "," << sy << " " << sw << "x" << sh << " dst " << dx << ","
+            << dy << " " << dw << "x" << dh << " kind " << kind << " target " << target << " rop " << std::hex << rop;
+        SelectObject(dc, old_brush);
+        DeleteObject(brush);
+        if (target == 2) winlayer::gdi::DeleteScreenDC(dc);
+    }
+    EXPECT_GT(drawn, 1200);  // about half the draws land on their target
 }
 
 }  // namespace
