@@ -12,6 +12,26 @@
 #include <vector>
 
 namespace winlayer::gdi {
+namespace {
+
+// The single-precision ratio S / D the platform steps through a source extent with.
+struct HalftoneRatio {
+    int64_t mantissa = 0;  // ratio = mantissa / 2^shift, mantissa < 2^24
+    int shift = 0;         // may be negative for ratios of 2^24 and more
+};
+
+// Two neighbouring source indices and the fraction / 2^shift of the way from the first
+// to the second.
+struct HalftoneTap {
+    int64_t first = 0, second = 0;
+    int64_t fraction = 0;
+};
+
+// a + (b - a) * fraction / 2^shift, rounded to nearest with halves going up.
+inline int HalftoneBlend(int a, int b, int64_t fraction, int shift) {
+    if (shift <= 0) return a;
+    return a + static_cast<int>(((b - a) * fraction + (int64_t{1} << (shift - 1))) >> shift);
+}
 
 HalftoneRatio HalftoneRatioOf(int64_t src, int64_t dst) {
     // The ratio as the platform keeps it: src / dst rounded to a 24-bit mantissa,
@@ -44,6 +64,8 @@ HalftoneRatio HalftoneRatioOf(int64_t src, int64_t dst) {
     return HalftoneRatio{static_cast<int64_t>(q), shift};
 }
 
+// Destination offset d lies at d * ratio past the first of src source indices, exactly;
+// the indices are clamped to src - 1.
 HalftoneTap HalftoneTapOf(const HalftoneRatio &ratio, int64_t src, int64_t d) {
     const __int128 position = __int128{d} * ratio.mantissa;
     HalftoneTap tap;
@@ -58,8 +80,6 @@ HalftoneTap HalftoneTapOf(const HalftoneRatio &ratio, int64_t src, int64_t d) {
     tap.second = std::min<int64_t>(tap.first + 1, src - 1);
     return tap;
 }
-
-namespace {
 
 // Rounds a multiple of 2^-units to the 24 significant bits of a float, ties to even,
 // as a stored float keeps it.
