@@ -255,6 +255,7 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
     RowTaps(yplan, j0, j1, &rows);
     const uint32_t pattern = TargetColor(dst, dst.pattern);
     const auto width = static_cast<size_t>(i1 - i0);
+    const bool copy = code == RopCode(SRCCOPY) && !dst.monochrome;  // the blend as it stands
 
     // A blended pixel costs about as much as a decoded one: bands of the decoder's size.
     ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kDecodeBandPixels, [&](int first, int last) {
@@ -290,6 +291,13 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
             uint32_t *out = dst.surface->Row(static_cast<int>(y));
             for (const auto &[left, right] : spans) {
                 const int64_t a = std::max(left - base_x, i0), b = std::min(right - base_x, i1);
+                if (copy) {
+                    for (int64_t i = a; i < b; ++i) {
+                        const size_t k = static_cast<size_t>(i - i0);
+                        out[base_x + i] = BlendPixel(top[k], bottom[k], fy, rows.shift);
+                    }
+                    continue;
+                }
                 for (int64_t i = a; i < b; ++i) {
                     const size_t k = static_cast<size_t>(i - i0);
                     const uint32_t s = TargetColor(dst, BlendPixel(top[k], bottom[k], fy, rows.shift));
