@@ -421,9 +421,10 @@ Span SpanOf(int64_t pos, int64_t extent) {
 // whole source rectangle `src` (image indices, possibly reaching past the image) is
 // mapped onto the whole destination, and a destination pixel is drawn when its group
 // of source pixels meets the image. Walk step k of a mirrored axis is dst.hi - 1 - k.
-Span ReachedDestination(Span src, int64_t size, Span dst, bool mirrored) {
+Span ReachedDestination(Span src, int64_t size, Span dst, bool mirrored, bool reversed = false) {
     const Axis axis{src.size(), dst.size(), true, false};
-    const int64_t lo = -src.lo, hi = size - src.lo;  // the image as source steps
+    // The image as source steps; a source walked backwards steps from its last pixel.
+    const int64_t lo = reversed ? src.hi - size : -src.lo, hi = reversed ? src.hi : size - src.lo;
     auto last_of = [&](int64_t k) {
         int64_t first, last;
         axis.Sources(k, &first, &last);
@@ -461,12 +462,13 @@ Span Intersect(Span a, Span b) { return Span{std::max(a.lo, b.lo), std::min(a.hi
 // the rop and stretch mode. Pixels an RLE stream skipped (those `written` leaves unmarked)
 // leave the destination as it was.
 bool DrawDecoded(const Target &target, Span dx, Span dy, bool mirror_x, bool mirror_y, const DecodedDib &image, Span sx,
-                 Span sy, DWORD rop, int mode) {
+                 Span sy, DWORD rop, int mode, bool reverse_x = false) {
     const int x0 = static_cast<int>(mirror_x ? dx.hi - 1 : dx.lo), w = static_cast<int>(dx.size());
     const int y0 = static_cast<int>(mirror_y ? dy.hi - 1 : dy.lo), h = static_cast<int>(dy.size());
     const int wx = mirror_x ? -w : w, hy = mirror_y ? -h : h;
-    const int sx0 = static_cast<int>(sx.lo), sy0 = static_cast<int>(sy.lo);
-    const int sw = static_cast<int>(sx.size()), sh = static_cast<int>(sy.size());
+    // A source walked backwards (reverse_x) is stretched as StretchBlt stretches one.
+    const int sx0 = static_cast<int>(reverse_x ? sx.hi - 1 : sx.lo), sy0 = static_cast<int>(sy.lo);
+    const int sw = static_cast<int>(reverse_x ? -sx.size() : sx.size()), sh = static_cast<int>(sy.size());
     const bool complete = std::all_of(image.written.begin(), image.written.end(), [](uint8_t m) { return m != 0; });
     if (complete) return StretchSurface(target, x0, y0, wx, hy, image.pixels, sx0, sy0, sw, sh, rop, mode);
     // Draw onto a copy of the part of the destination rectangle that reaches the target's
@@ -585,14 +587,15 @@ AxisMap KeepAxis(Span src, int64_t size, int64_t dst, bool from_hi) {
 // (`vis_x`, `vis_y`), with the source rectangle `src_x`, `src_y` and the destination
 // `full_x`, `full_y` as they were.
 void KeepShrunk(int64_t width, int64_t height, Span src_x, Span src_y, Span vis_x, Span vis_y, Span full_x, Span full_y,
-                bool mirror_x, bool mirror_y, AxisMap *mx, AxisMap *my, Span *sx, Span *sy, Span *dx, Span *dy) {
+                bool mirror_x, bool mirror_y, bool keep_x, AxisMap *mx, AxisMap *my, Span *sx, Span *sy, Span *dx,
+                Span *dy) {
     *dx = full_x;
     *dy = full_y;
     *sx = Span{src_x.lo - vis_x.lo, src_x.hi - vis_x.lo};
     *sy = Span{src_y.lo - vis_y.lo, src_y.hi - vis_y.lo};
     *mx = AxisMap::Shifted(vis_x.size(), vis_x.lo);
     *my = AxisMap::Shifted(vis_y.size(), vis_y.lo);
-    if (full_x.size() < src_x.size()) {
+    if (keep_x && full_x.size() < src_x.size()) {
         *mx = KeepAxis(src_x, width, full_x.size(), false);
         const int64_t first = mx->first, n = mx->size;
         *dx =
@@ -735,11 +738,11 @@ bool DrawCombined(const Target &part, DibSource &source, const AxisMap &mx, cons
 // onto the band's pixels, which hold every source pixel its destination rows read, so
 // the mapping and what is drawn stay those of the whole image.
 bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const AxisMap &my, Span dx, Span dy,
-               bool mirror_x, bool mirror_y, Span sx, Span sy, DWORD rop, int mode) {
+               bool mirror_x, bool mirror_y, Span sx, Span sy, DWORD rop, int mode, bool reverse_x) {
     if (g_whole_image) {
         DecodedDib window, spread;
         const DecodedDib &image = Gather(source, mx, my, Span{0, mx.size}, Span{0, my.size}, &window, &spread, 0);
-        return DrawDecoded(target, dx, dy, mirror_x, mirror_y, image, sx, sy, rop, mode);
+        return DrawDecoded(target, dx, dy, mirror_x, mirror_y, image, sx, sy, rop, mode, reverse_x);
     }
     // The surface rectangle the clip lets through.
     Span box_x, box_y;
@@ -774,11 +777,19 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
         return Intersect(Span{pos + first - margin, pos + last + 1 + margin}, Span{0, size});
     };
     const bool groups = filter || mode == BLACKONWHITE || mode == WHITEONBLACK;
-    const Axis xaxis{sx.size(), dx.size(), groups, true}, yaxis{sy.size(), dy.size(), groups, false};
-    const Span cols = i0 < i1 ? reach(xaxis, i0, i1, sx.lo, mx.size) : Span{};
+    const Axis xaxis{sx.size(), dx.size(), groups, true, reverse_x}, yaxis{sy.size(), dy.size(), groups, false};
+    // A source walked backwards reads step t at column sx.hi - 1 - t.
+    auto reach_x = [&](int64_t a, int64_t b) {
+        if (!reverse_x) return reach(xaxis, a, b, sx.lo, mx.size);
+        int64_t first, last, unused;
+        xaxis.Sources(a, &first, &unused);
+        xaxis.Sources(b - 1, &unused, &last);
+        return Intersect(Span{sx.hi - 1 - last - margin, sx.hi - first + margin}, Span{0, mx.size});
+    };
+    const Span cols = i0 < i1 ? reach_x(i0, i1) : Span{};
     if (cols.size() <= 0 || j0 >= j1) {
         // Nothing of the image reaches what shows: only the raster operation's verdict.
-        return DrawDecoded(target, dx, dy, mirror_x, mirror_y, DecodedDib{}, sx, sy, rop, mode);
+        return DrawDecoded(target, dx, dy, mirror_x, mirror_y, DecodedDib{}, sx, sy, rop, mode, reverse_x);
     }
     struct Band {
         int64_t j0, j1;  // destination walk steps
@@ -807,7 +818,7 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
     // combining) is folded piece by piece.
     const bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
     auto folded = [&](const Band &band) {
-        return combine && !source.Masked() && band.rows.size() * cols.size() > g_scratch_pixels;
+        return combine && !reverse_x && !source.Masked() && band.rows.size() * cols.size() > g_scratch_pixels;
     };
     // Storage for the largest band, taken once for them all.
     size_t most = 0;
@@ -834,10 +845,11 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
         }
         const DecodedDib &image = Gather(source, mx, my, cols, band.rows, &window, &spread, most);
         drawn = DrawDecoded(part, dx, dy, mirror_x, mirror_y, image, Span{sx.lo - cols.lo, sx.hi - cols.lo},
-                            Span{sy.lo - band.rows.lo, sy.hi - band.rows.lo}, rop, mode) &&
+                            Span{sy.lo - band.rows.lo, sy.hi - band.rows.lo}, rop, mode, reverse_x) &&
                 drawn;
     }
-    if (bands.empty()) return DrawDecoded(target, dx, dy, mirror_x, mirror_y, DecodedDib{}, sx, sy, rop, mode);
+    if (bands.empty())
+        return DrawDecoded(target, dx, dy, mirror_x, mirror_y, DecodedDib{}, sx, sy, rop, mode, reverse_x);
     return drawn;
 }
 
@@ -884,7 +896,11 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     }
     // The whole source rectangle is mapped onto the whole destination, past the image
     // or not; destination pixels whose sources lie past the image are left alone.
-    const bool mirror_x = (sw < 0) != (dw < 0), mirror_y = (sh < 0) != (dh < 0);
+    const bool mirrored_x = (sw < 0) != (dw < 0), mirror_y = (sh < 0) != (dh < 0);
+    // A source walked backwards onto a plain destination is the reversed row stretched by
+    // the plain rule, as StretchBlt stretches it, not the mirror image of the plain draw
+    // (probes/mirror_src.txt); a mirrored destination is that mirror image.
+    const bool reverse_x = sw < 0 && dw > 0, mirror_x = mirrored_x && !reverse_x;
     const Span full_x = SpanOf(dx, dw), full_y = SpanOf(dy, dh);
     // An extent of INT_MIN spans 2^31 pixels, more than the drawing's int extents carry.
     if (std::max({src_x.size(), src_y.size(), full_x.size(), full_y.size()}) > INT_MAX) return 0;
@@ -896,7 +912,7 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
         DecodedDib window, spread;
         const DecodedDib &part = Gather(source, AxisMap::Shifted(format.width, 0), AxisMap::Shifted(height, 0), image_x,
                                         image_y, &window, &spread, 0);
-        if (!DrawDecoded(target, full_x, full_y, mirror_x, mirror_y, part, src_x, asked_y, rop, HALFTONE)) {
+        if (!DrawDecoded(target, full_x, full_y, mirrored_x, mirror_y, part, src_x, asked_y, rop, HALFTONE)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }
@@ -907,12 +923,12 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     AxisMap map_x = AxisMap::Shifted(format.width, 0), map_y = AxisMap::Shifted(height, 0);
     const bool combine = dc->stretch_mode == BLACKONWHITE || dc->stretch_mode == WHITEONBLACK;
     if (!combine && (full_x.size() < src_x.size() || full_y.size() < src_y.size()))
-        KeepShrunk(format.width, height, src_x, src_y, vis_x, vis_y, full_x, full_y, mirror_x, mirror_y, &map_x, &map_y,
-                   &keep_x, &keep_y, &dst_x, &dst_y);
+        KeepShrunk(format.width, height, src_x, src_y, vis_x, vis_y, full_x, full_y, mirror_x, mirror_y, !reverse_x,
+                   &map_x, &map_y, &keep_x, &keep_y, &dst_x, &dst_y);
     if (dst_x.size() <= 0 || dst_y.size() <= 0) return format.height;
     // Raster operations without a source paint what the visible source reaches.
     if (!UsesSource(RopCode(rop))) {
-        const Span reach_x = ReachedDestination(keep_x, map_x.size, dst_x, mirror_x);
+        const Span reach_x = ReachedDestination(keep_x, map_x.size, dst_x, mirror_x, reverse_x);
         const Span reach_y = ReachedDestination(keep_y, map_y.size, dst_y, mirror_y);
         if (reach_x.size() > 0 && reach_y.size() > 0 &&
             !StretchSurface(target, static_cast<int>(reach_x.lo), static_cast<int>(reach_y.lo),
@@ -924,7 +940,7 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
         return format.height;
     }
     if (!DrawBands(target, source, map_x, map_y, dst_x, dst_y, mirror_x, mirror_y, keep_x, keep_y, rop,
-                   dc->stretch_mode)) {
+                   dc->stretch_mode, reverse_x)) {
         SetLastError(ERROR_INVALID_PARAMETER);  // a raster operation the layer does not carry out
         return 0;
     }
