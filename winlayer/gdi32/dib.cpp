@@ -587,22 +587,35 @@ AxisMap KeepAxis(Span src, int64_t size, int64_t dst, bool from_hi) {
 // (`vis_x`, `vis_y`), with the source rectangle `src_x`, `src_y` and the destination
 // `full_x`, `full_y` as they were.
 void KeepShrunk(int64_t width, int64_t height, Span src_x, Span src_y, Span vis_x, Span vis_y, Span full_x, Span full_y,
-                bool mirror_x, bool mirror_y, bool keep_x, AxisMap *mx, AxisMap *my, Span *sx, Span *sy, Span *dx,
-                Span *dy) {
+                bool mirror_x, bool mirror_y, bool keep_x, bool copy, bool top_down, AxisMap *mx, AxisMap *my, Span *sx,
+                Span *sy, Span *dx, Span *dy) {
     *dx = full_x;
     *dy = full_y;
     *sx = Span{src_x.lo - vis_x.lo, src_x.hi - vis_x.lo};
     *sy = Span{src_y.lo - vis_y.lo, src_y.hi - vis_y.lo};
     *mx = AxisMap::Shifted(vis_x.size(), vis_x.lo);
     *my = AxisMap::Shifted(vis_y.size(), vis_y.lo);
-    if (keep_x && full_x.size() < src_x.size()) {
+    // Onto one pixel with any raster operation but SRCCOPY, the platform keeps the
+    // next-to-last column, and the second row from the top of a bottom-up DIB (the top row
+    // of a top-down one): probes/dib_rops_shrink.txt.
+    // A kept pixel past the image gives way to the image's nearest one, as the platform
+    // draws a pixel whose group meets the image.
+    auto one_pixel = [](Span src, int64_t offset, int64_t size, AxisMap *map, Span *s) {
+        *map = AxisMap::Shifted(1, std::clamp<int64_t>(src.lo + offset, 0, size - 1));
+        *s = Span{0, 1};
+    };
+    if (keep_x && !copy && full_x.size() == 1 && src_x.size() > 1) {
+        one_pixel(src_x, src_x.size() - 2, width, mx, sx);
+    } else if (keep_x && full_x.size() < src_x.size()) {
         *mx = KeepAxis(src_x, width, full_x.size(), false);
         const int64_t first = mx->first, n = mx->size;
         *dx =
             mirror_x ? Span{full_x.hi - first - n, full_x.hi - first} : Span{full_x.lo + first, full_x.lo + first + n};
         *sx = Span{0, n};
     }
-    if (full_y.size() < src_y.size()) {
+    if (!copy && full_y.size() == 1 && src_y.size() > 1) {
+        one_pixel(src_y, top_down ? 0 : 1, height, my, sy);
+    } else if (full_y.size() < src_y.size()) {
         *my = KeepAxis(src_y, height, full_y.size(), true);
         const int64_t first = my->first, n = my->size;
         *dy =
@@ -924,7 +937,7 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     const bool combine = dc->stretch_mode == BLACKONWHITE || dc->stretch_mode == WHITEONBLACK;
     if (!combine && (full_x.size() < src_x.size() || full_y.size() < src_y.size()))
         KeepShrunk(format.width, height, src_x, src_y, vis_x, vis_y, full_x, full_y, mirror_x, mirror_y, !reverse_x,
-                   &map_x, &map_y, &keep_x, &keep_y, &dst_x, &dst_y);
+                   rop == SRCCOPY, format.top_down, &map_x, &map_y, &keep_x, &keep_y, &dst_x, &dst_y);
     if (dst_x.size() <= 0 || dst_y.size() <= 0) return format.height;
     // Raster operations without a source paint what the visible source reaches.
     if (!UsesSource(RopCode(rop))) {
