@@ -50,19 +50,21 @@ inline bool Stretch(const Target &dst, int dx, int dy, int dw, int dh, const Sur
     for (int64_t j = j0; j < j1; ++j) {
         const int ly = static_cast<int>(dy + j * Step(dh));
         int64_t first_row, last_row;
-        yaxis.Sources(j, &first_row, &last_row);
+        yaxis.Group(j, &first_row, &last_row);
         first_row = std::max(first_row, ry0);
         last_row = std::min(last_row, ry1 - 1);
         if (first_row > last_row) continue;
+        yaxis.Keep(&first_row, &last_row);
         for (int64_t i = i0; i < i1; ++i) {
             const int lx = static_cast<int>(dx + i * Step(dw));
             uint32_t d = 0;
             if (!Visible(dst, lx, ly) || !GetTargetPixel(dst, lx, ly, &d)) continue;
             int64_t first_col, last_col;
-            xaxis.Sources(i, &first_col, &last_col);
+            xaxis.Group(i, &first_col, &last_col);
             first_col = std::max(first_col, rx0);
             last_col = std::min(last_col, rx1 - 1);
             if (first_col > last_col) continue;
+            xaxis.Keep(&first_col, &last_col);
             // Combine the source pixels that fall on this one, each made black or white
             // first when the target is monochrome.
             uint32_t s = and_scans ? 0xFFFFFFFF : 0;

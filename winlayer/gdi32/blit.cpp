@@ -36,10 +36,11 @@ std::vector<Sources> SourceRanges(const Axis &axis, int64_t d0, int64_t d1, int 
     std::vector<Sources> out(static_cast<size_t>(d1 - d0));
     for (int64_t d = d0; d < d1; ++d) {
         int64_t first, last;
-        axis.Sources(d, &first, &last);
+        axis.Group(d, &first, &last);
         first = std::max(first, r0);
         last = std::min(last, r1 - 1);
         if (first > last) continue;
+        axis.Keep(&first, &last);
         const int64_t a = pos + first * Step(extent), b = pos + last * Step(extent);
         out[d - d0] = Sources{static_cast<int>(std::min(a, b)), static_cast<int>(std::max(a, b))};
     }

@@ -785,8 +785,8 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
     const int64_t margin = filter ? kHalftoneMargin : 0;
     auto reach = [margin](const Axis &axis, int64_t a, int64_t b, int64_t pos, int64_t size) {
         int64_t first, last, unused;
-        axis.Sources(a, &first, &unused);
-        axis.Sources(b - 1, &unused, &last);
+        axis.Group(a, &first, &unused);
+        axis.Group(b - 1, &unused, &last);
         return Intersect(Span{pos + first - margin, pos + last + 1 + margin}, Span{0, size});
     };
     const bool groups = filter || mode == BLACKONWHITE || mode == WHITEONBLACK;
@@ -795,8 +795,8 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
     auto reach_x = [&](int64_t a, int64_t b) {
         if (!reverse_x) return reach(xaxis, a, b, sx.lo, mx.size);
         int64_t first, last, unused;
-        xaxis.Sources(a, &first, &unused);
-        xaxis.Sources(b - 1, &unused, &last);
+        xaxis.Group(a, &first, &unused);
+        xaxis.Group(b - 1, &unused, &last);
         return Intersect(Span{sx.hi - 1 - last - margin, sx.hi - first + margin}, Span{0, mx.size});
     };
     const Span cols = i0 < i1 ? reach_x(i0, i1) : Span{};

@@ -54,7 +54,8 @@ struct Axis {
         const Wide numerator = Wide{2} * d * src - dst;
         return numerator < 0 ? 0 : static_cast<int64_t>(numerator / (2 * Wide{dst})) + 1;
     }
-    void Sources(int64_t d, int64_t *first, int64_t *last) const {
+    // The run of source indices that meet on destination d, before one is chosen.
+    void Group(int64_t d, int64_t *first, int64_t *last) const {
         if (src <= dst) {
             *first = *last =
                 src == dst ? d
@@ -63,12 +64,25 @@ struct Axis {
         }
         *first = GroupStart(d);
         *last = GroupStart(d + 1) - 1;
-        if (!combine) {
-            if (keep_last)
-                *first = *last = dst == 1 ? (reversed ? src - 1 : src - 2) : *last;
+        if (!combine && dst == 1) {
+            if (reversed)
+                *first = 1;
             else
-                *last = *first;
+                *last = src - 2;
         }
+    }
+    // Of the candidates [first, last] of a group (cut to the image first: a kept pixel
+    // past the image gives way to the nearest one on it), the one kept without combining.
+    void Keep(int64_t *first, int64_t *last) const {
+        if (combine || src <= dst) return;
+        if (keep_last)
+            *first = *last;
+        else
+            *last = *first;
+    }
+    void Sources(int64_t d, int64_t *first, int64_t *last) const {
+        Group(d, first, last);
+        Keep(first, last);
     }
 };
 
