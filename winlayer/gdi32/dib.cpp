@@ -269,30 +269,35 @@ Surface ReadScanLines(const Bitmap &bitmap, const DibFormat &format, UINT start,
     return image;
 }
 
-// A 16-bit capture of a 16-bit bitmap hands back the top bits its pixels were given.
-void CopyStoredTopBits(const Bitmap &bitmap, const DibFormat &format, UINT start, UINT lines, uint8_t *bits) {
-    const int width = std::min(format.width, bitmap.surface.width);
+// Calls visit(row, k) for scan line k of rows [start, start + lines) of `format`, with
+// the bitmap's row it reads (top row 0), for the rows the bitmap has.
+template <typename Visit>
+void ForStoredRows(const Bitmap &bitmap, const DibFormat &format, UINT start, UINT lines, Visit visit) {
     for (UINT k = 0; k < lines; ++k) {
         const int64_t scan = int64_t{start} + k;
         const int64_t top = format.top_down ? scan : format.height - 1 - scan;
-        if (top < 0 || top >= bitmap.surface.height) continue;
-        const uint32_t *row = bitmap.surface.Row(static_cast<int>(top));
+        if (top >= 0 && top < bitmap.surface.height) visit(static_cast<int>(top), k);
+    }
+}
+
+// A 16-bit capture of a 16-bit bitmap hands back the top bits its pixels were given.
+void CopyStoredTopBits(const Bitmap &bitmap, const DibFormat &format, UINT start, UINT lines, uint8_t *bits) {
+    const int width = std::min(format.width, bitmap.surface.width);
+    ForStoredRows(bitmap, format, start, lines, [&](int top, UINT k) {
+        const uint32_t *row = bitmap.surface.Row(top);
         for (int x = 0; x < width; ++x)
             if (row[x] & kTopBit16) bits[format.stride * k + 2 * static_cast<size_t>(x) + 1] |= 0x80;
-    }
+    });
 }
 
 // An 8-bit bitmap read at 8 bits against the system table it was made with gives each
 // pixel's own entry: rows [start, start + lines) of `format` (8 bits, uncompressed).
 void CopyStoredIndices(const Bitmap &bitmap, const DibFormat &format, UINT start, UINT lines, uint8_t *bits) {
     const int width = std::min(format.width, bitmap.surface.width);
-    for (UINT k = 0; k < lines; ++k) {
-        const int64_t scan = int64_t{start} + k;
-        const int64_t top = format.top_down ? scan : format.height - 1 - scan;
-        if (top < 0 || top >= bitmap.surface.height) continue;
-        std::copy_n(bitmap.indices.begin() + static_cast<ptrdiff_t>(top * bitmap.surface.width), width,
+    ForStoredRows(bitmap, format, start, lines, [&](int top, UINT k) {
+        std::copy_n(bitmap.indices.begin() + static_cast<ptrdiff_t>(int64_t{top} * bitmap.surface.width), width,
                     bits + format.stride * k);
-    }
+    });
 }
 
 // Rows are encoded on their own, so bands of rows are matched and encoded side by side
