@@ -156,12 +156,11 @@ TEST_F(GdiBlit, StripesShrinkToTheCombinationsWineCounted) {
     }
 }
 
-// HALFTONE is carried out as deleting scans.
 TEST_F(GdiBlit, DeletingScansKeepsTheLastColumnAndTheFirstRowOfEachGroup) {
     Canvas source(192, 560, Code);
     const auto columns = ShrinkGroups(192, 156);
     const auto rows = ShrinkGroups(560, 432);
-    for (int mode : {STRETCH_DELETESCANS, HALFTONE}) {
+    for (int mode : {STRETCH_DELETESCANS}) {
         Canvas dest(156, 432);
         SetStretchBltMode(dest.dc, mode);
         StretchBlt(dest.dc, 0, 0, 156, 432, source.dc, 0, 0, 192, 560, SRCCOPY);

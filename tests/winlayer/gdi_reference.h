@@ -15,6 +15,7 @@
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/stretch.h"
+#include "halftone_reference.h"
 
 namespace reference {
 
@@ -30,6 +31,9 @@ inline bool Stretch(const Target &dst, int dx, int dy, int dw, int dh, const Sur
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return true;
     if (UsesPattern(code) && !dst.has_pattern) return true;
     if (!dst.surface) return false;
+    if (stretch_mode == HALFTONE &&
+        (std::abs(int64_t{sw}) != std::abs(int64_t{dw}) || std::abs(int64_t{sh}) != std::abs(int64_t{dh})))
+        return HalftoneStretch(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, rop);
     const bool and_scans = stretch_mode == BLACKONWHITE;
     const bool or_scans = stretch_mode == WHITEONBLACK;
     const bool combine = and_scans || or_scans;

@@ -4,6 +4,7 @@
 // scans); enlarging always picks the nearest source pixel, with the platform's mapping.
 #include "common/bands.h"
 #include "gdi32/gdi_private.h"
+#include "gdi32/halftone.h"
 #include "gdi32/stretch.h"
 
 #include <algorithm>
@@ -272,6 +273,10 @@ bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Sur
     if (!UsesSource(code)) return FillRect(dst, dx, dy, dw, dh, code);
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return true;
     if (UsesPattern(code) && !dst.has_pattern) return true;
+    // HALFTONE blends; at its own size on both axes it is a plain copy (the fourth byte too).
+    if (stretch_mode == HALFTONE &&
+        (std::abs(int64_t{sw}) != std::abs(int64_t{dw}) || std::abs(int64_t{sh}) != std::abs(int64_t{dh})))
+        return HalftoneStretch(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, code);
 
     return StretchSpans(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, code, stretch_mode);
 }

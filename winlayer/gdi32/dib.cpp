@@ -561,6 +561,15 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     const Span full_x = SpanOf(dx, dw), full_y = SpanOf(dy, dh);
     // An extent of INT_MIN spans 2^31 pixels, more than the drawing's int extents carry.
     if (std::max({src_x.size(), src_y.size(), full_x.size(), full_y.size()}) > INT_MAX) return 0;
+    // HALFTONE takes the rectangles as asked, as StretchBlt's: it places the part on the image itself.
+    const Span asked_y = format.top_down ? SpanOf(sy, sh) : SpanOf(height - sy - sh, sh);
+    if (dc->stretch_mode == HALFTONE && (full_x.size() != src_x.size() || full_y.size() != asked_y.size())) {
+        if (!DrawDecoded(target, full_x, full_y, mirror_x, mirror_y, image, src_x, asked_y, rop, HALFTONE)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        return format.height;
+    }
     Span dst_x = full_x, dst_y = full_y;
     Span keep_x = src_x, keep_y = src_y;
     const bool combine = dc->stretch_mode == BLACKONWHITE || dc->stretch_mode == WHITEONBLACK;

@@ -1,0 +1,284 @@
+// HALFTONE stretching as the platform draws it: each destination pixel is the blend of
+// the two source columns and two source rows around the point it maps to, blended
+// across first and rounded, then down and rounded, shrinking and enlarging alike.
+#include "gdi32/halftone.h"
+
+#include "common/bands.h"
+#include "gdi32/stretch.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace winlayer::gdi {
+
+HalftoneRatio HalftoneRatioOf(int64_t src, int64_t dst) {
+    // The ratio as the platform keeps it: src / dst rounded to a 24-bit mantissa,
+    // ties to even. mantissa = src * 2^shift / dst with 2^23 <= mantissa < 2^24.
+    using Wide = unsigned __int128;
+    auto scaled = [&](int shift, Wide *num, Wide *den) {
+        *num = shift >= 0 ? Wide(src) << shift : Wide(src);
+        *den = shift >= 0 ? Wide(dst) : Wide(dst) << -shift;
+    };
+    int shift =
+        23 + (63 - __builtin_clzll(static_cast<uint64_t>(dst))) - (63 - __builtin_clzll(static_cast<uint64_t>(src)));
+    Wide num, den;
+    for (;;) {
+        scaled(shift, &num, &den);
+        const Wide q = num / den;
+        if (q < (Wide{1} << 23))
+            ++shift;
+        else if (q >= (Wide{1} << 24))
+            --shift;
+        else
+            break;
+    }
+    Wide q = num / den;
+    const Wide rem = num % den;
+    if (2 * rem > den || (2 * rem == den && (q & 1))) ++q;
+    if (q == (Wide{1} << 24)) {
+        q >>= 1;
+        --shift;
+    }
+    return HalftoneRatio{static_cast<int64_t>(q), shift};
+}
+
+HalftoneTap HalftoneTapOf(const HalftoneRatio &ratio, int64_t src, int64_t d) {
+    const __int128 position = __int128{d} * ratio.mantissa;
+    HalftoneTap tap;
+    __int128 first;
+    if (ratio.shift > 0) {
+        first = position >> ratio.shift;
+        tap.fraction = static_cast<int64_t>(position & ((__int128{1} << ratio.shift) - 1));
+    } else {
+        first = position << -ratio.shift;
+    }
+    tap.first = static_cast<int64_t>(std::min<__int128>(first, src - 1));
+    tap.second = std::min<int64_t>(tap.first + 1, src - 1);
+    return tap;
+}
+
+namespace {
+
+// Rounds a multiple of 2^-units to the 24 significant bits of a float, ties to even,
+// as a stored float keeps it.
+__int128 RoundToFloat(__int128 value) {
+    const bool negative = value < 0;
+    unsigned __int128 magnitude = negative ? -value : value;
+    int bits = 0;
+    for (unsigned __int128 m = magnitude; m; m >>= 1) ++bits;
+    if (bits > 24) {
+        const int drop = bits - 24;
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (drop - 1);
+        const unsigned __int128 rest = magnitude & ((half << 1) - 1);
+        magnitude >>= drop;
+        if (rest > half || (rest == half && (magnitude & 1))) ++magnitude;
+        magnitude <<= drop;
+    }
+    const auto rounded = static_cast<__int128>(magnitude);
+    return negative ? -rounded : rounded;
+}
+
+// One axis of the draw, in the rectangles' normal form (positive extents): the image
+// indices [src_lo, src_hi) of the source that lie on the image, the offsets [dst_lo,
+// dst_hi) of the destination they are stretched onto, and whether the source is walked
+// from its far end.
+struct AxisPlan {
+    int64_t src_lo = 0, src_hi = 0, dst_lo = 0, dst_hi = 0;
+    bool reversed = false;
+    HalftoneRatio ratio;
+};
+
+// False when no source pixel lies on the image or nothing is left to draw. A source
+// reaching past the image puts its part on the image where the platform does: the
+// destination is cut at floor(cut * D / S) - 1 from the near end and after
+// floor((S - cut) * D / S) from the far end, at the plain draw's place when mirrored
+// too, and the part on the image stretched onto what is left.
+bool PlanAxis(int64_t pos, int64_t extent, int64_t image, int64_t dst, bool reversed, AxisPlan *plan) {
+    plan->src_lo = std::max<int64_t>(pos, 0);
+    plan->src_hi = std::min<int64_t>(pos + extent, image);
+    plan->reversed = reversed;
+    if (plan->src_lo >= plan->src_hi) return false;
+    const int64_t near_cut = plan->src_lo - pos, far_cut = pos + extent - plan->src_hi;
+    auto at = [&](int64_t cut) { return static_cast<int64_t>(__int128{cut} * dst / extent); };
+    plan->dst_lo = near_cut > 0 ? std::max<int64_t>(0, at(near_cut) - 1) : 0;
+    plan->dst_hi = far_cut > 0 ? std::min<int64_t>(dst, at(extent - far_cut) + 1) : dst;
+    if (plan->dst_lo >= plan->dst_hi) return false;
+    plan->ratio = HalftoneRatioOf(plan->src_hi - plan->src_lo, plan->dst_hi - plan->dst_lo);
+    return true;
+}
+
+// The two image indices and the fraction between them of each destination offset in
+// [d0, d1) of an axis.
+struct Taps {
+    std::vector<int> first, second;
+    std::vector<int64_t> fraction;
+    int shift = 0;
+    void Resize(size_t n) {
+        first.resize(n);
+        second.resize(n);
+        fraction.resize(n);
+    }
+    void Set(size_t k, const AxisPlan &plan, const HalftoneTap &t) {
+        first[k] = static_cast<int>(plan.reversed ? plan.src_hi - 1 - t.first : plan.src_lo + t.first);
+        second[k] = static_cast<int>(plan.reversed ? plan.src_hi - 1 - t.second : plan.src_lo + t.second);
+        fraction[k] = t.fraction;
+    }
+};
+
+// Across, every destination column's position is its offset times the ratio, exactly.
+void ColumnTaps(const AxisPlan &plan, int64_t d0, int64_t d1, Taps *taps) {
+    taps->Resize(static_cast<size_t>(d1 - d0));
+    taps->shift = plan.ratio.shift;
+    const int64_t visible = plan.src_hi - plan.src_lo;
+    for (int64_t d = d0; d < d1; ++d)
+        taps->Set(static_cast<size_t>(d - d0), plan, HalftoneTapOf(plan.ratio, visible, d - plan.dst_lo));
+}
+
+// Down, the position is a running sum in image coordinates: each row adds the ratio to
+// the previous row's position as a float holds it (rounded to 24 bits), and uses the sum
+// before that rounding, as the platform's floating-point code leaves it. A destination
+// starting more than kRunningRows rows above the surface takes the exact products of
+// offset and ratio instead, so that no draw walks billions of rows it does not show.
+constexpr int64_t kRunningRows = int64_t{1} << 24;
+
+void RowTaps(const AxisPlan &plan, int64_t d0, int64_t d1, Taps *taps) {
+    taps->Resize(static_cast<size_t>(d1 - d0));
+    const int units = std::max(plan.ratio.shift, 0);
+    taps->shift = units;
+    const __int128 step = __int128{plan.ratio.mantissa} << std::max(-plan.ratio.shift, 0);
+    const __int128 start = __int128{plan.reversed ? plan.src_hi - 1 : plan.src_lo} << units;
+    const int64_t visible = plan.src_hi - plan.src_lo;
+    const bool running = d0 - plan.dst_lo <= kRunningRows;
+    __int128 stored = start;
+    for (int64_t d = running ? plan.dst_lo : d0; d < d1; ++d) {
+        __int128 position;
+        if (!running)
+            position = plan.reversed ? start - (d - plan.dst_lo) * step : start + (d - plan.dst_lo) * step;
+        else if (d == plan.dst_lo)
+            position = start;
+        else
+            position = plan.reversed ? stored - step : stored + step;
+        stored = RoundToFloat(position);
+        if (d < d0) continue;
+        const __int128 offset = plan.reversed ? start - position : position - start;
+        HalftoneTap t;
+        const __int128 whole = offset >> units;
+        t.first = static_cast<int64_t>(std::min<__int128>(whole, visible - 1));
+        t.second = std::min<int64_t>(t.first + 1, visible - 1);
+        t.fraction = whole < visible ? static_cast<int64_t>(offset & ((__int128{1} << units) - 1)) : 0;
+        taps->Set(static_cast<size_t>(d - d0), plan, t);
+    }
+}
+
+// The parts [left, right) of surface row y inside the target's clip and surface, in order.
+void ClipSpans(const Target &target, int64_t y, std::vector<std::pair<int64_t, int64_t>> *spans) {
+    spans->clear();
+    for (const RECT &r : target.clip) {
+        if (y < r.top || y >= r.bottom) continue;
+        const int64_t left = std::max<int64_t>(r.left, 0), right = std::min<int64_t>(r.right, target.surface->width);
+        if (left < right) spans->emplace_back(left, right);
+    }
+    std::sort(spans->begin(), spans->end());
+    size_t n = 0;
+    for (size_t k = 0; k < spans->size(); ++k) {
+        if (n > 0 && (*spans)[k].first <= (*spans)[n - 1].second)
+            (*spans)[n - 1].second = std::max((*spans)[n - 1].second, (*spans)[k].second);
+        else
+            (*spans)[n++] = (*spans)[k];
+    }
+    spans->resize(n);
+}
+
+inline uint32_t BlendPixel(uint32_t a, uint32_t b, int64_t fraction, int shift) {
+    if (fraction == 0) return a & 0xFFFFFF;
+    uint32_t out = 0;
+    for (int c = 0; c < 24; c += 8) {
+        const int va = static_cast<int>((a >> c) & 0xFF), vb = static_cast<int>((b >> c) & 0xFF);
+        out |= static_cast<uint32_t>(HalftoneBlend(va, vb, fraction, shift)) << c;
+    }
+    return out;
+}
+
+// A position and signed extent in normal form: the lowest index and the count.
+void Normal(int64_t pos, int64_t extent, int64_t *lo, int64_t *count) {
+    *lo = extent >= 0 ? pos : pos + extent + 1;
+    *count = extent >= 0 ? extent : -extent;
+}
+
+}  // namespace
+
+bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
+                     int sh, uint8_t code) {
+    if (!dst.surface) return false;
+    // The platform draws the rectangles in normal form, the destination from its top left,
+    // walking the source from its far end along a mirrored axis.
+    int64_t src_x, src_w, src_y, src_h, dst_x, dst_w, dst_y, dst_h;
+    Normal(sx, sw, &src_x, &src_w);
+    Normal(sy, sh, &src_y, &src_h);
+    Normal(dx, dw, &dst_x, &dst_w);
+    Normal(dy, dh, &dst_y, &dst_h);
+    AxisPlan xplan, yplan;
+    if (!PlanAxis(src_x, src_w, src.width, dst_w, (sw < 0) != (dw < 0), &xplan) ||
+        !PlanAxis(src_y, src_h, src.height, dst_h, (sh < 0) != (dh < 0), &yplan))
+        return true;
+
+    // The destination offsets on the surface, within the drawn part.
+    const int64_t base_x = dst_x + dst.origin.x, base_y = dst_y + dst.origin.y;
+    const int64_t i0 = std::max(xplan.dst_lo, -base_x), i1 = std::min(xplan.dst_hi, dst.surface->width - base_x);
+    const int64_t j0 = std::max(yplan.dst_lo, -base_y), j1 = std::min(yplan.dst_hi, dst.surface->height - base_y);
+    if (i0 >= i1 || j0 >= j1) return true;
+
+    Taps columns, rows;
+    ColumnTaps(xplan, i0, i1, &columns);
+    RowTaps(yplan, j0, j1, &rows);
+    const uint32_t pattern = TargetColor(dst, dst.pattern);
+    const auto width = static_cast<size_t>(i1 - i0);
+
+    ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kStretchBandPixels, [&](int first, int last) {
+        // The source rows blended across, the two last made, by image row.
+        std::vector<uint32_t> across[2] = {std::vector<uint32_t>(width), std::vector<uint32_t>(width)};
+        int made[2] = {-1, -1};
+        int oldest = 0;
+        auto row_across = [&](int y) -> const uint32_t * {
+            for (int k = 0; k < 2; ++k)
+                if (made[k] == y) {
+                    oldest = 1 - k;
+                    return across[k].data();
+                }
+            const int k = oldest;
+            oldest = 1 - k;
+            made[k] = y;
+            const uint32_t *from = src.Row(y);
+            uint32_t *out = across[k].data();
+            for (size_t i = 0; i < width; ++i)
+                out[i] =
+                    BlendPixel(from[columns.first[i]], from[columns.second[i]], columns.fraction[i], columns.shift);
+            return out;
+        };
+        std::vector<std::pair<int64_t, int64_t>> spans;
+        for (int64_t j = j0 + first; j < j0 + last; ++j) {
+            const size_t r = static_cast<size_t>(j - j0);
+            const int64_t y = base_y + j;
+            ClipSpans(dst, y, &spans);
+            if (spans.empty()) continue;
+            const uint32_t *top = row_across(rows.first[r]);
+            const uint32_t *bottom = rows.second[r] == rows.first[r] ? top : row_across(rows.second[r]);
+            const int64_t fy = rows.fraction[r];
+            uint32_t *out = dst.surface->Row(static_cast<int>(y));
+            for (const auto &[left, right] : spans) {
+                const int64_t a = std::max(left - base_x, i0), b = std::min(right - base_x, i1);
+                for (int64_t i = a; i < b; ++i) {
+                    const size_t k = static_cast<size_t>(i - i0);
+                    const uint32_t s = TargetColor(dst, BlendPixel(top[k], bottom[k], fy, rows.shift));
+                    uint32_t &d = out[base_x + i];
+                    d = code == RopCode(SRCCOPY) ? s : ApplyRop(code, pattern, s, d, dst);
+                }
+            }
+        }
+    });
+    return true;
+}
+
+}  // namespace winlayer::gdi
