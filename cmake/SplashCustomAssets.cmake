@@ -21,7 +21,8 @@ if(SPLASH_WINDOWS)
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${converter})
-  set(converter_target splash_host_tools)
+  # The program itself too, so that a rebuilt converter converts again.
+  set(converter_target splash_host_tools ${converter})
 else()
   set(converter $<TARGET_FILE:splashconv>)
   set(converter_target splashconv)

@@ -86,8 +86,7 @@ int Picture(int argc, char **argv) {
     std::string error;
     if (!splashconv::ConvertPicture(argv[2], argv[3], options, &report, &error)) return Fail(argv[2], error);
     if (report.bits == 24)
-        std::printf("picture: %s, %d x %d, 24-bit, %zu bytes\n", argv[3], report.width, report.height,
-                    report.fileSize);
+        std::printf("picture: %s, %d x %d, 24-bit, %zu bytes\n", argv[3], report.width, report.height, report.fileSize);
     else
         std::printf("picture: %s, %d x %d, %d colours, %s, %zu bytes\n", argv[3], report.width, report.height,
                     report.colors, report.rle ? "RLE8" : "uncompressed 8-bit", report.fileSize);

@@ -235,6 +235,34 @@ uint32_t KeyColor(int index) {
     return ((r | 4) << 16) | ((g | 4) << 8) | (b | 4);
 }
 
+// Rewrites every absolute run of 255 indices as one of 254 and a run of one, in place
+// (the same 258 bytes): Wine decodes the codes that follow a 255-index absolute run in
+// the same row wrongly, and only pictures wider than 255 pixels hold such runs.
+void SplitLongestLiterals(PackedDib rle) {
+    BYTE *block = static_cast<BYTE *>(GlobalLock(rle));
+    if (block == NULL) return;
+    const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
+    BYTE *stream = block + header->biSize + 4 * header->biClrUsed;
+    const DWORD size = header->biSizeImage;
+    for (DWORD at = 0; at + 1 < size;) {
+        const BYTE count = stream[at], code = stream[at + 1];
+        at += 2;
+        if (count != 0 || code < 3) {
+            if (count == 0 && code == 1) break;
+            if (count == 0 && code == 2) at += 2;
+            continue;
+        }
+        const DWORD span = code + (code & 1u);
+        if (code == 255 && at + span <= size) {
+            stream[at - 1] = 254;
+            stream[at + 255] = stream[at + 254];
+            stream[at + 254] = 1;
+        }
+        at += span;
+    }
+    GlobalUnlock(rle);
+}
+
 // The picture run-length encoded by capturing a device bitmap of its indices: the twin
 // of the picture painted in key colours is captured as palette indices through a palette
 // of those colours, and the table is then filled with the picture's own colours. The
@@ -257,6 +285,7 @@ PackedDib RleDib(const Indexed &picture, Size size, PackedDib plain) {
     PackedDib rle = keyBitmap != NULL && keyPalette != NULL && palette != NULL
                         ? DibFromDdb(keyBitmap, BI_RLE8, 8, keyPalette, DIB_PAL_COLORS)
                         : NULL;
+    if (rle != NULL) SplitLongestLiterals(rle);
     if (rle != NULL && !FillDibColorTable(rle, palette, DIB_RGB_COLORS)) {
         GlobalFree(rle);
         rle = NULL;
@@ -270,8 +299,8 @@ PackedDib RleDib(const Indexed &picture, Size size, PackedDib plain) {
         HBITMAP want = DdbFromDib(plain, NULL, DIB_RGB_COLORS);
         HBITMAP got = DdbFromDib(rle, NULL, DIB_RGB_COLORS);
         std::vector<uint32_t> wantPixels, gotPixels;
-        same = want != NULL && got != NULL && ReadPixels(want, size, &wantPixels) && ReadPixels(got, size, &gotPixels) &&
-               wantPixels == gotPixels;
+        same = want != NULL && got != NULL && ReadPixels(want, size, &wantPixels) &&
+               ReadPixels(got, size, &gotPixels) && wantPixels == gotPixels;
         if (want != NULL) DeleteObject(want);
         if (got != NULL) DeleteObject(got);
     }

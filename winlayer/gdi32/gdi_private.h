@@ -118,9 +118,8 @@ uint32_t MonochromeDither(uint32_t rgb, int64_t x, int64_t y);
 // The selected brush at surface pixel (x, y) of the target: dithered on a monochrome one,
 // the dither's cells counted from the brush origin.
 inline uint32_t PatternAt(const Target &target, int64_t x, int64_t y) {
-    return target.monochrome
-               ? MonochromeDither(target.pattern, x - target.brush_origin.x, y - target.brush_origin.y)
-               : target.pattern;
+    return target.monochrome ? MonochromeDither(target.pattern, x - target.brush_origin.x, y - target.brush_origin.y)
+                             : target.pattern;
 }
 // True when the logical point lies on the surface and inside the target's clip.
 bool Visible(const Target &target, int x, int y);
