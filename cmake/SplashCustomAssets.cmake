@@ -133,6 +133,9 @@ if(SPLASH_CRISP_HEIGHTS)
   file(CONFIGURE OUTPUT ${custom}/splash_crisp.rc CONTENT "${script}" @ONLY)
   set(SPLASH_RC ${custom}/splash_crisp.rc CACHE INTERNAL "")
   list(APPEND custom_files ${custom}/splash_pictures.h ${custom}/splash.manifest ${custom}/splash_crisp.rc)
+else()
+  # What an earlier crisp configure left would come before res/ on the include path.
+  file(REMOVE ${custom}/splash_pictures.h ${custom}/splash.manifest ${custom}/splash_crisp.rc)
 endif()
 
 # Versions: up to four numbers of at most 65535; the fixed part pads them with zeros.
