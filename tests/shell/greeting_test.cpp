@@ -140,10 +140,12 @@ TEST_F(Greeting, PaintsBeforeTheSoundAndTearsDownInOrder) {
 
     // The screen is measured before the picture is loaded, and the backdrop carries its text.
     auto handle = [](const void *p) { return winlayer::FormatHandle(p); };
-    long find = -1;  // the picture's resource (name 101, type 500), not the icon's
+    // The picture's resource (name 101 in the shipped build, type 500), not the icon's.
+    const std::string picture_name = ", " + std::to_string(g_pictures[g_iPicture].id) + ", 500)";
+    long find = -1;
     for (size_t i = 0; i < winlayer::CallLog().size() && find < 0; ++i)
         if (winlayer::CallLog()[i].rfind("FindResourceA(", 0) == 0 &&
-            winlayer::CallLog()[i].find(", 101, 500)") != std::string::npos)
+            winlayer::CallLog()[i].find(picture_name) != std::string::npos)
             find = static_cast<long>(i);
     ASSERT_GE(find, 0);
     EXPECT_LT(FirstCall("GetSystemMetrics(0)"), find);
