@@ -5,7 +5,7 @@ their own, and on each screen height the running program's screenshot (natively 
 headless capture, under Wine the Xvfb screen) judged by crisp_judge: the window's
 picture within 1.5 dB of the PSNR that a picture made for that window reaches at 1:1,
 and its mean brightness within 1% of the ideal resample's. Also the crisp build's shell
-tests (the paint call for call), splash.exe's resources and manifest (pe_check.py), and
+tests (the paint call for call among them), splash.exe's resources and manifest (pe_check.py), and
 the two builds' pictures byte for byte the same.
 Usage: crisp_greeting.py source_dir work_dir wine_build_dir [--screens all|480,1080,...]"""
 import argparse
@@ -64,9 +64,11 @@ def main():
     # A short sound: the greeting stays up as long as it plays.
     settings = [f"-DSPLASH_PICTURE={picture}", "-DSPLASH_PICTURE_CRISP=ON", f"-DSPLASH_SOUND={fixtures}/chime.flac"]
     run("cmake", "-B", native, *settings, cwd=source)
-    run("cmake", "--build", native, "-j", JOBS, "--target", "splash", "crisp_judge", "shell_greeting_test")
-    check(subprocess.run([os.path.join(native, "tests", "shell", "shell_greeting_test")]).returncode == 0,
-          "the crisp build's shell tests failed")
+    shell_tests = [f"shell_{name}_test" for name in ("greeting", "backdrop", "failures", "messages")]
+    run("cmake", "--build", native, "-j", JOBS, "--target", "splash", "crisp_judge", *shell_tests)
+    for test in shell_tests:
+        check(subprocess.run([os.path.join(native, "tests", "shell", test)]).returncode == 0,
+              f"the crisp build's {test} failed")
 
     run("cmake", "--preset", "windows-i686", "-B", windows, "-DSPLASH_TESTS=OFF", *settings, cwd=source)
     run("cmake", "--build", windows, "-j", JOBS, "--target", "splash")
