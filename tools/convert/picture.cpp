@@ -108,10 +108,11 @@ struct Indexed {
     Bytes indices;
 };
 
-bool Quantise(Magick::Image image, bool dither, Indexed *out, std::string *error) {
+bool Quantise(Magick::Image image, bool dither, int treeDepth, Indexed *out, std::string *error) {
     Rgb rgb;
     try {
         image.quantizeColors(kColors);
+        if (treeDepth != 0) image.quantizeTreeDepth(treeDepth);
         image.quantizeDither(dither);
         image.quantizeDitherMethod(Magick::FloydSteinbergDitherMethod);
         image.quantize();
@@ -386,7 +387,10 @@ bool ConvertPicture(const std::string &input, const std::string &output, const P
         return SavePicture(dib, output, 0, report, error);
     }
     Indexed picture;
-    if (!Quantise(image, options.dither, &picture, error)) return false;
+    // A window's own picture is drawn 1:1, so its colours matter more: the deepest colour
+    // tree keeps all 256 where the quantiser's own choice of depth for the image's size
+    // may leave fewer than a hundred. The 192 x 560 picture keeps the quantiser's choice.
+    if (!Quantise(image, options.dither, options.height != 0 ? 8 : 0, &picture, error)) return false;
 
     PackedDib plain = PlainDib(picture, size);
     if (plain == NULL) {
