@@ -111,8 +111,7 @@ if(SPLASH_CRISP_HEIGHTS)
     string(APPEND lines "${id} SPLASH_PICTURE_TYPE \"picture-${height}.bmp\"\n")
     math(EXPR id "${id} + 1")
   endforeach()
-  file(CONFIGURE OUTPUT ${custom}/splash_pictures.h CONTENT
-"/* Written by the build from SPLASH_PICTURE_CRISP: the crisp pictures, by ascending height. */
+  set(SPLASH_PICTURE_TABLE "/* Written by the build from SPLASH_PICTURE_CRISP: the crisp pictures, by ascending height. */
 #pragma once
 
 #include \"splash_res.h\"
@@ -120,7 +119,9 @@ if(SPLASH_CRISP_HEIGHTS)
 #define SPLASH_PICTURE_CRISP 1
 #define SPLASH_PICTURE_COUNT ${count}
 #define SPLASH_PICTURES {${table}}
-" @ONLY)
+")
+  # Beside the pictures too, for the checks that read them (pe_check.py, greeting_run.py).
+  file(CONFIGURE OUTPUT ${custom}/splash_pictures.h CONTENT "${SPLASH_PICTURE_TABLE}" @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/splash.manifest ${custom}/splash.manifest COPYONLY)
   file(READ ${CMAKE_CURRENT_SOURCE_DIR}/splash.rc script)
   set(picture_line "SPLASH_PICTURE_ID SPLASH_PICTURE_TYPE \"picture.bmp\"\n")
