@@ -356,6 +356,46 @@ void BM_StretchBltPicture(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * int64_t{cx} * cy);
 }
 
+// A large picture shrunk onto a 4K-high window in stretch mode range(0), in at most
+// range(1) bands (0: one per usable core): 4000 x 5000 onto 1900 x 2160, as the greeting
+// will draw custom pictures. COLORONCOLOR is the baseline HALFTONE is measured against.
+void BM_StretchLargeShrink(benchmark::State &state) {
+    const int mode = static_cast<int>(state.range(0));
+    winlayer::SetRowBandLimits(static_cast<int>(state.range(1)), 0);
+    HDC source = CreateCompatibleDC(NULL), target = CreateCompatibleDC(NULL);
+    HBITMAP big = CreateBitmap(4000, 5000, 1, 32, NULL), window = CreateBitmap(1900, 2160, 1, 32, NULL);
+    HGDIOBJ old_source = SelectObject(source, big), old_target = SelectObject(target, window);
+    // A pattern that changes every pixel, so that no run of equal pixels helps.
+    std::vector<uint32_t> pixels(size_t{4000} * 5000);
+    uint32_t value = 12345;
+    for (uint32_t &p : pixels) p = (value = value * 1103515245u + 12345u) >> 8;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 4000;
+    info.bmiHeader.biHeight = -5000;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    SetDIBits(source, big, 0, 5000, pixels.data(), &info, DIB_RGB_COLORS);
+    SetStretchBltMode(target, mode);
+    for (auto _ : state) {
+        if (!StretchBlt(target, 0, 0, 1900, 2160, source, 0, 0, 4000, 5000, SRCCOPY)) {
+            state.SkipWithError("StretchBlt failed");
+            break;
+        }
+        winlayer::ClearCallLog();
+    }
+    SelectObject(source, old_source);
+    SelectObject(target, old_target);
+    DeleteDC(source);
+    DeleteDC(target);
+    DeleteObject(big);
+    DeleteObject(window);
+    winlayer::SetRowBandLimits(0, 0);
+    state.SetLabel(std::string(mode == HALFTONE ? "HALFTONE" : "COLORONCOLOR") + ", bands " +
+                   (state.range(1) ? std::to_string(state.range(1)) : std::string("all usable")));
+    state.SetItemsProcessed(state.iterations() * int64_t{1900} * 2160);
+}
+
 // ---- Rows to 32-bit pixels: 24 bits and the colour-table lookups ---------------------
 
 // An image of width x height at `bits` a pixel, random bytes, in a buffer kept across
@@ -528,6 +568,10 @@ BENCHMARK(BM_ConvertIndexedLayer)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DdbFromDibBands)->ArgsProduct({{0, 1}, {1, 2, 0}})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchBltPicture)->Args({1920, 1080})->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchLargeShrink)
+    ->ArgsProduct({{COLORONCOLOR, HALFTONE}, {1, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchBltPictureBands)
     ->ArgsProduct({{3840}, {2160}, {1, 2, 0}})
     ->ArgsProduct({{8192}, {8192}, {1, 2, 0}})

@@ -12,6 +12,26 @@
 #include <vector>
 
 namespace winlayer::gdi {
+namespace {
+
+// The single-precision ratio S / D the platform steps through a source extent with.
+struct HalftoneRatio {
+    int64_t mantissa = 0;  // ratio = mantissa / 2^shift, mantissa < 2^24
+    int shift = 0;         // may be negative for ratios of 2^24 and more
+};
+
+// Two neighbouring source indices and the fraction / 2^shift of the way from the first
+// to the second.
+struct HalftoneTap {
+    int64_t first = 0, second = 0;
+    int64_t fraction = 0;
+};
+
+// a + (b - a) * fraction / 2^shift, rounded to nearest with halves going up.
+inline int HalftoneBlend(int a, int b, int64_t fraction, int shift) {
+    if (shift <= 0) return a;
+    return a + static_cast<int>(((b - a) * fraction + (int64_t{1} << (shift - 1))) >> shift);
+}
 
 HalftoneRatio HalftoneRatioOf(int64_t src, int64_t dst) {
     // The ratio as the platform keeps it: src / dst rounded to a 24-bit mantissa,
@@ -44,6 +64,8 @@ HalftoneRatio HalftoneRatioOf(int64_t src, int64_t dst) {
     return HalftoneRatio{static_cast<int64_t>(q), shift};
 }
 
+// Destination offset d lies at d * ratio past the first of src source indices, exactly;
+// the indices are clamped to src - 1.
 HalftoneTap HalftoneTapOf(const HalftoneRatio &ratio, int64_t src, int64_t d) {
     const __int128 position = __int128{d} * ratio.mantissa;
     HalftoneTap tap;
@@ -58,8 +80,6 @@ HalftoneTap HalftoneTapOf(const HalftoneRatio &ratio, int64_t src, int64_t d) {
     tap.second = std::min<int64_t>(tap.first + 1, src - 1);
     return tap;
 }
-
-namespace {
 
 // Rounds a multiple of 2^-units to the 24 significant bits of a float, ties to even,
 // as a stored float keeps it.
@@ -235,8 +255,10 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
     RowTaps(yplan, j0, j1, &rows);
     const uint32_t pattern = TargetColor(dst, dst.pattern);
     const auto width = static_cast<size_t>(i1 - i0);
+    const bool copy = code == RopCode(SRCCOPY) && !dst.monochrome;  // the blend as it stands
 
-    ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kStretchBandPixels, [&](int first, int last) {
+    // A blended pixel costs about as much as a decoded one: bands of the decoder's size.
+    ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kDecodeBandPixels, [&](int first, int last) {
         // The source rows blended across, the two last made, by image row.
         std::vector<uint32_t> across[2] = {std::vector<uint32_t>(width), std::vector<uint32_t>(width)};
         int made[2] = {-1, -1};
@@ -269,6 +291,13 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
             uint32_t *out = dst.surface->Row(static_cast<int>(y));
             for (const auto &[left, right] : spans) {
                 const int64_t a = std::max(left - base_x, i0), b = std::min(right - base_x, i1);
+                if (copy) {
+                    for (int64_t i = a; i < b; ++i) {
+                        const size_t k = static_cast<size_t>(i - i0);
+                        out[base_x + i] = BlendPixel(top[k], bottom[k], fy, rows.shift);
+                    }
+                    continue;
+                }
                 for (int64_t i = a; i < b; ++i) {
                     const size_t k = static_cast<size_t>(i - i0);
                     const uint32_t s = TargetColor(dst, BlendPixel(top[k], bottom[k], fy, rows.shift));

@@ -62,11 +62,23 @@ int main(int argc, char **argv) {
         }
         if (kind == 3 || kind == 5) {
             switch (between(0, 2)) {
-            case 0: dw = -dw; dx += -dw - 1; break;
-            case 1: sx += sw - 1; sw = -sw; break;
-            default: dh = -dh; dy += -dh - 1; break;
+                case 0:
+                    dw = -dw;
+                    dx += -dw - 1;
+                    break;
+                case 1:
+                    sx += sw - 1;
+                    sw = -sw;
+                    break;
+                default:
+                    dh = -dh;
+                    dy += -dh - 1;
+                    break;
             }
-            if (between(0, 1)) { sy += sh - 1; sh = -sh; }
+            if (between(0, 1)) {
+                sy += sh - 1;
+                sh = -sh;
+            }
         }
         if (kind == 4) {
             dx = between(-8, CANVAS - 4);
@@ -107,8 +119,7 @@ int main(int argc, char **argv) {
                     for (x = 0; x < w; x++) stored[(h - 1 - y) * w + x] = image[y * w + x];
                 info.bmiHeader.biWidth = w;
                 info.bmiHeader.biHeight = h;
-                StretchDIBits(dst, dx, dy, dw, dh, sx, h - sy - sh, sw, sh, stored,
-                              &info, DIB_RGB_COLORS, SRCCOPY);
+                StretchDIBits(dst, dx, dy, dw, dh, sx, h - sy - sh, sw, sh, stored, &info, DIB_RGB_COLORS, SRCCOPY);
             }
             info.bmiHeader.biWidth = CANVAS;
             info.bmiHeader.biHeight = -CANVAS;
