@@ -55,8 +55,8 @@ static int Stream(BYTE *s, int lead, int count, int split) {
 }
 
 int main(void) {
-    static const int cases[][3] = {{0, 255, 0}, {26, 255, 0}, {45, 255, 0}, {26, 254, 0}, {26, 253, 0},
-                                   {26, 255, 1}, {45, 255, 1}, {0, 255, 1}};
+    static const int cases[][3] = {{0, 255, 0},  {26, 255, 0}, {45, 255, 0}, {26, 254, 0},
+                                   {26, 253, 0}, {26, 255, 1}, {45, 255, 1}, {0, 255, 1}};
     HDC screen = GetDC(NULL);
     struct {
         BITMAPINFOHEADER h;
