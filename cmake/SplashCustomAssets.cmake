@@ -21,7 +21,8 @@ if(SPLASH_WINDOWS)
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${converter})
-  set(converter_target splash_host_tools)
+  # The program itself too, so that a rebuilt converter converts again.
+  set(converter_target splash_host_tools ${converter})
 else()
   set(converter $<TARGET_FILE:splashconv>)
   set(converter_target splashconv)
@@ -67,6 +68,76 @@ foreach(asset "SPLASH_PICTURE;picture;picture.bmp" "SPLASH_SOUND;sound;sound.wav
     VERBATIM)
   list(APPEND custom_outputs ${output})
 endforeach()
+
+# Crisp: one picture for each window height, named 201 on by ascending height, drawn 1:1
+# where it fits the window; the table the shell chooses from; a manifest that declares
+# DPI awareness, so that a scaled Windows desktop gives the program its real pixels. The
+# resource script is the shipped one with its picture line replaced by these.
+if(SPLASH_CRISP_HEIGHTS)
+  set(heights)
+  foreach(height ${SPLASH_CRISP_HEIGHTS})
+    if(NOT height MATCHES "^[0-9]+$" OR height LESS 16 OR height GREATER 8192)
+      splash_setting_error(SPLASH_PICTURE_CRISP "each height must be a number of lines from 16 to 8192")
+    endif()
+    math(EXPR height "${height}")
+    list(APPEND heights ${height})
+  endforeach()
+  list(REMOVE_DUPLICATES heights)
+  list(SORT heights COMPARE NATURAL)
+  list(LENGTH heights count)
+  set(crisp_options ${picture_options} --height)
+  if(SPLASH_PICTURE_TRUE_COLOR)
+    list(PREPEND crisp_options --true-color)
+  endif()
+  get_filename_component(input "${SPLASH_PICTURE}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+  set(table "")
+  set(lines "")
+  set(id 201)
+  foreach(height ${heights})
+    # The window's width for this height, as the shell computes it (height times
+    # 0.3628571428322612, truncated); the digits kept are exact for every allowed height.
+    math(EXPR width "${height} * 36285714283 / 100000000000")
+    set(output ${custom}/picture-${height}.bmp)
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${converter} picture ${input} ${output} ${crisp_options} ${height}
+      DEPENDS ${input} ${converter_target}
+      COMMENT "Converting SPLASH_PICTURE for ${height}-line windows"
+      VERBATIM)
+    list(APPEND custom_outputs ${output})
+    if(NOT table STREQUAL "")
+      string(APPEND table ", ")
+    endif()
+    string(APPEND table "{${id}, ${width}, ${height}}")
+    string(APPEND lines "${id} SPLASH_PICTURE_TYPE \"picture-${height}.bmp\"\n")
+    math(EXPR id "${id} + 1")
+  endforeach()
+  set(SPLASH_PICTURE_TABLE "/* Written by the build from SPLASH_PICTURE_CRISP: the crisp pictures, by ascending height. */
+#pragma once
+
+#include \"splash_res.h\"
+
+#define SPLASH_PICTURE_CRISP 1
+#define SPLASH_PICTURE_COUNT ${count}
+#define SPLASH_PICTURES {${table}}
+")
+  # Beside the pictures too, for the checks that read them (pe_check.py, greeting_run.py).
+  file(CONFIGURE OUTPUT ${custom}/splash_pictures.h CONTENT "${SPLASH_PICTURE_TABLE}" @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/splash.manifest ${custom}/splash.manifest COPYONLY)
+  file(READ ${CMAKE_CURRENT_SOURCE_DIR}/splash.rc script)
+  set(picture_line "SPLASH_PICTURE_ID SPLASH_PICTURE_TYPE \"picture.bmp\"\n")
+  string(FIND "${script}" "${picture_line}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "res/splash.rc has no line ${picture_line}")
+  endif()
+  string(REPLACE "${picture_line}"
+         "${lines}\n/* The application manifest: DPI awareness. */\n1 24 \"splash.manifest\"\n" script "${script}")
+  file(CONFIGURE OUTPUT ${custom}/splash_crisp.rc CONTENT "${script}" @ONLY)
+  set(SPLASH_RC ${custom}/splash_crisp.rc CACHE INTERNAL "")
+  list(APPEND custom_files ${custom}/splash_pictures.h ${custom}/splash.manifest ${custom}/splash_crisp.rc)
+else()
+  # What an earlier crisp configure left would come before res/ on the include path.
+  file(REMOVE ${custom}/splash_pictures.h ${custom}/splash.manifest ${custom}/splash_crisp.rc)
+endif()
 
 # Versions: up to four numbers of at most 65535; the fixed part pads them with zeros.
 function(splash_version_numbers setting out)

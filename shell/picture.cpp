@@ -1,15 +1,34 @@
 // The picture window: paints the picture bitmap stretched to the window's outer size
 // from the client origin, and on WM_DESTROY deletes the bitmap and the class brush.
+// Also the table of the build's pictures and the choice among them.
+#include <splash_pictures.h>
+
 #include "splash.h"
-#include "splash_res.h"
+
+const SplashPicture g_pictures[SPLASH_PICTURE_COUNT] = SPLASH_PICTURES;
+
+int ChoosePicture(int cyWindow) {
+    int i;
+
+    for (i = 0; i < SPLASH_PICTURE_COUNT - 1; i++)
+        if (g_pictures[i].cy >= cyWindow) return i;
+    return SPLASH_PICTURE_COUNT - 1;
+}
 
 static void PaintPicture(HDC hdc) {
+    const SplashPicture *picture = &g_pictures[g_iPicture];
     HDC hdcMem;
     HBITMAP hbmOld;
 
     hdcMem = CreateCompatibleDC(hdc);
     hbmOld = (HBITMAP)SelectObject(hdcMem, g_hbmPicture);
-    StretchBlt(hdc, 0, 0, g_cxPicture, g_cyPicture, hdcMem, 0, 0, SPLASH_PICTURE_WIDTH, SPLASH_PICTURE_HEIGHT, SRCCOPY);
+    // A crisp build's picture that is not the window's own size is resampled rather than
+    // thinned out; HALFTONE wants the brush origin set after it.
+    if (SPLASH_PICTURE_CRISP && (picture->cx != g_cxPicture || picture->cy != g_cyPicture)) {
+        SetStretchBltMode(hdc, HALFTONE);
+        SetBrushOrgEx(hdc, 0, 0, NULL);
+    }
+    StretchBlt(hdc, 0, 0, g_cxPicture, g_cyPicture, hdcMem, 0, 0, picture->cx, picture->cy, SRCCOPY);
     SelectObject(hdcMem, hbmOld);
     DeleteDC(hdcMem);
 }

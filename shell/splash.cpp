@@ -18,8 +18,10 @@ BOOL CreateSplash(HINSTANCE hInstance, int nCmdShow) {
     cxScreen = GetSystemMetrics(SM_CXSCREEN);
     cyScreen = GetSystemMetrics(SM_CYSCREEN);
 
+    // Chosen for the window height computed below; no platform call is involved.
+    g_iPicture = ChoosePicture(cyScreen - cyScreen / 10);
     g_hdibPicture =
-        LoadDibResource(g_hInstance, MAKEINTRESOURCE(SPLASH_PICTURE_ID), MAKEINTRESOURCE(SPLASH_PICTURE_TYPE));
+        LoadDibResource(g_hInstance, MAKEINTRESOURCE(g_pictures[g_iPicture].id), MAKEINTRESOURCE(SPLASH_PICTURE_TYPE));
     g_hbmPicture = DdbFromDib(g_hdibPicture, NULL, DIB_RGB_COLORS);
 
     g_cyPicture = cyScreen - cyScreen / 10;

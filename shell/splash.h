@@ -28,6 +28,21 @@ extern int g_cxPicture;
 // The picture window, once both windows exist; the backdrop re-shows it on deactivation.
 extern HWND g_hwndPicture;
 
+// One picture resource the greeting can draw from.
+typedef struct SplashPicture {
+    int id;  // resource name, of type SPLASH_PICTURE_TYPE
+    int cx;  // its width and height, pixels
+    int cy;
+} SplashPicture;
+// The pictures of this build, by ascending height.
+extern const SplashPicture g_pictures[];
+// The entry of g_pictures that was loaded and is drawn.
+extern int g_iPicture;
+
+// The entry of g_pictures to draw into a window this many pixels high: the shortest
+// picture at least as tall as the window, or the tallest when none is.
+int ChoosePicture(int cyWindow);
+
 // The window class names of the picture and of the backdrop.
 #define PICTURE_CLASS "ZORClass"
 #define BACKDROP_CLASS "ZORBack"

@@ -9,6 +9,7 @@ HBITMAP g_hbmPicture;
 int g_cyPicture;
 int g_cxPicture;
 HWND g_hwndPicture;
+int g_iPicture;
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow) {
     MSG msg;

@@ -3,6 +3,8 @@
 // message.
 #include "shell_fixture.h"
 
+#include <splash_pictures.h>
+
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -138,10 +140,12 @@ TEST_F(Greeting, PaintsBeforeTheSoundAndTearsDownInOrder) {
 
     // The screen is measured before the picture is loaded, and the backdrop carries its text.
     auto handle = [](const void *p) { return winlayer::FormatHandle(p); };
-    long find = -1;  // the picture's resource (name 101, type 500), not the icon's
+    // The picture's resource (name 101 in the shipped build, type 500), not the icon's.
+    const std::string picture_name = ", " + std::to_string(g_pictures[g_iPicture].id) + ", 500)";
+    long find = -1;
     for (size_t i = 0; i < winlayer::CallLog().size() && find < 0; ++i)
         if (winlayer::CallLog()[i].rfind("FindResourceA(", 0) == 0 &&
-            winlayer::CallLog()[i].find(", 101, 500)") != std::string::npos)
+            winlayer::CallLog()[i].find(picture_name) != std::string::npos)
             find = static_cast<long>(i);
     ASSERT_GE(find, 0);
     EXPECT_LT(FirstCall("GetSystemMetrics(0)"), find);
@@ -203,6 +207,70 @@ TEST_F(Greeting, PaintsBeforeTheSoundAndTearsDownInOrder) {
     // The packed DIB stays allocated until the process ends.
     EXPECT_NE(g_hdibPicture, nullptr);
     EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::GlobalBlock), 1u);
+}
+
+// The build's table: the shipped one entry, or a crisp build's pictures by height.
+TEST(PictureTable, ChoosesTheShortestPictureAtLeastAsTallAsTheWindow) {
+    ASSERT_GE(SPLASH_PICTURE_COUNT, 1);
+    for (int i = 1; i < SPLASH_PICTURE_COUNT; ++i) EXPECT_LT(g_pictures[i - 1].cy, g_pictures[i].cy);
+    for (int cy = 1; cy <= 3000; ++cy) {
+        const int chosen = ChoosePicture(cy);
+        ASSERT_GE(chosen, 0);
+        ASSERT_LT(chosen, SPLASH_PICTURE_COUNT);
+        if (g_pictures[chosen].cy >= cy) {
+            if (chosen > 0) {
+                EXPECT_LT(g_pictures[chosen - 1].cy, cy) << cy;
+            }
+        } else {
+            EXPECT_EQ(chosen, SPLASH_PICTURE_COUNT - 1) << cy;  // none is tall enough: the tallest
+        }
+    }
+}
+
+// The paint, call for call, on screens that match a picture and screens that do not: the
+// shipped build stretches its one picture with the device context's default mode; a
+// crisp build draws the chosen picture 1:1, or shrinks it with HALFTONE.
+TEST_F(Greeting, PaintsTheChosenPictureWithItsOwnSize) {
+    for (const int screen_h : {480, 600, 768, 777, 1000, 1080, 1600, 2160, 2880, 3000}) {
+        SetUp();
+        const int screen_w = screen_h * 16 / 9;
+        winlayer::SetScreenSize(screen_w, screen_h);
+        ASSERT_EQ(RunGreeting(), 0);
+        const SplashPicture &picture = g_pictures[g_iPicture];
+        EXPECT_EQ(g_iPicture, ChoosePicture(g_cyPicture));
+        bool loaded = false;
+        for (const std::string &line : Calls("FindResourceA("))
+            loaded |= line.find(", " + std::to_string(picture.id) + ", 500)") != std::string::npos;
+        EXPECT_TRUE(loaded) << "picture " << picture.id << " was not looked up";
+
+        const long begin = FirstCall("BeginPaint(" + winlayer::FormatHandle(g_hwndPicture));
+        ASSERT_GE(begin, 0);
+        const long end = FirstCall("EndPaint(", static_cast<size_t>(begin));
+        std::vector<std::string> names;
+        std::string stretch;
+        for (long i = begin + 1; i < end; ++i) {
+            const std::string &line = winlayer::CallLog()[i];
+            if (line.rfind("DefWindowProcA(", 0) == 0) continue;  // the erase that BeginPaint sends
+            names.push_back(line.substr(0, line.find('(')));
+            if (names.back() == "StretchBlt") stretch = line;
+        }
+        const bool halftone = SPLASH_PICTURE_CRISP && (picture.cx != g_cxPicture || picture.cy != g_cyPicture);
+        std::vector<std::string> want = {"CreateCompatibleDC", "SelectObject"};
+        if (halftone) want.insert(want.end(), {"SetStretchBltMode", "SetBrushOrgEx"});
+        want.insert(want.end(), {"StretchBlt", "SelectObject", "DeleteDC"});
+        EXPECT_EQ(names, want) << screen_h;
+        const std::string sizes = ", 0, 0, " + std::to_string(g_cxPicture) + ", " + std::to_string(g_cyPicture) + ", ";
+        const std::string source = ", 0, 0, " + std::to_string(picture.cx) + ", " + std::to_string(picture.cy) + ", ";
+        EXPECT_NE(stretch.find(sizes), std::string::npos) << stretch;
+        EXPECT_NE(stretch.rfind(source), std::string::npos) << stretch;
+        if (!SPLASH_PICTURE_CRISP) {
+            EXPECT_EQ(std::vector<int>({picture.id, picture.cx, picture.cy}), std::vector<int>({101, 192, 560}));
+        } else if (g_iPicture < SPLASH_PICTURE_COUNT - 1) {
+            // A crisp build never enlarges a picture while a taller one exists.
+            EXPECT_GE(picture.cy, g_cyPicture);
+        }
+        TearDown();
+    }
 }
 
 TEST_F(Greeting, DeactivationDuringTheTeardownShowsBothAgainBeforeTheyGo) {

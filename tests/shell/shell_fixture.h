@@ -24,6 +24,7 @@ protected:
         g_cyPicture = 0;
         g_cxPicture = 0;
         g_hwndPicture = nullptr;
+        g_iPicture = 0;
     }
     void TearDown() override { winlayer::Reset(); }
 

@@ -17,6 +17,7 @@
 
 #include "dib.h"
 #include "fixtures.h"
+#include "splash.h"
 #include "winlayer.h"
 #include "../common/bytes_fixture.h"
 
@@ -34,22 +35,22 @@ using testbytes::Le32;
 
 // The picture file as the greeting gets it: loaded by the toolkit, turned into a device
 // bitmap, read back as RGB rows top to bottom.
-bool ShownPixels(const std::string &bmp, splashconv::Rgb *out) {
+bool ShownPixels(const std::string &bmp, splashconv::Rgb *out, int width = 192, int height = 560) {
     PackedDib dib = LoadDibFile(bmp.c_str());
     if (dib == NULL) return false;
     HBITMAP bitmap = DdbFromDib(dib, NULL, DIB_RGB_COLORS);
     GlobalFree(dib);
     if (bitmap == NULL) return false;
     BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 192, -560, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<uint32_t> pixels(192 * 560);
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
     HDC screen = GetDC(NULL);
-    const int lines = GetDIBits(screen, bitmap, 0, 560, pixels.data(), &info, DIB_RGB_COLORS);
+    const int lines = GetDIBits(screen, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
     ReleaseDC(NULL, screen);
     DeleteObject(bitmap);
-    if (lines != 560) return false;
-    out->width = 192;
-    out->height = 560;
+    if (lines != height) return false;
+    out->width = width;
+    out->height = height;
     out->pixels.clear();
     for (uint32_t p : pixels) out->pixels.insert(out->pixels.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
     return true;
@@ -190,6 +191,90 @@ TEST_F(Converter, FlatArtIsStoredAsRle8ThatDecodesToThePlainPicture) {
     ASSERT_TRUE(splashconv::FitPicture(fixtures::ReadFile(in), {}, &ideal, &error));
     ASSERT_TRUE(ShownPixels(dir + "/rle.bmp", &shown));
     EXPECT_GE(Psnr(ideal, shown), 30.0);
+}
+
+// A picture for a window of its own: exactly that window's size (widths of every
+// remainder modulo 4, so rows are padded), 256 colours close to the ideal or 24 bits
+// equal to it; an RLE8 stream whose rows are the width and which holds no absolute run
+// of 255 indices (Wine misreads the row after one).
+TEST_F(Converter, APictureForAWindowHasTheWindowsSizeInEveryForm) {
+    Magick::Image gradient;
+    gradient.read(Magick::Geometry(700, 1900), "gradient:#1a2a6c-#b21f1f");
+    const std::string smooth = Put("gradient.png", fixtures::Encode(gradient, "PNG"));
+    const std::string photo = Put("photo.png", fixtures::Encode(fixtures::Photo(600, 1600), "PNG"));
+    struct Case {
+        const std::string *input;
+        int height;
+        bool trueColor;
+    } cases[] = {{&smooth, 972, false}, {&smooth, 1944, false}, {&photo, 432, false}, {&photo, 541, false},
+                 {&photo, 692, true},   {&photo, 810, true},    {&smooth, 16, false}, {&photo, 1080, false}};
+    bool sawLongRows = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + (c.trueColor ? " true colour" : " 256 colours"));
+        splashconv::PictureOptions options;
+        options.height = c.height;
+        options.trueColor = c.trueColor;
+        splashconv::PictureReport report;
+        std::string error;
+        const std::string out = dir + "/window.bmp";
+        ASSERT_TRUE(splashconv::ConvertPicture(*c.input, out, options, &report, &error)) << error;
+        const int width = static_cast<int>(c.height * SPLASH_WIDTH_FACTOR);
+        EXPECT_EQ(splashconv::PictureWidthFor(c.height), width);
+        const Bytes bmp = fixtures::ReadFile(out);
+        EXPECT_EQ(bmp.size(), report.fileSize);
+        EXPECT_EQ(Le32(bmp, 2), bmp.size());
+        EXPECT_EQ(Le32(bmp, 18), static_cast<uint32_t>(width));
+        EXPECT_EQ(Le32(bmp, 22), static_cast<uint32_t>(c.height));
+        EXPECT_EQ(Le16(bmp, 28), c.trueColor ? 24 : 8);
+        EXPECT_EQ(Le32(bmp, 10) + Le32(bmp, 34), bmp.size());
+
+        splashconv::Rgb ideal, shown;
+        ASSERT_TRUE(splashconv::FitPicture(fixtures::ReadFile(*c.input), options, &ideal, &error)) << error;
+        ASSERT_EQ(ideal.width, width);
+        ASSERT_TRUE(ShownPixels(out, &shown, width, c.height));
+        if (c.trueColor) {
+            EXPECT_EQ(shown.pixels, ideal.pixels);
+        } else {
+            EXPECT_GE(Psnr(ideal, shown), kMinPsnr);
+        }
+        if (!report.rle) continue;
+        size_t p = Le32(bmp, 10), x = 0, rows = 0;
+        while (p + 1 < bmp.size()) {
+            const uint8_t count = bmp[p], value = bmp[p + 1];
+            p += 2;
+            if (count != 0) {
+                x += count;
+            } else if (value == 0) {
+                ASSERT_EQ(x, static_cast<size_t>(width)) << "row " << rows;
+                x = 0;
+                ++rows;
+            } else if (value == 1) {
+                break;
+            } else {
+                ASSERT_NE(value, 2) << "delta code";
+                ASSERT_NE(value, 255) << "a 255-index absolute run in row " << rows;
+                x += value;
+                p += value + (value & 1);
+            }
+        }
+        EXPECT_EQ(rows, static_cast<size_t>(c.height));
+        sawLongRows |= width > 255;
+    }
+    EXPECT_TRUE(sawLongRows) << "no case was written as RLE8 with rows wider than 255 pixels";
+}
+
+// Heights outside the range are refused by name, before any pixel is written.
+TEST_F(Converter, APictureHeightOutsideTheRangeIsRefused) {
+    const std::string in = Put("photo.png", fixtures::Encode(fixtures::Photo(64, 128), "PNG"));
+    for (const int height : {-1, 15, 8193}) {
+        splashconv::PictureOptions options;
+        options.height = height;
+        splashconv::PictureReport report;
+        std::string error;
+        EXPECT_FALSE(splashconv::ConvertPicture(in, dir + "/refused.bmp", options, &report, &error)) << height;
+        EXPECT_NE(error.find("between 16 and 8192"), std::string::npos) << error;
+        EXPECT_FALSE(fixtures::Exists(dir + "/refused.bmp"));
+    }
 }
 
 // Crop keeps the middle of the picture; pad shows all of it on the background colour.

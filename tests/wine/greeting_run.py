@@ -2,7 +2,10 @@
 """Runs splash.exe under Wine on an X screen of its own and checks what a user would
 see and hear: the exit code, the screen while the picture is up (black backdrop, the
 framed picture window, the picture stretched pixel for pixel) and the sound as played.
-Usage: greeting_run.py splash.exe res_dir build_dir --screen WxH [--sound record|refuse]"""
+A crisp build's picture (its table in res_dir/splash_pictures.h) must show 1:1 where
+one fits the window; a shrunk one is judged by the caller from the saved shot.
+Usage: greeting_run.py splash.exe res_dir build_dir --screen WxH [--sound record|refuse]
+       [--save-shot OUT.ppm]"""
 import argparse
 import os
 import subprocess
@@ -15,7 +18,6 @@ import winetest
 
 FRAME = 0x9E9E9E  # COLOR_WINDOWFRAME, the one-pixel WS_BORDER line
 BLACK = 0x000000
-PICTURE_W, PICTURE_H = 192, 560
 WIDTH_FACTOR = 0.3628571428322612
 REFUSED_ATTEMPTS = 61  # each followed by a pause of one second
 POLL_SECONDS = 0.02
@@ -27,22 +29,33 @@ def window_geometry(screen_w, screen_h):
     return (screen_w - cx) // 2, (screen_h - cy) // 2, cx, cy
 
 
-def expected_screen(res_dir, screen_w, screen_h, combine_and=True):
-    """The whole screen as it must look while the sound plays, rows of 0xRRGGBB."""
-    x0, y0, cx, cy = window_geometry(screen_w, screen_h)
-    width, height, rows = picture_rule.read_bmp_rle8(os.path.join(res_dir, "picture.bmp"))
-    if (width, height) != (PICTURE_W, PICTURE_H):
-        raise SystemExit(f"picture is {width} x {height}, the paint code draws 192 x 560")
+def expected_picture(res_dir, cx, cy, combine_and):
+    """The picture as the paint draws it into a cx x cy window, rows of 0xRRGGBB; None
+    when a crisp build shrinks it with HALFTONE, which this rule does not model."""
+    table, crisp = picture_rule.read_picture_table(res_dir)
+    _, want_w, want_h, name = picture_rule.choose_picture(table, cy)
+    width, height, rows = picture_rule.read_bmp(os.path.join(res_dir, name))
+    if (width, height) != (want_w, want_h):
+        raise SystemExit(f"{name} is {width} x {height}, the paint code draws {want_w} x {want_h}")
+    if crisp:
+        return rows if (width, height) == (cx, cy) else None
     # Drawn with the window's outer size from the client origin: the last two columns
     # and rows fall outside the client area and are clipped.
-    picture = picture_rule.stretched(rows, width, height, cx, cy, combine_and)
+    return picture_rule.stretched(rows, width, height, cx, cy, combine_and)
+
+
+def expected_screen(res_dir, screen_w, screen_h, combine_and=True):
+    """The whole screen as it must look while the sound plays, rows of 0xRRGGBB; the
+    client area None where the rule does not say."""
+    x0, y0, cx, cy = window_geometry(screen_w, screen_h)
+    picture = expected_picture(res_dir, cx, cy, combine_and)
     screen = [[BLACK] * screen_w for _ in range(screen_h)]
     for x in range(x0, x0 + cx):
         screen[y0][x] = screen[y0 + cy - 1][x] = FRAME
     for y in range(y0, y0 + cy):
         screen[y][x0] = screen[y][x0 + cx - 1] = FRAME
     for dy in range(cy - 2):
-        screen[y0 + 1 + dy][x0 + 1:x0 + cx - 1] = picture[dy][:cx - 2]
+        screen[y0 + 1 + dy][x0 + 1:x0 + cx - 1] = picture[dy][:cx - 2] if picture else [None] * (cx - 2)
     return screen
 
 
@@ -102,10 +115,12 @@ def compare_screen(fb, raw, args, screen_w, screen_h):
     got = fb.to_rgb(raw)
     want = expected_screen(args.res_dir, screen_w, screen_h)
     x0, y0, cx, cy = window_geometry(screen_w, screen_h)
-    diffs = [(x, y) for y in range(screen_h) for x in range(screen_w) if got[y][x] != want[y][x]]
+    diffs = [(x, y) for y in range(screen_h) if got[y] != want[y] for x in range(screen_w)
+             if want[y][x] is not None and got[y][x] != want[y][x]]
     if not diffs:
+        shown = "picture exact" if want[y0 + 1][x0 + 1] is not None else "picture shrunk, not compared"
         print(f"screen {screen_w} x {screen_h}: black backdrop, frame at ({x0}, {y0}) {cx} x {cy}, "
-              f"picture exact ({cx - 2} x {cy - 2} client pixels)")
+              f"{shown} ({cx - 2} x {cy - 2} client pixels)")
         return True
     print(f"screen {screen_w} x {screen_h}: {len(diffs)} pixels differ")
     for x, y in diffs[:12]:
@@ -116,6 +131,15 @@ def compare_screen(fb, raw, args, screen_w, screen_h):
         if all(got[y][x] == plain[y][x] for x, y in inside):
             print("  the picture matches a plain nearest-pixel stretch without AND-combining")
     return False
+
+
+def save_ppm(fb, raw, path):
+    """The screen as a binary PPM, for judging it with other tools."""
+    rows = fb.to_rgb(raw)
+    with open(path, "wb") as f:
+        f.write(f"P6\n{fb.width} {fb.height}\n255\n".encode())
+        for row in rows:
+            f.write(b"".join(p.to_bytes(3, "big") for p in row))
 
 
 def check_sound(args, recording):
@@ -156,6 +180,7 @@ def main():
     parser.add_argument("build_dir")
     parser.add_argument("--screen", default="1024x768")
     parser.add_argument("--sound", choices=["record", "refuse"], default="record")
+    parser.add_argument("--save-shot", help="write the screen while the picture was up as a PPM file")
     args = parser.parse_args()
     args.exe = os.path.abspath(args.exe)
     screen_w, screen_h = (int(v) for v in args.screen.split("x"))
@@ -189,8 +214,11 @@ def main():
         if shot is None:
             print("the picture window never appeared on the screen")
             ok = False
-        elif not compare_screen(fb, shot, args, screen_w, screen_h):
-            ok = False
+        else:
+            if args.save_shot:
+                save_ppm(fb, shot, args.save_shot)
+            if not compare_screen(fb, shot, args, screen_w, screen_h):
+                ok = False
     if args.sound == "record":
         ok = check_sound(args, recording) and ok
     else:

@@ -1,13 +1,26 @@
 #!/usr/bin/python3
 """Checks the linked splash.exe as a Windows loader sees it: a 32-bit x86 GUI image
 that needs only system DLLs, exports the two window procedures by their plain names
-and carries exactly the program's five resources with the expected version block.
+and carries exactly the program's five resources with the expected version block. A
+crisp build (its picture table in res_dir) carries its pictures in place of the one,
+and a well-formed application manifest that declares DPI awareness; the shipped build
+has no manifest.
 Usage: pe_check.py splash.exe res_dir"""
 import os
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 
 import pefile
+
+sys.dont_write_bytecode = True  # keep the source folder clean of __pycache__
+import picture_rule
+
+RT_MANIFEST = 24
+ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
+ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
+SETTINGS_2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
+SETTINGS_2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
 
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll", "msvcrt.dll"}
 VERSION_KEYS = ["CompanyName", "FileDescription", "FileVersion", "InternalName",
@@ -116,16 +129,29 @@ def check_resources(pe, res_dir):
 
     entries = resource_entries(pe)
     listing = [(kind, name, lang, len(blob)) for kind, name, lang, blob in entries]
+    table, crisp = picture_rule.read_picture_table(res_dir)
     expected = [
         (3, 1, 0, icon_image_size(os.path.join(res_dir, "splash.ico"))),
         (14, "APPICON", 0, 20),
         (16, 1, 0, 828),
-        (500, 101, 0, len(asset("picture.bmp"))),
-        (600, 102, 0, len(asset("sound.wav"))),
     ]
+    if crisp:
+        expected.append((RT_MANIFEST, 1, 0, len(asset("splash.manifest"))))
+    expected += [(500, ident, 0, len(asset(name))) for ident, _, _, name in table]
+    expected.append((600, 102, 0, len(asset("sound.wav"))))
     check(listing == expected, f"resources (type, name, language, size) {listing}, expected {expected}")
     by_key = {(kind, name): blob for kind, name, _, blob in entries}
-    check(by_key.get((500, 101)) == asset("picture.bmp"), "resource 500/101 differs from res/picture.bmp")
+    for ident, width, height, name in table:
+        check(by_key.get((500, ident)) == asset(name), f"resource 500/{ident} differs from {name}")
+        if by_key.get((500, ident)):
+            size = struct.unpack_from("<ii", by_key[(500, ident)], 18)
+            check(size == (width, height), f"resource 500/{ident} is {size}, the table says {(width, height)}")
+    manifests = [blob for kind, _, _, blob in entries if kind == RT_MANIFEST]
+    if crisp:
+        for blob in manifests:
+            check_manifest(blob)
+    else:
+        check(not manifests, "the shipped build carries an application manifest")
     check(by_key.get((600, 102)) == asset("sound.wav"), "resource 600/102 differs from res/sound.wav")
     ico = asset("splash.ico")
     image_offset = struct.unpack_from("<I", ico, 6 + 12)[0]
@@ -136,6 +162,28 @@ def check_resources(pe, res_dir):
         fields = struct.unpack("<HHHBBBBHHIH", group)
         check(fields == (0, 1, 1, 32, 32, 16, 0, 1, 4, expected[0][3], 1),
               f"icon group fields {fields}")
+
+
+def check_manifest(blob):
+    """Well-formed XML that declares DPI awareness per monitor, and system-wide for the
+    Windows versions that know only dpiAware."""
+    try:
+        root = ElementTree.fromstring(blob)
+    except ElementTree.ParseError as error:
+        failures.append(f"the manifest is not well-formed XML: {error}")
+        return
+    check(root.tag == f"{{{ASM_V1}}}assembly" and root.get("manifestVersion") == "1.0",
+          f"the manifest's root is {root.tag} {root.attrib}")
+    settings = root.find(f"{{{ASM_V3}}}application/{{{ASM_V3}}}windowsSettings")
+    if settings is None:
+        failures.append("the manifest has no application/windowsSettings")
+        return
+    aware = settings.find(f"{{{SETTINGS_2005}}}dpiAware")
+    awareness = settings.find(f"{{{SETTINGS_2016}}}dpiAwareness")
+    check(aware is not None and aware.text.strip().lower() == "true/pm",
+          f"dpiAware is {None if aware is None else aware.text!r}, not true/pm")
+    check(awareness is not None and [v.strip() for v in awareness.text.split(",")] == ["PerMonitorV2", "PerMonitor"],
+          f"dpiAwareness is {None if awareness is None else awareness.text!r}, not PerMonitorV2,PerMonitor")
 
 
 def main():
@@ -153,7 +201,7 @@ def main():
         for failure in failures:
             print("  " + failure)
         return 1
-    print(f"{exe}: PE32 i386 GUI, system imports only, two exports, five resources, version block as expected")
+    print(f"{exe}: PE32 i386 GUI, system imports only, two exports, its resources and version block as expected")
     return 0
 
 

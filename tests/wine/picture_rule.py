@@ -2,6 +2,8 @@
 BI_RLE8 stream decoded, then stretched as the platform's StretchBlt does in its default
 BLACKONWHITE mode (nearest source pixel when enlarging, bitwise AND of the source pixels
 that fall on one destination pixel when shrinking)."""
+import os
+import re
 import struct
 
 
@@ -25,6 +27,63 @@ def read_bmp_rle8(path):
     rows = [[table[i] for i in row] for row in indices]
     rows.reverse()  # the stream starts with the bottom row
     return width, height, rows
+
+
+def read_bmp(path):
+    """(width, height, rows top to bottom of 0xRRGGBB) of a bottom-up BMP file the
+    converter writes: 8-bit BI_RLE8, plain 8-bit or plain 24-bit."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:2] != b"BM":
+        raise ValueError(f"{path}: no BMP file header")
+    (off_bits,) = struct.unpack_from("<I", data, 10)
+    (size, width, height, _, bits, compression, _, _, _, clr_used) = struct.unpack_from("<IiiHHIIiiI", data, 14)
+    if compression == 1:
+        return read_bmp_rle8(path)
+    if compression != 0 or bits not in (8, 24) or height <= 0:
+        raise ValueError(f"{path}: not a bottom-up BI_RLE8, 8-bit or 24-bit image")
+    stride = (width * bits + 31) // 32 * 4
+    rows = []
+    if bits == 24:
+        for y in range(height):
+            row = data[off_bits + y * stride:off_bits + y * stride + 3 * width]
+            rows.append([(row[3 * x + 2] << 16) | (row[3 * x + 1] << 8) | row[3 * x] for x in range(width)])
+    else:
+        colours = clr_used or 256
+        table = []
+        for i in range(colours):
+            b, g, r, _ = data[14 + size + 4 * i:14 + size + 4 * i + 4]
+            table.append((r << 16) | (g << 8) | b)
+        for y in range(height):
+            row = data[off_bits + y * stride:off_bits + y * stride + width]
+            rows.append([table[i] for i in row])
+    rows.reverse()
+    return width, height, rows
+
+
+def read_picture_table(res_dir):
+    """The build's pictures, [(id, width, height, file name)] by ascending height, and
+    whether they are crisp, from the splash_pictures.h beside them (the shipped table
+    when the folder has none)."""
+    path = os.path.join(res_dir, "splash_pictures.h")
+    if not os.path.exists(path):
+        return [(101, 192, 560, "picture.bmp")], False
+    with open(path) as f:
+        text = f.read()
+    crisp = re.search(r"#define SPLASH_PICTURE_CRISP (\d+)", text).group(1) == "1"
+    table = re.search(r"#define SPLASH_PICTURES \{(.*)\}", text).group(1)
+    entries = [tuple(int(v) for v in m) for m in re.findall(r"\{(\d+), (\d+), (\d+)\}", table)]
+    if not crisp:
+        return [(101, 192, 560, "picture.bmp")], False
+    return [(i, w, h, f"picture-{h}.bmp") for i, w, h in entries], True
+
+
+def choose_picture(table, cy):
+    """The shortest picture at least as tall as the window, else the tallest."""
+    for entry in table:
+        if entry[2] >= cy:
+            return entry
+    return table[-1]
 
 
 def decode_rle8(stream, width, height):

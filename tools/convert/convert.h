@@ -18,7 +18,18 @@ struct PictureOptions {
     Fit fit = Fit::Crop;
     uint32_t background = 0x000000;  // 0xRRGGBB: the padding, and what shows through transparency
     bool dither = true;
+    // 0: the greeting's 192 x 560 resource. Otherwise a picture for a window of this
+    // height, as wide as that window (PictureWidthFor), which the greeting draws 1:1.
+    int height = 0;
+    bool trueColor = false;  // 24-bit pixels in place of 256 colours
 };
+
+// The smallest and largest height of a picture for a window of its own size.
+constexpr int kMinPictureHeight = 16;
+constexpr int kMaxPictureHeight = 8192;
+
+// The picture window's width for a window of this height, as the greeting computes it.
+int PictureWidthFor(int height);
 
 // An RGB image, rows top to bottom, 3 bytes a pixel.
 struct Rgb {
@@ -29,6 +40,8 @@ struct Rgb {
 
 // What the picture job wrote.
 struct PictureReport {
+    int width = 0, height = 0;
+    int bits = 8;      // 8, or 24 for a true-colour picture
     bool rle = false;  // BI_RLE8, or uncompressed 8-bit when that was smaller
     size_t fileSize = 0;
     int colors = 0;  // distinct colours after quantisation
@@ -62,8 +75,9 @@ constexpr int kMaxSoundSeconds = 600;
 // The whole input file, bounded; false with the reason when it cannot be read.
 bool ReadInput(const std::string &path, Bytes *data, std::string *error);
 
-// The picture fitted to the window's shape and resampled to the resource's size, before
-// any colour reduction: the ideal that the 256-colour result approximates.
+// The picture fitted to the window's shape and resampled to the resource's size (the
+// options' height, or 192 x 560), before any colour reduction: the ideal that the
+// written picture approximates.
 bool FitPicture(const Bytes &input, const PictureOptions &options, Rgb *out, std::string *error);
 
 bool ConvertPicture(const std::string &input, const std::string &output, const PictureOptions &options,

@@ -12,6 +12,7 @@ namespace {
 
 const char kUsage[] =
     "usage: splashconv picture IN OUT.bmp [--fit crop|pad] [--background RRGGBB] [--no-dither]\n"
+    "                  [--height H] [--true-color]\n"
     "       splashconv sound IN OUT.wav\n"
     "       splashconv icon IN OUT.ico [--fit crop|pad]\n"
     "       splashconv icon-png IN.ico OUT.png\n"
@@ -21,6 +22,9 @@ const char kUsage[] =
     "         the greeting window's shape, resamples to the 192 x 560 picture resource\n"
     "         (Lanczos), reduces to 256 colours with Floyd-Steinberg dithering and writes\n"
     "         RLE8, or plain 8-bit when smaller. Transparent parts show the background.\n"
+    "         --height H writes a picture for a window H lines high instead, as wide as\n"
+    "         that window (16 to 8192 lines), which a crisp greeting draws 1:1;\n"
+    "         --true-color keeps 24-bit colour in place of 256 colours.\n"
     "sound    writes PCM WAVE the greeting plays: 8 or 16 bits, one or two channels, at\n"
     "         most 48000 Hz. Such a WAVE file is kept as it is; any other WAVE and FLAC,\n"
     "         Ogg Vorbis, Opus and MP3 are decoded to 16-bit PCM, more than two channels\n"
@@ -66,6 +70,14 @@ int Picture(int argc, char **argv) {
             if (!ParseColor(argv[++i], &options.background)) return Usage("--background takes a colour as RRGGBB");
         } else if (option == "--no-dither") {
             options.dither = false;
+        } else if (option == "--true-color") {
+            options.trueColor = true;
+        } else if (option == "--height" && i + 1 < argc) {
+            char *end = nullptr;
+            const long height = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || height < splashconv::kMinPictureHeight || height > splashconv::kMaxPictureHeight)
+                return Usage("--height takes a number of lines from 16 to 8192");
+            options.height = static_cast<int>(height);
         } else {
             return Usage(("unknown option " + option).c_str());
         }
@@ -73,8 +85,11 @@ int Picture(int argc, char **argv) {
     splashconv::PictureReport report;
     std::string error;
     if (!splashconv::ConvertPicture(argv[2], argv[3], options, &report, &error)) return Fail(argv[2], error);
-    std::printf("picture: %s, 192 x 560, %d colours, %s, %zu bytes\n", argv[3], report.colors,
-                report.rle ? "RLE8" : "uncompressed 8-bit", report.fileSize);
+    if (report.bits == 24)
+        std::printf("picture: %s, %d x %d, 24-bit, %zu bytes\n", argv[3], report.width, report.height, report.fileSize);
+    else
+        std::printf("picture: %s, %d x %d, %d colours, %s, %zu bytes\n", argv[3], report.width, report.height,
+                    report.colors, report.rle ? "RLE8" : "uncompressed 8-bit", report.fileSize);
     return 0;
 }
 

@@ -1,8 +1,8 @@
 // The greeting's picture: the user's image cropped or padded to the picture window's
 // shape, resampled with a Lanczos filter to the resource's 192 x 560 pixels (the greeting
-// stretches those back to the window's proportions), reduced to 256 colours with
-// Floyd-Steinberg dithering, and saved through the toolkit as RLE8 or plain 8-bit BMP,
-// whichever is smaller.
+// stretches those back to the window's proportions) or to a window's own size, reduced
+// to 256 colours with Floyd-Steinberg dithering, and saved through the toolkit as RLE8
+// or plain 8-bit BMP, whichever is smaller; or kept at 24 bits.
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -18,11 +18,20 @@ namespace splashconv {
 
 namespace {
 
-constexpr int kWidth = SPLASH_PICTURE_WIDTH;
-constexpr int kHeight = SPLASH_PICTURE_HEIGHT;
 constexpr int kColors = 256;
 constexpr DWORD kTableBytes = 4 * kColors;
-constexpr DWORD kPlainBits = kWidth * kHeight;  // 192 bytes a row: already 4-byte aligned
+
+// The pixel size the job writes.
+struct Size {
+    int width, height;
+};
+
+Size PictureSize(const PictureOptions &options) {
+    if (options.height == 0) return {SPLASH_PICTURE_WIDTH, SPLASH_PICTURE_HEIGHT};
+    return {PictureWidthFor(options.height), options.height};
+}
+
+DWORD Stride(int width, int bits) { return static_cast<DWORD>((width * bits + 31) / 32 * 4); }
 
 Magick::ColorRGB ToColor(uint32_t rgb) {
     return Magick::ColorRGB(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
@@ -33,6 +42,8 @@ Magick::ColorRGB ToColor(uint32_t rgb) {
 // so that no padded full-size image is ever made. Transparency is flattened onto the
 // background after the resample, on the small image.
 void FitShape(Magick::Image *image, const PictureOptions &options) {
+    const Size out = PictureSize(options);
+    const size_t width = static_cast<size_t>(out.width), height = static_cast<size_t>(out.height);
     const double w = static_cast<double>(image->columns()), h = static_cast<double>(image->rows());
     const bool tooWide = w > h * SPLASH_WIDTH_FACTOR;
     image->filterType(Magick::LanczosFilter);
@@ -41,12 +52,12 @@ void FitShape(Magick::Image *image, const PictureOptions &options) {
         // then cut: the full-size image is never copied.
         const double cw = tooWide ? std::max(1.0, h * SPLASH_WIDTH_FACTOR) : w;
         const double ch = tooWide ? h : std::max(1.0, w / SPLASH_WIDTH_FACTOR);
-        const size_t sw = std::max<size_t>(kWidth, std::lround(w * kWidth / cw));
-        const size_t sh = std::max<size_t>(kHeight, std::lround(h * kHeight / ch));
+        const size_t sw = std::max<size_t>(width, std::lround(w * out.width / cw));
+        const size_t sh = std::max<size_t>(height, std::lround(h * out.height / ch));
         Magick::Geometry size(sw, sh);
         size.aspect(true);
         image->resize(size);
-        image->crop(Magick::Geometry(kWidth, kHeight, (sw - kWidth) / 2, (sh - kHeight) / 2));
+        image->crop(Magick::Geometry(width, height, (sw - width) / 2, (sh - height) / 2));
         image->repage();
         image->alphaChannel(Magick::RemoveAlphaChannel);
         return;
@@ -54,19 +65,24 @@ void FitShape(Magick::Image *image, const PictureOptions &options) {
     // The padded shape, then the scale that brings it to the resource's size.
     const double pw = tooWide ? w : h * SPLASH_WIDTH_FACTOR;
     const double ph = tooWide ? w / SPLASH_WIDTH_FACTOR : h;
-    const size_t sw = std::clamp<size_t>(std::lround(w * kWidth / pw), 1, kWidth);
-    const size_t sh = std::clamp<size_t>(std::lround(h * kHeight / ph), 1, kHeight);
+    const size_t sw = std::clamp<size_t>(std::lround(w * out.width / pw), 1, width);
+    const size_t sh = std::clamp<size_t>(std::lround(h * out.height / ph), 1, height);
     Magick::Geometry size(sw, sh);
     size.aspect(true);
     image->resize(size);
     image->alphaChannel(Magick::RemoveAlphaChannel);
-    image->extent(Magick::Geometry(kWidth, kHeight), ToColor(options.background), Magick::CenterGravity);
+    image->extent(Magick::Geometry(width, height), ToColor(options.background), Magick::CenterGravity);
 }
 
 bool FitImage(const Bytes &input, const PictureOptions &options, const std::string &scratch, Magick::Image *image,
               std::string *error) {
+    if (options.height != 0 && (options.height < kMinPictureHeight || options.height > kMaxPictureHeight)) {
+        *error = "a picture height must lie between " + std::to_string(kMinPictureHeight) + " and " +
+                 std::to_string(kMaxPictureHeight);
+        return false;
+    }
     // Twice the resource's height on every side keeps a reduced JPEG sharper than the result.
-    if (!DecodeImage(input, 2 * kHeight, scratch, image, error)) return false;
+    if (!DecodeImage(input, 2 * PictureSize(options).height, scratch, image, error)) return false;
     try {
         image->backgroundColor(ToColor(options.background));
         FitShape(image, options);
@@ -92,10 +108,11 @@ struct Indexed {
     Bytes indices;
 };
 
-bool Quantise(Magick::Image image, bool dither, Indexed *out, std::string *error) {
+bool Quantise(Magick::Image image, bool dither, int treeDepth, Indexed *out, std::string *error) {
     Rgb rgb;
     try {
         image.quantizeColors(kColors);
+        if (treeDepth != 0) image.quantizeTreeDepth(treeDepth);
         image.quantizeDither(dither);
         image.quantizeDitherMethod(Magick::FloydSteinbergDitherMethod);
         image.quantize();
@@ -124,8 +141,10 @@ bool Quantise(Magick::Image image, bool dither, Indexed *out, std::string *error
 }
 
 // The plain 8-bit packed DIB, bottom-up, with a full 256-entry table.
-PackedDib PlainDib(const Indexed &picture) {
-    PackedDib dib = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + kTableBytes + kPlainBits);
+PackedDib PlainDib(const Indexed &picture, Size size) {
+    const DWORD stride = Stride(size.width, 8), plainBits = stride * static_cast<DWORD>(size.height);
+    // Zeroed, so that the padding at the end of each row is the same on every run.
+    PackedDib dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + kTableBytes + plainBits);
     if (dib == NULL) return NULL;
     BYTE *block = static_cast<BYTE *>(GlobalLock(dib));
     if (block == NULL) {
@@ -134,12 +153,12 @@ PackedDib PlainDib(const Indexed &picture) {
     }
     BITMAPINFOHEADER header = {};
     header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = kWidth;
-    header.biHeight = kHeight;
+    header.biWidth = size.width;
+    header.biHeight = size.height;
     header.biPlanes = 1;
     header.biBitCount = 8;
     header.biCompression = BI_RGB;
-    header.biSizeImage = kPlainBits;
+    header.biSizeImage = plainBits;
     header.biClrUsed = kColors;
     header.biClrImportant = kColors;
     std::memcpy(block, &header, sizeof(header));
@@ -149,27 +168,60 @@ PackedDib PlainDib(const Indexed &picture) {
         table[i] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
     }
     BYTE *bits = block + sizeof(header) + kTableBytes;
-    for (int y = 0; y < kHeight; ++y)
-        std::memcpy(bits + static_cast<size_t>(kHeight - 1 - y) * kWidth,
-                    &picture.indices[static_cast<size_t>(y) * kWidth], kWidth);
+    for (int y = 0; y < size.height; ++y)
+        std::memcpy(bits + static_cast<size_t>(size.height - 1 - y) * stride,
+                    &picture.indices[static_cast<size_t>(y) * size.width], static_cast<size_t>(size.width));
+    GlobalUnlock(dib);
+    return dib;
+}
+
+// The plain 24-bit packed DIB, bottom-up, without a colour table.
+PackedDib TrueColorDib(const Rgb &rgb) {
+    const DWORD stride = Stride(rgb.width, 24), bitsSize = stride * static_cast<DWORD>(rgb.height);
+    PackedDib dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + bitsSize);
+    if (dib == NULL) return NULL;
+    BYTE *block = static_cast<BYTE *>(GlobalLock(dib));
+    if (block == NULL) {
+        GlobalFree(dib);
+        return NULL;
+    }
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = rgb.width;
+    header.biHeight = rgb.height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = bitsSize;
+    std::memcpy(block, &header, sizeof(header));
+    BYTE *bits = block + sizeof(header);
+    for (int y = 0; y < rgb.height; ++y) {
+        BYTE *row = bits + static_cast<size_t>(rgb.height - 1 - y) * stride;
+        const uint8_t *from = &rgb.pixels[static_cast<size_t>(y) * rgb.width * 3];
+        for (int x = 0; x < rgb.width; ++x) {
+            row[3 * x] = from[3 * x + 2];
+            row[3 * x + 1] = from[3 * x + 1];
+            row[3 * x + 2] = from[3 * x];
+        }
+    }
     GlobalUnlock(dib);
     return dib;
 }
 
 // The device bitmap's pixels as 32-bit rows, to compare two bitmaps.
-bool ReadPixels(HBITMAP bitmap, std::vector<uint32_t> *pixels) {
+bool ReadPixels(HBITMAP bitmap, Size size, std::vector<uint32_t> *pixels) {
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = kHeight;
+    info.bmiHeader.biWidth = size.width;
+    info.bmiHeader.biHeight = size.height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    pixels->assign(static_cast<size_t>(kWidth) * kHeight, 0);
+    pixels->assign(static_cast<size_t>(size.width) * size.height, 0);
     HDC screen = GetDC(NULL);
-    const int lines = GetDIBits(screen, bitmap, 0, kHeight, pixels->data(), &info, DIB_RGB_COLORS);
+    const int lines = GetDIBits(screen, bitmap, 0, size.height, pixels->data(), &info, DIB_RGB_COLORS);
     ReleaseDC(NULL, screen);
-    return lines == kHeight;
+    return lines == size.height;
 }
 
 // A colour for each index that an 8-bit capture maps back to that index exactly: the
@@ -184,15 +236,43 @@ uint32_t KeyColor(int index) {
     return ((r | 4) << 16) | ((g | 4) << 8) | (b | 4);
 }
 
+// Rewrites every absolute run of 255 indices as one of 254 and a run of one, in place
+// (the same 258 bytes): Wine decodes the codes that follow a 255-index absolute run in
+// the same row wrongly, and only pictures wider than 255 pixels hold such runs.
+void SplitLongestLiterals(PackedDib rle) {
+    BYTE *block = static_cast<BYTE *>(GlobalLock(rle));
+    if (block == NULL) return;
+    const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
+    BYTE *stream = block + header->biSize + 4 * header->biClrUsed;
+    const DWORD size = header->biSizeImage;
+    for (DWORD at = 0; at + 1 < size;) {
+        const BYTE count = stream[at], code = stream[at + 1];
+        at += 2;
+        if (count != 0 || code < 3) {
+            if (count == 0 && code == 1) break;
+            if (count == 0 && code == 2) at += 2;
+            continue;
+        }
+        const DWORD span = code + (code & 1u);
+        if (code == 255 && at + span <= size) {
+            stream[at - 1] = 254;
+            stream[at + 255] = stream[at + 254];
+            stream[at + 254] = 1;
+        }
+        at += span;
+    }
+    GlobalUnlock(rle);
+}
+
 // The picture run-length encoded by capturing a device bitmap of its indices: the twin
 // of the picture painted in key colours is captured as palette indices through a palette
 // of those colours, and the table is then filled with the picture's own colours. The
 // result is checked to decode to the same pixels as the plain picture before it is used.
-PackedDib RleDib(const Indexed &picture, PackedDib plain) {
+PackedDib RleDib(const Indexed &picture, Size size, PackedDib plain) {
     Indexed keyed = picture;
     keyed.table.resize(kColors);
     for (int i = 0; i < kColors; ++i) keyed.table[i] = KeyColor(i);
-    PackedDib keys = PlainDib(keyed);
+    PackedDib keys = PlainDib(keyed, size);
     if (keys == NULL) return NULL;
     HBITMAP keyBitmap = DdbFromDib(keys, NULL, DIB_RGB_COLORS);
     BITMAPINFOHEADER *header = static_cast<BITMAPINFOHEADER *>(GlobalLock(keys));
@@ -206,6 +286,7 @@ PackedDib RleDib(const Indexed &picture, PackedDib plain) {
     PackedDib rle = keyBitmap != NULL && keyPalette != NULL && palette != NULL
                         ? DibFromDdb(keyBitmap, BI_RLE8, 8, keyPalette, DIB_PAL_COLORS)
                         : NULL;
+    if (rle != NULL) SplitLongestLiterals(rle);
     if (rle != NULL && !FillDibColorTable(rle, palette, DIB_RGB_COLORS)) {
         GlobalFree(rle);
         rle = NULL;
@@ -219,8 +300,8 @@ PackedDib RleDib(const Indexed &picture, PackedDib plain) {
         HBITMAP want = DdbFromDib(plain, NULL, DIB_RGB_COLORS);
         HBITMAP got = DdbFromDib(rle, NULL, DIB_RGB_COLORS);
         std::vector<uint32_t> wantPixels, gotPixels;
-        same = want != NULL && got != NULL && ReadPixels(want, &wantPixels) && ReadPixels(got, &gotPixels) &&
-               wantPixels == gotPixels;
+        same = want != NULL && got != NULL && ReadPixels(want, size, &wantPixels) &&
+               ReadPixels(got, size, &gotPixels) && wantPixels == gotPixels;
         if (want != NULL) DeleteObject(want);
         if (got != NULL) DeleteObject(got);
     }
@@ -238,6 +319,25 @@ DWORD BitsSize(PackedDib dib) {
     return size;
 }
 
+// Writes the picture as a BMP file and frees it.
+bool SavePicture(PackedDib dib, const std::string &output, DWORD tableBytes, PictureReport *report,
+                 std::string *error) {
+    OutputFile file(output);
+    const BOOL saved = SaveDibFile(file.temporaryPath().c_str(), dib);
+    const BITMAPINFOHEADER *header = static_cast<const BITMAPINFOHEADER *>(GlobalLock(dib));
+    const DWORD bits = header != NULL ? header->biSizeImage : 0;
+    report->bits = header != NULL ? header->biBitCount : 0;
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+    if (!saved) {
+        *error = "cannot write " + file.temporaryPath();
+        return false;
+    }
+    if (!file.Commit(error)) return false;
+    report->fileSize = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + tableBytes + bits;
+    return true;
+}
+
 void MarkAllColorsImportant(PackedDib dib) {
     BITMAPINFOHEADER *header = static_cast<BITMAPINFOHEADER *>(GlobalLock(dib));
     if (header == NULL) return;
@@ -247,6 +347,8 @@ void MarkAllColorsImportant(PackedDib dib) {
 }
 
 }  // namespace
+
+int PictureWidthFor(int height) { return static_cast<int>(height * SPLASH_WIDTH_FACTOR); }
 
 bool FitPicture(const Bytes &input, const PictureOptions &options, Rgb *out, std::string *error) {
     Magick::Image image;
@@ -266,33 +368,47 @@ bool ConvertPicture(const std::string &input, const std::string &output, const P
     if (!ReadInput(input, &data, error)) return false;
     Magick::Image image;
     if (!FitImage(data, options, ScratchFolder(output), &image, error)) return false;
+    const Size size = PictureSize(options);
+    report->width = size.width;
+    report->height = size.height;
+    if (options.trueColor) {
+        Rgb rgb;
+        try {
+            rgb = Export(image);
+        } catch (const Magick::Exception &e) {
+            *error = e.what();
+            return false;
+        }
+        PackedDib dib = TrueColorDib(rgb);
+        if (dib == NULL) {
+            *error = "out of memory for the picture";
+            return false;
+        }
+        return SavePicture(dib, output, 0, report, error);
+    }
     Indexed picture;
-    if (!Quantise(image, options.dither, &picture, error)) return false;
+    // A window's own picture is drawn 1:1, so its colours matter more: the deepest colour
+    // tree keeps all 256 where the quantiser's own choice of depth for the image's size
+    // may leave fewer than a hundred. The 192 x 560 picture keeps the quantiser's choice.
+    if (!Quantise(image, options.dither, options.height != 0 ? 8 : 0, &picture, error)) return false;
 
-    PackedDib plain = PlainDib(picture);
+    PackedDib plain = PlainDib(picture, size);
     if (plain == NULL) {
         *error = "out of memory for the picture";
         return false;
     }
-    PackedDib rle = RleDib(picture, plain);
-    const bool useRle = rle != NULL && BitsSize(rle) < kPlainBits;
+    PackedDib rle = RleDib(picture, size, plain);
+    const bool useRle = rle != NULL && BitsSize(rle) < BitsSize(plain);
+    if (useRle) {
+        GlobalFree(plain);
+    } else if (rle != NULL) {
+        GlobalFree(rle);
+    }
     PackedDib chosen = useRle ? rle : plain;
     MarkAllColorsImportant(chosen);
-
-    OutputFile file(output);
-    const BOOL saved = SaveDibFile(file.temporaryPath().c_str(), chosen);
-    const DWORD bits = BitsSize(chosen);
-    if (rle != NULL) GlobalFree(rle);
-    GlobalFree(plain);
-    if (!saved) {
-        *error = "cannot write " + file.temporaryPath();
-        return false;
-    }
-    if (!file.Commit(error)) return false;
     report->rle = useRle;
     report->colors = static_cast<int>(picture.table.size());
-    report->fileSize = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + kTableBytes + bits;
-    return true;
+    return SavePicture(chosen, output, kTableBytes, report, error);
 }
 
 }  // namespace splashconv

@@ -336,6 +336,21 @@ int WINAPI SetStretchBltMode(HDC handle, int mode) try {
     return OutOfMemory<int>();
 }
 
+BOOL WINAPI SetBrushOrgEx(HDC handle, int x, int y, LPPOINT previous) try {
+    LogCall("SetBrushOrgEx(" + FormatHandle(handle) + ", " + std::to_string(x) + ", " + std::to_string(y) + ", " +
+            FormatHandle(previous) + ")");
+    DeviceContext *dc = LookupDC(handle);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (previous) *previous = dc->brush_origin;
+    dc->brush_origin = POINT{x, y};
+    return TRUE;
+} catch (...) {
+    return OutOfMemory<BOOL>();
+}
+
 int WINAPI GetStretchBltMode(HDC handle) try {
     LogCall("GetStretchBltMode(" + FormatHandle(handle) + ")");
     DeviceContext *dc = LookupDC(handle);

@@ -36,6 +36,7 @@ bool ResolveTarget(DeviceContext *dc, Target *target) {
         target->surface = &bitmap->surface;
         target->clip = {RECT{0, 0, bitmap->surface.width, bitmap->surface.height}};
         target->monochrome = bitmap->bits_pixel == 1;
+        target->brush_origin = dc->brush_origin;
     } else {
         target->surface = &Screen();
         target->origin = dc->origin;

@@ -71,6 +71,7 @@ struct DeviceContext : Object {
     HPALETTE palette = nullptr;
     int stretch_mode = BLACKONWHITE;
     COLORREF bk_color = RGB(255, 255, 255);  // decides colour-to-monochrome conversion
+    POINT brush_origin{0, 0};                // device point where the brush's pattern starts
 };
 
 // Handle table.
@@ -102,6 +103,7 @@ struct Target {
     uint32_t background = 0xFFFFFF;  // the DC's background colour (0x00RRGGBB)
     uint32_t pattern = 0;            // the selected brush's colour (0x00RRGGBB)
     bool has_pattern = false;        // false for a hollow or missing brush
+    POINT brush_origin{0, 0};        // surface point where the pattern's cell (0, 0) lies
 };
 bool ResolveTarget(DeviceContext *dc, Target *target);
 
@@ -113,9 +115,11 @@ uint32_t TargetColor(const Target &target, uint32_t rgb);
 // ordered dither are white (a quarter of it, rounded), the pattern counted from the
 // surface's top left corner.
 uint32_t MonochromeDither(uint32_t rgb, int64_t x, int64_t y);
-// The selected brush at surface pixel (x, y) of the target: dithered on a monochrome one.
+// The selected brush at surface pixel (x, y) of the target: dithered on a monochrome one,
+// the dither's cells counted from the brush origin.
 inline uint32_t PatternAt(const Target &target, int64_t x, int64_t y) {
-    return target.monochrome ? MonochromeDither(target.pattern, x, y) : target.pattern;
+    return target.monochrome ? MonochromeDither(target.pattern, x - target.brush_origin.x, y - target.brush_origin.y)
+                             : target.pattern;
 }
 // True when the logical point lies on the surface and inside the target's clip.
 bool Visible(const Target &target, int x, int y);
