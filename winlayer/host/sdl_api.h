@@ -27,6 +27,7 @@ namespace winlayer::host {
     X(DestroyTexture)             \
     X(UpdateTexture)              \
     X(RenderSetLogicalSize)       \
+    X(GetRendererOutputSize)      \
     X(SetRenderDrawColor)         \
     X(RenderClear)                \
     X(RenderCopy)                 \

@@ -48,8 +48,10 @@ bool OpenDisplay(const HostSettings &settings, std::string *why) {
     int width = settings.screen_width;
     int height = settings.screen_height;
     int screen_width = width, screen_height = height;
-    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
-    if (width <= 0 || height <= 0) {
+    // A scaled desktop (Wayland, macOS-style) gives the window its real pixels.
+    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+    const bool whole_display = width <= 0 || height <= 0;
+    if (whole_display) {
         SDL_DisplayMode mode;
         if (Sdl().GetDesktopDisplayMode(0, &mode) != 0) {
             *why = Sdl().GetError();
@@ -59,12 +61,6 @@ bool OpenDisplay(const HostSettings &settings, std::string *why) {
         width = mode.w;
         height = mode.h;
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        // A display beyond the largest screen the layer makes shows a screen a whole
-        // fraction of its size, scaled up to fill it.
-        int divisor = 1;
-        while (int64_t{width / divisor} * (height / divisor) > kMaxSurfacePixels) ++divisor;
-        screen_width = width / divisor;
-        screen_height = height / divisor;
     }
     g_display.window = Sdl().CreateWindow("splash", SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                                           SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags);
@@ -76,6 +72,21 @@ bool OpenDisplay(const HostSettings &settings, std::string *why) {
         *why = std::string("cannot open a window: ") + Sdl().GetError();
         CloseDisplay();
         return false;
+    }
+    if (whole_display) {
+        // The screen is the display in pixels, which a scaled desktop reports apart from
+        // its size in points; a display beyond the largest screen the layer makes shows a
+        // screen a whole fraction of its size, scaled up to fill it.
+        int pixels_w = 0, pixels_h = 0;
+        if (Sdl().GetRendererOutputSize(g_display.renderer, &pixels_w, &pixels_h) == 0 && pixels_w > 0 &&
+            pixels_h > 0) {
+            width = pixels_w;
+            height = pixels_h;
+        }
+        int divisor = 1;
+        while (int64_t{width / divisor} * (height / divisor) > kMaxSurfacePixels) ++divisor;
+        screen_width = width / divisor;
+        screen_height = height / divisor;
     }
     if (!SetScreenSize(screen_width, screen_height)) {
         *why = std::string("no memory for a screen of ").append(std::to_string(screen_width)).append(1, 'x');
