@@ -92,7 +92,8 @@ struct Source {
     DWORD colors = 0;  // colour-table entries
 };
 
-struct SourceSpec {
+// What a generated source must be: its size, its table's usage and the palette it serves.
+struct SourceRequest {
     LONG width, height;
     bool pal_indices;  // the table holds palette indices (DIB_PAL_COLORS)
     uint32_t palette_size;
@@ -161,30 +162,30 @@ std::vector<uint8_t> RleStream(Rng &rng, LONG width, LONG height, bool four, uin
     return s;
 }
 
-Source MakeSource(Rng &rng, const SourceSpec &spec) {
+Source MakeSource(Rng &rng, const SourceRequest &request) {
     Source src;
     static const int kBits[] = {1, 1, 4, 4, 4, 8, 8, 8, 8, 16, 24, 24, 32, 32};
-    src.bits = static_cast<WORD>(spec.bits ? spec.bits : kBits[rng.Below(sizeof kBits / sizeof kBits[0])]);
-    src.width = spec.width;
+    src.bits = static_cast<WORD>(request.bits ? request.bits : kBits[rng.Below(sizeof kBits / sizeof kBits[0])]);
+    src.width = request.width;
     const bool rle = (src.bits == 8 || src.bits == 4) && rng.Chance(30);
     const bool fields = (src.bits == 16 || src.bits == 32) && rng.Chance(25);
     const bool top_down = !rle && rng.Chance(20);
-    src.height = top_down ? -spec.height : spec.height;
+    src.height = top_down ? -request.height : request.height;
     src.compression = rle ? (src.bits == 8 ? BI_RLE8 : BI_RLE4) : fields ? BI_BITFIELDS : BI_RGB;
     const DWORD full = src.bits <= 8 ? 1u << src.bits : 0;
     DWORD used = 0;
     if (full && rng.Chance(25)) used = static_cast<DWORD>(rng.Range(1, static_cast<int32_t>(full)));
     src.colors = used ? used : full;
     src.name = "b" + Num(src.bits) + (rle ? (src.bits == 8 ? "rle8" : "rle4") : "") + (fields ? "bf" : "") +
-               (top_down ? "td" : "") + (used ? "u" + Num(used) : "") + (spec.pal_indices && full ? "pi" : "");
+               (top_down ? "td" : "") + (used ? "u" + Num(used) : "") + (request.pal_indices && full ? "pi" : "");
 
     // The header: 40 bytes, or a version-4 one with the masks of BI_BITFIELDS in it.
     const DWORD header = fields ? 108 : 40;
     std::vector<uint8_t> table(4 * src.colors, 0);
     for (DWORD i = 0; i < src.colors; ++i) {
-        if (spec.pal_indices) {
+        if (request.pal_indices) {
             // Indices past the palette now and then: the platform wraps them.
-            const uint32_t top = rng.Chance(80) ? spec.palette_size : 2 * spec.palette_size + 2;
+            const uint32_t top = rng.Chance(80) ? request.palette_size : 2 * request.palette_size + 2;
             Put16(table, 2 * i, rng.Below(std::max<uint32_t>(top, 1)));
         } else {
             Put32(table, 4 * i, PickColor(rng));
@@ -196,12 +197,12 @@ Source MakeSource(Rng &rng, const SourceSpec &spec) {
     bool fourth = false, top16 = false;
     if (rle) {
         std::string flags;
-        bits = RleStream(rng, src.width, spec.height, src.bits == 4, std::max<DWORD>(src.colors, 1), flags);
+        bits = RleStream(rng, src.width, request.height, src.bits == 4, std::max<DWORD>(src.colors, 1), flags);
         src.name += flags;
     } else {
         const size_t stride = ((static_cast<size_t>(src.width) * src.bits + 31) / 32) * 4;
-        bits.assign(stride * static_cast<size_t>(spec.height), 0);
-        for (LONG y = 0; y < spec.height; ++y) {
+        bits.assign(stride * static_cast<size_t>(request.height), 0);
+        for (LONG y = 0; y < request.height; ++y) {
             uint8_t *row = bits.data() + stride * static_cast<size_t>(y);
             for (LONG x = 0; x < src.width; ++x) {
                 if (src.bits <= 8) {
