@@ -140,34 +140,45 @@ bool Quantise(Magick::Image image, bool dither, int treeDepth, Indexed *out, std
     return true;
 }
 
-// The plain 8-bit packed DIB, bottom-up, with a full 256-entry table.
-PackedDib PlainDib(const Indexed &picture, Size size) {
-    const DWORD stride = Stride(size.width, 8), plainBits = stride * static_cast<DWORD>(size.height);
-    // Zeroed, so that the padding at the end of each row is the same on every run.
-    PackedDib dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + kTableBytes + plainBits);
+// A zeroed packed DIB, bottom-up and uncompressed, of `bitCount` bits with `colors`
+// table entries (all of them important), its header written; *bits is where its rows
+// go. Zeroed, so that the padding at the end of each row is the same on every run.
+PackedDib ZeroedDib(int width, int height, WORD bitCount, DWORD colors, BYTE **block, BYTE **bits) {
+    const DWORD stride = Stride(width, bitCount), bitsSize = stride * static_cast<DWORD>(height);
+    const DWORD tableBytes = colors * sizeof(RGBQUAD);
+    PackedDib dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + tableBytes + bitsSize);
     if (dib == NULL) return NULL;
-    BYTE *block = static_cast<BYTE *>(GlobalLock(dib));
-    if (block == NULL) {
+    *block = static_cast<BYTE *>(GlobalLock(dib));
+    if (*block == NULL) {
         GlobalFree(dib);
         return NULL;
     }
     BITMAPINFOHEADER header = {};
     header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = size.width;
-    header.biHeight = size.height;
+    header.biWidth = width;
+    header.biHeight = height;
     header.biPlanes = 1;
-    header.biBitCount = 8;
+    header.biBitCount = bitCount;
     header.biCompression = BI_RGB;
-    header.biSizeImage = plainBits;
-    header.biClrUsed = kColors;
-    header.biClrImportant = kColors;
-    std::memcpy(block, &header, sizeof(header));
-    RGBQUAD *table = reinterpret_cast<RGBQUAD *>(block + sizeof(header));
+    header.biSizeImage = bitsSize;
+    header.biClrUsed = colors;
+    header.biClrImportant = colors;
+    std::memcpy(*block, &header, sizeof(header));
+    *bits = *block + sizeof(header) + tableBytes;
+    return dib;
+}
+
+// The plain 8-bit packed DIB, bottom-up, with a full 256-entry table.
+PackedDib PlainDib(const Indexed &picture, Size size) {
+    const DWORD stride = Stride(size.width, 8);
+    BYTE *block, *bits;
+    PackedDib dib = ZeroedDib(size.width, size.height, 8, kColors, &block, &bits);
+    if (dib == NULL) return NULL;
+    RGBQUAD *table = reinterpret_cast<RGBQUAD *>(block + sizeof(BITMAPINFOHEADER));
     for (int i = 0; i < kColors; ++i) {
         const uint32_t c = i < static_cast<int>(picture.table.size()) ? picture.table[i] : 0;
         table[i] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
     }
-    BYTE *bits = block + sizeof(header) + kTableBytes;
     for (int y = 0; y < size.height; ++y)
         std::memcpy(bits + static_cast<size_t>(size.height - 1 - y) * stride,
                     &picture.indices[static_cast<size_t>(y) * size.width], static_cast<size_t>(size.width));
@@ -177,24 +188,10 @@ PackedDib PlainDib(const Indexed &picture, Size size) {
 
 // The plain 24-bit packed DIB, bottom-up, without a colour table.
 PackedDib TrueColorDib(const Rgb &rgb) {
-    const DWORD stride = Stride(rgb.width, 24), bitsSize = stride * static_cast<DWORD>(rgb.height);
-    PackedDib dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + bitsSize);
+    const DWORD stride = Stride(rgb.width, 24);
+    BYTE *block, *bits;
+    PackedDib dib = ZeroedDib(rgb.width, rgb.height, 24, 0, &block, &bits);
     if (dib == NULL) return NULL;
-    BYTE *block = static_cast<BYTE *>(GlobalLock(dib));
-    if (block == NULL) {
-        GlobalFree(dib);
-        return NULL;
-    }
-    BITMAPINFOHEADER header = {};
-    header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = rgb.width;
-    header.biHeight = rgb.height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = bitsSize;
-    std::memcpy(block, &header, sizeof(header));
-    BYTE *bits = block + sizeof(header);
     for (int y = 0; y < rgb.height; ++y) {
         BYTE *row = bits + static_cast<size_t>(rgb.height - 1 - y) * stride;
         const uint8_t *from = &rgb.pixels[static_cast<size_t>(y) * rgb.width * 3];
