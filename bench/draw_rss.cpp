@@ -3,9 +3,9 @@
 // claiming 8192 x 8192 and more, drawn at zoom -3, -1000, fitted to the canvas, or
 // onto its top row (every source row combined into one).
 // Usage: draw_rss list | draw_rss <case> <draw-3|draw-1000|draw-fit|draw-row>
+#include "canvas_draw.h"
 #include "dib.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,25 +70,6 @@ std::vector<unsigned char> MakeFile(const Claim &c) {
     return file;
 }
 
-long PeakResidentKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-bool Draw(PackedDib dib, int w, int h) {
-    HDC screen = GetDC(NULL);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP canvas = CreateCompatibleBitmap(screen, 1024, 768);
-    ReleaseDC(NULL, screen);
-    HGDIOBJ old = SelectObject(dc, canvas);
-    BOOL drawn = DrawDibStretched(dc, 0, 0, w, h, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS);
-    SelectObject(dc, old);
-    DeleteObject(canvas);
-    DeleteDC(dc);
-    return drawn != FALSE;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -113,23 +94,26 @@ int main(int argc, char **argv) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 
-    const long before = PeakResidentKb();
+    const long before = bench::PeakResidentKb();
     PackedDib dib = LoadDibFile(path.c_str());
     std::remove(path.c_str());
     bool result = false;
     if (dib != NULL) {
         if (operation == "draw-3")
-            result = Draw(dib, -3, -3);
+            result = bench::DrawOnCanvas(dib, -3, -3);
         else if (operation == "draw-1000")
-            result = Draw(dib, -1000, -1000);
+            result = bench::DrawOnCanvas(dib, -1000, -1000);
         else if (operation == "draw-fit")
-            result = Draw(dib, 1024, 768);
+            result = bench::DrawOnCanvas(dib, 1024, 768);
         else if (operation == "draw-row")
-            result = Draw(dib, 1024, 1);
+            result = bench::DrawOnCanvas(dib, 1024, 1);
         else
             return 2;
         GlobalFree(dib);
     }
-    std::printf("%ld\t%ld\t%s\n", PeakResidentKb(), before, dib == NULL ? "not loaded" : result ? "ok" : "refused");
+    std::printf("%ld\t%ld\t%s\n", bench::PeakResidentKb(), before,
+                dib == NULL ? "not loaded"
+                : result    ? "ok"
+                            : "refused");
     return 0;
 }

@@ -3,10 +3,10 @@
 // loaded with LoadDibFile, then saved, decoded to a device bitmap or drawn at a zoom
 // into a screen-sized memory DC.
 // Usage: hostile_rss list | hostile_rss <case> <load|save|decode|draw-3|draw-1000>
+#include "canvas_draw.h"
 #include "dib.h"
 #include "hostile_cases.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -55,25 +55,6 @@ std::vector<hostile::Hostile> LargeClaims() {
     };
 }
 
-long PeakResidentKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-bool Draw(PackedDib dib, int zoom) {
-    HDC screen = GetDC(NULL);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP canvas = CreateCompatibleBitmap(screen, 1024, 768);
-    ReleaseDC(NULL, screen);
-    HGDIOBJ old = SelectObject(dc, canvas);
-    BOOL drawn = DrawDibStretched(dc, 0, 0, zoom, zoom, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS);
-    SelectObject(dc, old);
-    DeleteObject(canvas);
-    DeleteDC(dc);
-    return drawn != FALSE;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -98,7 +79,7 @@ int main(int argc, char **argv) {
     std::fwrite(cases[index].bytes.data(), 1, cases[index].bytes.size(), f);
     std::fclose(f);
 
-    const long before = PeakResidentKb();
+    const long before = bench::PeakResidentKb();
     long output_kb = 0;  // the device bitmap DdbFromDib made, which it must hold whole
     PackedDib dib = LoadDibFile(in.c_str());
     bool result = dib != NULL;
@@ -113,9 +94,9 @@ int main(int argc, char **argv) {
                 output_kb = static_cast<long>(int64_t{shape.bmWidthBytes} * shape.bmHeight / 1024);
             if (bitmap) DeleteObject(bitmap);
         } else if (operation == "draw-3") {
-            result = Draw(dib, -3);
+            result = bench::DrawOnCanvas(dib, -3, -3);
         } else if (operation == "draw-1000") {
-            result = Draw(dib, -1000);
+            result = bench::DrawOnCanvas(dib, -1000, -1000);
         } else if (operation != "load") {
             return 2;
         }
@@ -123,6 +104,6 @@ int main(int argc, char **argv) {
     }
     std::remove(in.c_str());
     std::remove(out.c_str());
-    std::printf("%ld\t%ld\t%ld\t%s\n", PeakResidentKb(), before, output_kb, result ? "ok" : "refused");
+    std::printf("%ld\t%ld\t%ld\t%s\n", bench::PeakResidentKb(), before, output_kb, result ? "ok" : "refused");
     return 0;
 }
