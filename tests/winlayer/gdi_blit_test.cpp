@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas_fixture.h"
 #include "gdi32/gdi_private.h"
 
 namespace {
@@ -25,42 +26,17 @@ protected:
     void TearDown() override { winlayer::Reset(); }
 };
 
-// A memory DC holding a new 32-bit bitmap, filled by a function of (x, y) in 0x00RRGGBB.
-struct Canvas {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ stock = nullptr;
-    int width = 0, height = 0;
-
-    Canvas(int w, int h, std::function<uint32_t(int, int)> fill = nullptr, WORD bits = 32) : width(w), height(h) {
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateBitmap(w, h, 1, bits, nullptr);
-        stock = SelectObject(dc, bitmap);
-        Fill(fill ? fill : [](int, int) { return 0xFFFFFFu; });
-    }
-    ~Canvas() {
-        SelectObject(dc, stock);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    winlayer::Surface &Pixels() { return winlayer::gdi::LookupBitmap(bitmap)->surface; }
-    void Fill(const std::function<uint32_t(int, int)> &fill) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) Pixels().Row(y)[x] = fill(x, y);
-    }
-    uint32_t At(int x, int y) { return Pixels().Row(y)[x]; }
-};
-
 // The documented mappings, written out independently of the layer's code.
 // Enlarging: destination d shows source ceil((d + 0.5) * S / D) - 1.
 int EnlargedSource(int d, int S, int D) {
     int numerator = (2 * d + 1) * S, denominator = 2 * D;
     return (numerator + denominator - 1) / denominator - 1;
 }
-// Shrinking: source s lands on destination floor((s + 0.5) * D / S).
+// Shrinking: source s lands on destination ceil((s + 0.5) * D / S) - 1, a centre on the
+// edge of two destination pixels going to the lower one (probes/stretch_groups.txt).
 std::vector<std::vector<int>> ShrinkGroups(int S, int D) {
     std::vector<std::vector<int>> groups(D);
-    for (int s = 0; s < S; ++s) groups[((2 * s + 1) * D) / (2 * S)].push_back(s);
+    for (int s = 0; s < S; ++s) groups[((2 * s + 1) * D + 2 * S - 1) / (2 * S) - 1].push_back(s);
     return groups;
 }
 

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "canvas_fixture.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/halftone.h"
 #include "gdi32/stretch.h"
@@ -29,31 +30,6 @@ class GdiHalftone : public ::testing::Test {
 protected:
     void SetUp() override { winlayer::Reset(); }
     void TearDown() override { winlayer::Reset(); }
-};
-
-// A memory DC holding a new bitmap, filled by a function of (x, y) in 0x00RRGGBB.
-struct Canvas {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ stock = nullptr;
-    int width = 0, height = 0;
-
-    Canvas(int w, int h, const std::function<uint32_t(int, int)> &fill, WORD bits = 32) : width(w), height(h) {
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateBitmap(w, h, 1, bits, nullptr);
-        stock = SelectObject(dc, bitmap);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) Pixels().Row(y)[x] = fill(x, y);
-    }
-    ~Canvas() {
-        SelectObject(dc, stock);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    Canvas(const Canvas &) = delete;
-    Canvas &operator=(const Canvas &) = delete;
-    winlayer::Surface &Pixels() { return winlayer::gdi::LookupBitmap(bitmap)->surface; }
-    uint32_t At(int x, int y) { return Pixels().Row(y)[x]; }
 };
 
 // A 32-bit bottom-up DIB of an image given top row first.
