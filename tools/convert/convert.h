@@ -93,9 +93,9 @@ bool IconToPng(const std::string &input, const std::string &output, int *side, s
 // format name, or empty for anything else.
 std::string SniffImageFormat(const Bytes &data);
 
-// Has SIGINT, SIGTERM and SIGHUP run this too before the process ends (an
-// async-signal-safe removal of a library's temporary files).
-void AlsoOnSignal(void (*cleanup)());
+// Has SIGINT, SIGTERM and SIGHUP remove the files of `folder` whose names start with
+// `prefix` (a library's temporary files) before the process ends.
+void RemoveOnSignal(const std::string &folder, const std::string &prefix);
 
 // Writes the file under a temporary name beside the target and renames it into place,
 // so a failure never leaves a half-written output; SIGINT, SIGTERM and SIGHUP during the

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include <magick/registry.h>
-#include <magick/resource_.h>
 
 namespace splashconv {
 
@@ -28,8 +27,6 @@ std::string MiB(MagickCore::MagickSizeType bytes) { return std::to_string((bytes
 void StartMagick() {
     static const bool started = [] {
         Magick::InitializeMagick(nullptr);
-        // Magick++ leaves signals alone; the disk caches are removed on one all the same.
-        AlsoOnSignal(MagickCore::AsynchronousResourceComponentTerminus);
         Magick::ResourceLimits::width(kMaxSide);
         Magick::ResourceLimits::height(kMaxSide);
         Magick::ResourceLimits::area(kMaxPixels);
@@ -47,6 +44,9 @@ void SizeResources(uint64_t columns, uint64_t rows, const std::string &scratch) 
     Magick::ResourceLimits::disk(need);
     MagickCore::ExceptionInfo *exception = MagickCore::AcquireExceptionInfo();
     MagickCore::SetImageRegistry(MagickCore::StringRegistryType, "temporary-path", scratch.c_str(), exception);
+    // Magick++ leaves signals alone; its disk caches ("magick-...") are removed on one
+    // all the same.
+    RemoveOnSignal(scratch, "magick-");
     MagickCore::DestroyExceptionInfo(exception);
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "convert.h"
@@ -44,11 +46,39 @@ const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // library's disk caches, so it still runs.
 struct sigaction g_previous[3];
 
-void (*volatile g_cleanup)() = nullptr;
+// The folder a library keeps its temporary files in and their names' prefix, for the
+// handler to remove them with system calls only (the library's own clean-up takes locks
+// that the interrupted thread may hold).
+char g_scratch[4096];
+char g_scratchPrefix[64];
+volatile sig_atomic_t g_haveScratch = 0;
+
+// Removes the scratch folder's files whose names start with the prefix: open, getdents64
+// and unlinkat are system calls, safe in a signal handler.
+void RemoveScratchFiles() {
+    if (!g_haveScratch) return;
+    const int folder = open(g_scratch, O_RDONLY | O_DIRECTORY);
+    if (folder < 0) return;
+    const size_t prefix = strlen(g_scratchPrefix);
+    alignas(8) char buffer[8192];
+    for (;;) {
+        const long got = syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+        if (got <= 0) break;
+        for (long at = 0; at < got;) {
+            // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name.
+            unsigned short length;
+            std::memcpy(&length, buffer + at + 16, sizeof length);
+            const char *name = buffer + at + 19;
+            if (strncmp(name, g_scratchPrefix, prefix) == 0) unlinkat(folder, name, 0);
+            at += length;
+        }
+    }
+    close(folder);
+}
 
 void RemovePendingAndDie(int signal) {
     if (g_havePending) unlink(g_pending);
-    if (g_cleanup != nullptr) g_cleanup();
+    RemoveScratchFiles();
     for (size_t i = 0; i < std::size(kSignals); ++i) {
         if (kSignals[i] != signal) continue;
         const auto handler = g_previous[i].sa_handler;
@@ -87,9 +117,17 @@ void SetPending(const std::string *path) {
 
 }  // namespace
 
-void AlsoOnSignal(void (*cleanup)()) {
+void RemoveOnSignal(const std::string &folder, const std::string &prefix) {
     WatchSignals();
-    g_cleanup = cleanup;
+    if (folder.size() >= sizeof g_scratch || prefix.empty() || prefix.size() >= sizeof g_scratchPrefix) return;
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int s : kSignals) sigaddset(&block, s);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    std::memcpy(g_scratch, folder.c_str(), folder.size() + 1);
+    std::memcpy(g_scratchPrefix, prefix.c_str(), prefix.size() + 1);
+    g_haveScratch = 1;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 bool ReadInput(const std::string &path, Bytes *data, std::string *error) {
