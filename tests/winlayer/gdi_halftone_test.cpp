@@ -567,7 +567,7 @@ TEST_F(GdiHalftone, RandomDrawsMatchTheReference) {
         source.Resize(w, h);
         std::copy(image.begin(), image.end(), source.pixels.begin());
 
-        int ref_sy = sy;
+        int ref_sx = sx, ref_sw = sw, ref_sy = sy, ref_sh = sh;
         if (kind <= 1) {
             Canvas from(w, h, [&](int x, int y) { return image[static_cast<size_t>(y * w + x)]; });
             ASSERT_TRUE(StretchBlt(dc, dx, dy, dw, dh, from.dc, sx, sy, sw, sh, rop));
@@ -582,13 +582,40 @@ TEST_F(GdiHalftone, RandomDrawsMatchTheReference) {
             // The DIB's source rectangle: counted from the bottom row of a bottom-up DIB.
             const int dib_sy = top_down ? sy : h - sy - sh;
             ref_sy = sy;
+            ref_sh = sh;
+            // Onto one row or column with a raster operation other than SRCCOPY, one source
+            // row or column is drawn: across, the first (the last when mirrored; read
+            // backwards, the last or the image's when none of it lies before the image, or
+            // the first onto a mirrored destination); down, the second from the top of a
+            // bottom-up DIB, the top of a top-down one, the bottom one when mirrored. One
+            // before the image gives way to the image's first when the source reaches two
+            // pixels in (one down a bottom-up DIB).
+            if (rop != SRCCOPY && std::abs(dh) == 1 && std::abs(sh) > 1) {
+                const int lo = sh > 0 ? sy : sy + sh + 1, hi = lo + std::abs(sh);
+                const bool mirrored = (sh < 0) != (dh < 0);
+                int row = mirrored ? hi - 1 : lo + (top_down ? 0 : 1);
+                if (!mirrored && row < 0 && (!top_down || hi >= 2)) row = 0;
+                ref_sy = row;
+                ref_sh = row >= 0 && row < h ? 1 : 0;
+            }
+            if (rop != SRCCOPY && std::abs(dw) == 1 && std::abs(sw) > 1) {
+                const int lo = sw > 0 ? sx : sx + sw + 1, hi = lo + std::abs(sw);
+                int column;
+                if (sw > 0)
+                    column = dw < 0 ? hi - 1 : lo >= 0 ? lo : hi >= 2 ? 0 : -1;
+                else
+                    column = dw < 0 ? std::max(lo, 0) : lo >= 0 ? std::min(hi - 1, w - 1) : -1;
+                ref_sx = column;
+                ref_sw = column >= 0 && column < w ? 1 : 0;
+            }
             const bool visible = sx < w && sy < h;  // what StretchDIBits answers depends on the image only
             const int lines =
                 StretchDIBits(dc, dx, dy, dw, dh, sx, dib_sy, sw, sh, dib.bits.data(), &dib.info, DIB_RGB_COLORS, rop);
             (void)visible;
             (void)lines;
         }
-        reference::HalftoneStretch(expected_target, dx, dy, dw, dh, source, sx, ref_sy, sw, sh, rop);
+        if (ref_sw != 0 && ref_sh != 0)
+            reference::HalftoneStretch(expected_target, dx, dy, dw, dh, source, ref_sx, ref_sy, ref_sw, ref_sh, rop);
         const winlayer::Surface &got = target == 2 ? winlayer::Screen() : canvas->Pixels();
         drawn += got.pixels != before.pixels;
         ASSERT_EQ(got.pixels, expected.pixels)

@@ -134,8 +134,19 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
     auto on_surface = [](int v, LONG origin) {
         return static_cast<int>(std::clamp<int64_t>(int64_t{v} + origin, INT_MIN, INT_MAX));
     };
-    return StretchSurface(dst.target, dx, dy, dw, dh, *source, on_surface(sx, src.target.origin.x),
-                          on_surface(sy, src.target.origin.y), sw, sh, rop, dst.dc->stretch_mode);
+    const int from_x = on_surface(sx, src.target.origin.x), from_y = on_surface(sy, src.target.origin.y);
+    // In HALFTONE, two pixels onto one are the first of them (the platform leaves the
+    // last out there, as other modes do), so that with the other axis at own size the
+    // pixel is copied as it stands, fourth byte and all (neither mirrored nor past the
+    // bitmap: probes/halftone_blt_fourth.txt).
+    if (dst.dc->stretch_mode == HALFTONE && dw > 0 && dh > 0 && sw > 0 && sh > 0) {
+        auto halve = [](int d, int from, int *s, int size) {
+            if (d == 1 && *s == 2 && from >= 0 && from + 2 <= size) *s = 1;
+        };
+        halve(dw, from_x, &sw, source->width);
+        halve(dh, from_y, &sh, source->height);
+    }
+    return StretchSurface(dst.target, dx, dy, dw, dh, *source, from_x, from_y, sw, sh, rop, dst.dc->stretch_mode);
 }
 
 // A row at a time: the sources of every column and row found once, each row cut to
@@ -275,8 +286,9 @@ bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Sur
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return true;
     if (UsesPattern(code) && !dst.has_pattern) return true;
     // HALFTONE blends; at its own size on both axes it is a plain copy (the fourth byte too).
-    if (stretch_mode == HALFTONE &&
-        (std::abs(int64_t{sw}) != std::abs(int64_t{dw}) || std::abs(int64_t{sh}) != std::abs(int64_t{dh})))
+    if (stretch_mode == kBlendEveryExtent ||
+        (stretch_mode == HALFTONE &&
+         (std::abs(int64_t{sw}) != std::abs(int64_t{dw}) || std::abs(int64_t{sh}) != std::abs(int64_t{dh}))))
         return HalftoneStretch(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, code);
 
     return StretchSpans(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, code, stretch_mode);

@@ -6,6 +6,7 @@
 #include "gdi32/dibbands.h"
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
+#include "gdi32/halftone.h"
 #include "gdi32/rle.h"
 #include "gdi32/rowconvert.h"
 #include "gdi32/stretch.h"
@@ -891,7 +892,7 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     // Source rows as they are shown, top row 0. sy counts from the bottom row of a
     // bottom-up DIB and from the top row of a top-down one.
     const int64_t height = format.height;
-    const Span src_x = SpanOf(sx, sw);
+    Span src_x = SpanOf(sx, sw);
     Span src_y = format.top_down ? SpanOf(sy, sh) : SpanOf(height - sy - sh, sh);
     const Span image_x{0, format.width}, image_y{0, height};
     // A negative source height that reaches past the image slides back inside it.
@@ -925,12 +926,71 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     // HALFTONE takes the rectangles as asked, as StretchBlt's: it places the part on the
     // image itself, from the whole image (where it puts a source, and which neighbours
     // it blends, depend on where the image ends, which a band does not show).
-    const Span asked_y = format.top_down ? SpanOf(sy, sh) : SpanOf(height - sy - sh, sh);
+    Span asked_y = format.top_down ? SpanOf(sy, sh) : SpanOf(height - sy - sh, sh);
     if (dc->stretch_mode == HALFTONE && (full_x.size() != src_x.size() || full_y.size() != asked_y.size())) {
+        // Onto one row or column with any raster operation but SRCCOPY, the platform keeps
+        // one source row or column and blends it at own size (the fourth byte goes). Along
+        // x, and down a top-down DIB, that is the first of the source (past the image's
+        // start: the image's first, when the source reaches two pixels into it), or its
+        // last when mirrored; down a bottom-up DIB, the second from the top (above the
+        // image: its top row). A source read backwards keeps its last column (or the
+        // image's), when none of it lies before the image, onto a plain destination, and
+        // its first (or the image's) onto a mirrored one. Where the kept one is off the image nothing is drawn, and
+        // the platform answers 0 for a plain draw of a source read forwards
+        // (probes/halftone_one_row.txt).
+        const bool one_row = rop != SRCCOPY && full_y.size() == 1 && asked_y.size() > 1;
+        if (one_row) {
+            int64_t row = mirror_y ? asked_y.hi - 1 : asked_y.lo + (format.top_down ? 0 : 1);
+            if (!mirror_y && row < 0 && (!format.top_down || asked_y.hi >= 2)) row = 0;
+            if (row < 0 || row >= height) return mirror_y ? format.height : 0;
+            asked_y = Span{row, row + 1};
+        }
+        const bool one_column = rop != SRCCOPY && full_x.size() == 1 && src_x.size() > 1;
+        if (one_column) {
+            int64_t column = -1;
+            if (sw > 0 && dw > 0)
+                column = src_x.lo >= 0 ? src_x.lo : (src_x.hi >= 2 ? 0 : -1);
+            else if (sw > 0)
+                column = src_x.hi - 1;
+            else if (dw > 0)
+                column = src_x.lo >= 0 ? std::min<int64_t>(src_x.hi - 1, format.width - 1) : -1;
+            else
+                column = std::max<int64_t>(src_x.lo, 0);
+            if (column < 0 || column >= format.width) return sw > 0 && dw > 0 ? 0 : format.height;
+            src_x = Span{column, column + 1};
+        }
+        // Raster operations without a source paint the part the image's pixels would.
+        // A source read backwards: the whole destination.
+        if (!UsesSource(RopCode(rop)) && (sw < 0 || sh < 0)) {
+            if (!StretchSurface(target, dx, dy, dw, dh, Surface{}, 0, 0, 1, 1, rop, HALFTONE)) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return 0;
+            }
+            return format.height;
+        }
+        if (!UsesSource(RopCode(rop))) {
+            // As DrawDecoded hands the rectangles on: a mirrored axis by its destination.
+            const int x0 = static_cast<int>(mirrored_x ? full_x.hi - 1 : full_x.lo);
+            const int y0 = static_cast<int>(mirror_y ? full_y.hi - 1 : full_y.lo);
+            const int wx = static_cast<int>(mirrored_x ? -full_x.size() : full_x.size());
+            const int hy = static_cast<int>(mirror_y ? -full_y.size() : full_y.size());
+            RECT reach;
+            if (HalftoneReach(x0, y0, wx, hy, format.width, static_cast<int>(height), static_cast<int>(src_x.lo),
+                              static_cast<int>(asked_y.lo), static_cast<int>(src_x.size()),
+                              static_cast<int>(asked_y.size()), &reach) &&
+                !StretchSurface(target, reach.left, reach.top, reach.right - reach.left, reach.bottom - reach.top,
+                                Surface{}, 0, 0, 1, 1, rop, HALFTONE)) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return 0;
+            }
+            return format.height;
+        }
         DecodedDib window, spread;
-        const DecodedDib &part = Gather(source, AxisMap::Shifted(format.width, 0), AxisMap::Shifted(height, 0), image_x,
-                                        image_y, &window, &spread, 0);
-        if (!DrawDecoded(target, full_x, full_y, mirrored_x, mirror_y, part, src_x, asked_y, rop, HALFTONE)) {
+        const AxisMap rows = one_row ? AxisMap::Shifted(1, asked_y.lo) : AxisMap::Shifted(height, 0);
+        const DecodedDib &part =
+            Gather(source, AxisMap::Shifted(format.width, 0), rows, image_x, Span{0, rows.size}, &window, &spread, 0);
+        if (!DrawDecoded(target, full_x, full_y, mirrored_x, mirror_y, part, src_x, one_row ? Span{0, 1} : asked_y, rop,
+                         one_row || one_column ? kBlendEveryExtent : HALFTONE)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }

@@ -131,6 +131,9 @@ bool GetTargetPixel(const Target &target, int x, int y, uint32_t *rgb);
 // Stretches the source rectangle (surface coordinates, top row first) onto the
 // destination rectangle (logical coordinates of the target) with a raster operation
 // and stretch mode; negative extents mirror. Returns false for an unsupported rop.
+// kBlendEveryExtent blends as HALFTONE does at own size too (HALFTONE itself copies a
+// rectangle at own size on both axes as it is).
+constexpr int kBlendEveryExtent = 0x100 | HALFTONE;
 bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
                     int sh, DWORD rop, int stretch_mode);
 

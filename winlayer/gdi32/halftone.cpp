@@ -7,6 +7,7 @@
 #include "gdi32/stretch.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -228,6 +229,23 @@ void Normal(int64_t pos, int64_t extent, int64_t *lo, int64_t *count) {
 }
 
 }  // namespace
+
+bool HalftoneReach(int dx, int dy, int dw, int dh, int width, int height, int sx, int sy, int sw, int sh, RECT *reach) {
+    int64_t src_x, src_w, src_y, src_h, dst_x, dst_w, dst_y, dst_h;
+    Normal(sx, sw, &src_x, &src_w);
+    Normal(sy, sh, &src_y, &src_h);
+    Normal(dx, dw, &dst_x, &dst_w);
+    Normal(dy, dh, &dst_y, &dst_h);
+    AxisPlan xplan, yplan;
+    if (!PlanAxis(src_x, src_w, width, dst_w, (sw < 0) != (dw < 0), &xplan) ||
+        !PlanAxis(src_y, src_h, height, dst_h, (sh < 0) != (dh < 0), &yplan))
+        return false;
+    // Logical coordinates past an int's range are never on a surface.
+    auto fit = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
+    *reach = RECT{fit(dst_x + xplan.dst_lo), fit(dst_y + yplan.dst_lo), fit(dst_x + xplan.dst_hi),
+                  fit(dst_y + yplan.dst_hi)};
+    return reach->left < reach->right && reach->top < reach->bottom;
+}
 
 bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
                      int sh, uint8_t code) {

@@ -15,4 +15,9 @@ namespace winlayer::gdi {
 bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
                      int sh, uint8_t code);
 
+// The part of the destination rectangle such a stretch from an image `width` x `height`
+// paints, in normal form (logical coordinates): what a raster operation without a source
+// paints too. False when it paints nothing.
+bool HalftoneReach(int dx, int dy, int dw, int dh, int width, int height, int sx, int sy, int sw, int sh, RECT *reach);
+
 }  // namespace winlayer::gdi
