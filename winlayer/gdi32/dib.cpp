@@ -900,7 +900,7 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
         if (src_y.hi > height) src_y = Span{src_y.lo - (src_y.hi - height), height};
         if (src_y.lo < 0) src_y = Span{0, std::min(height, src_y.hi - src_y.lo)};
     }
-    const Span vis_x = Intersect(src_x, image_x), vis_y = Intersect(src_y, image_y);
+    Span vis_x = Intersect(src_x, image_x), vis_y = Intersect(src_y, image_y);
     if (vis_x.size() <= 0 || vis_y.size() <= 0) return 0;
     if (dw == 0 || dh == 0) return format.height;  // nothing to draw, but the source is fine
 
@@ -995,6 +995,62 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
             return 0;
         }
         return format.height;
+    }
+    // Onto one column or row in COLORONCOLOR, the platform keeps one source pixel
+    // (probes/one_pixel.txt). Across: the last (the next-to-last with a raster operation
+    // other than SRCCOPY; before the image, nothing), moved onto the image when past its
+    // end; onto a mirrored destination the last, nothing when past the image; read
+    // backwards, the first (before the image: nothing, or the image's first onto a
+    // mirrored destination). Down a bottom-up DIB, the top row (the second from the top
+    // with another raster operation, nothing below the image), moved onto the image when
+    // above it; mirrored, nothing when the source reaches below the image; read upwards,
+    // the row two below the source's lowest, or the image's bottom one. Down a top-down
+    // DIB with another raster operation, the top row: the image's first when the source
+    // starts above it and reaches two rows in (nothing otherwise); mirrored, nothing when
+    // it reaches below the image. Where nothing is drawn the platform answers 0 for a
+    // plain destination and the source read forwards, the lines otherwise.
+    if (dc->stretch_mode == COLORONCOLOR) {
+        const bool copy = rop == SRCCOPY;
+        if (full_x.size() == 1 && src_x.size() > 1) {
+            const int64_t lo = src_x.lo, hi = src_x.hi, width = format.width;
+            int64_t column;
+            bool none = false, zero = false;
+            if (sw > 0 && dw > 0) {
+                column = std::min(copy ? hi - 1 : hi - 2, width - 1);
+                none = zero = column < 0;
+            } else if (sw > 0) {
+                column = hi - 1;
+                none = column >= width;
+            } else if (dw > 0) {
+                column = lo;
+                none = zero = lo < 0;
+            } else {
+                column = std::max<int64_t>(lo, 0);
+            }
+            if (none) return zero ? 0 : format.height;
+            src_x = Span{column, column + 1};
+            vis_x = src_x;
+        }
+        if (full_y.size() == 1 && (sh > 1 || sh < -1) && (!format.top_down || !copy)) {
+            const bool mirrored = dh < 0;
+            int64_t row;
+            bool none = false, zero = false;
+            if (format.top_down) {
+                row = std::max<int64_t>(src_y.lo, 0);
+                none = mirrored ? src_y.hi > height : src_y.lo < 0 && src_y.hi < 2;
+                zero = none && !mirrored;
+            } else if (sh < 0) {
+                row = std::min<int64_t>(height - (int64_t{sy} + sh), height - 1);
+                none = row < 0;
+            } else {
+                row = std::max<int64_t>(copy || mirrored ? src_y.lo : src_y.lo + 1, 0);
+                none = mirrored ? src_y.hi > height : row >= height;
+                zero = none && !mirrored;
+            }
+            if (none) return zero ? 0 : format.height;
+            src_y = Span{row, row + 1};
+            vis_y = src_y;
+        }
     }
     Span dst_x = full_x, dst_y = full_y;
     Span keep_x = src_x, keep_y = src_y;
