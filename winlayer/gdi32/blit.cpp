@@ -134,7 +134,7 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
     auto on_surface = [](int v, LONG origin) {
         return static_cast<int>(std::clamp<int64_t>(int64_t{v} + origin, INT_MIN, INT_MAX));
     };
-    const int from_x = on_surface(sx, src.target.origin.x), from_y = on_surface(sy, src.target.origin.y);
+    int from_x = on_surface(sx, src.target.origin.x), from_y = on_surface(sy, src.target.origin.y);
     // In HALFTONE, two pixels onto one are the first of them (the platform leaves the
     // last out there, as other modes do), so that with the other axis at own size the
     // pixel is copied as it stands, fourth byte and all (neither mirrored nor past the
@@ -145,6 +145,53 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
         };
         halve(dw, from_x, &sw, source->width);
         halve(dh, from_y, &sh, source->height);
+    }
+    // Onto one column or row in COLORONCOLOR, one source pixel is kept
+    // (probes/blt_one_pixel.txt). Across: the next-to-last, moved onto the bitmap when past
+    // its end (before it: nothing); onto a mirrored destination the last (past the
+    // bitmap: nothing); read backwards the first (before the bitmap: nothing), or onto a
+    // mirrored destination the first or the bitmap's. Down: the first (before the bitmap:
+    // its top row when the source reaches two rows in, nothing otherwise); onto a
+    // mirrored destination the first or the bitmap's, nothing when the source reaches
+    // below the bitmap; read upwards the last or the bitmap's bottom one (nothing, onto a
+    // plain destination, when the source starts above the bitmap).
+    if (dst.dc->stretch_mode == COLORONCOLOR) {
+        // [lo, hi) of a position and signed extent.
+        auto span = [](int pos, int extent, int64_t *lo, int64_t *hi) {
+            *lo = extent > 0 ? int64_t{pos} : int64_t{pos} + extent + 1;
+            *hi = *lo + std::abs(int64_t{extent});
+        };
+        int64_t lo, hi;
+        if ((dw == 1 || dw == -1) && (sw > 1 || sw < -1)) {
+            span(from_x, sw, &lo, &hi);
+            const int64_t width = source->width;
+            int64_t column;
+            bool none;
+            if (sw > 0 && dw > 0)
+                column = std::min(hi - 2, width - 1), none = column < 0;
+            else if (sw > 0)
+                column = hi - 1, none = column >= width;
+            else if (dw > 0)
+                column = lo, none = lo < 0;
+            else
+                column = std::max<int64_t>(lo, 0), none = false;
+            if (none || hi <= 0 || lo >= width) return TRUE;
+            from_x = static_cast<int>(column), sw = 1;
+        }
+        if ((dh == 1 || dh == -1) && (sh > 1 || sh < -1)) {
+            span(from_y, sh, &lo, &hi);
+            const int64_t height = source->height;
+            int64_t row;
+            bool none;
+            if (sh > 0 && dh > 0)
+                row = std::max<int64_t>(lo, 0), none = lo < 0 && hi < 2;
+            else if (sh > 0)
+                row = std::max<int64_t>(lo, 0), none = hi > height;
+            else
+                row = std::min(hi - 1, height - 1), none = dh > 0 && lo < 0;
+            if (none || hi <= 0 || lo >= height) return TRUE;
+            from_y = static_cast<int>(row), sh = 1;
+        }
     }
     return StretchSurface(dst.target, dx, dy, dw, dh, *source, from_x, from_y, sw, sh, rop, dst.dc->stretch_mode);
 }
