@@ -294,8 +294,7 @@ TEST_F(GdiHalftone, RowPositionsRoundAsWinesRunningSum) {
 // stretch squeezed into its visible part (the layer shows the visible part of the
 // stretch), and a top-down DIB's rows are counted from its bottom (the layer counts
 // them from the top, as Wine does in every other mode: the y lines of StretchDIBits
-// then show what StretchBlt's do, and one read upwards draws nothing, as in every other
-// mode, where Wine's HALFTONE draws it).
+// then show what StretchBlt's do, read upwards too).
 TEST_F(GdiHalftone, PlacesEachPixelWhereWineDoes) {
     std::vector<uint32_t> image(100);
     for (int y = 0; y < 10; ++y)
@@ -369,9 +368,6 @@ TEST_F(GdiHalftone, PlacesEachPixelWhereWineDoes) {
                     // The stretch as drawn from x = 0 of a canvas 20 pixels wider on the left.
                     EXPECT_EQ(got, show(dib, axis, c.dx, c.dw, c.sx, c.sw, 20));
                     EXPECT_NE(got, recorded);
-                } else if (dib && axis == 1 && c.sw < 0) {
-                    // Read upwards, a top-down DIB draws nothing in every mode.
-                    EXPECT_EQ(got, show(false, axis, 0, 1, 0, 0, 0));
                 } else if (dib && axis == 1) {
                     EXPECT_EQ(got, show(false, axis, c.dx, c.dw, c.sx, c.sw, 0));
                 } else {

@@ -154,7 +154,8 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
     // its top row when the source reaches two rows in, nothing otherwise); onto a
     // mirrored destination the first or the bitmap's, nothing when the source reaches
     // below the bitmap; read upwards the last or the bitmap's bottom one (nothing, onto a
-    // plain destination, when the source starts above the bitmap).
+    // plain destination, when the source starts above the bitmap). Where nothing is drawn
+    // onto a plain destination the platform answers FALSE, onto a mirrored one TRUE.
     if (dst.dc->stretch_mode == COLORONCOLOR) {
         // [lo, hi) of a position and signed extent.
         auto span = [](int pos, int extent, int64_t *lo, int64_t *hi) {
@@ -167,6 +168,7 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
             const int64_t width = source->width;
             int64_t column;
             bool none;
+            if (hi <= 0 || lo >= width) return TRUE;
             if (sw > 0 && dw > 0)
                 column = std::min(hi - 2, width - 1), none = column < 0;
             else if (sw > 0)
@@ -175,7 +177,7 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
                 column = lo, none = lo < 0;
             else
                 column = std::max<int64_t>(lo, 0), none = false;
-            if (none || hi <= 0 || lo >= width) return TRUE;
+            if (none) return dw < 0;
             from_x = static_cast<int>(column), sw = 1;
         }
         if ((dh == 1 || dh == -1) && (sh > 1 || sh < -1)) {
@@ -183,13 +185,14 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
             const int64_t height = source->height;
             int64_t row;
             bool none;
+            if (hi <= 0 || lo >= height) return TRUE;
             if (sh > 0 && dh > 0)
                 row = std::max<int64_t>(lo, 0), none = lo < 0 && hi < 2;
             else if (sh > 0)
                 row = std::max<int64_t>(lo, 0), none = hi > height;
             else
                 row = std::min(hi - 1, height - 1), none = dh > 0 && lo < 0;
-            if (none || hi <= 0 || lo >= height) return TRUE;
+            if (none) return dh < 0;
             from_y = static_cast<int>(row), sh = 1;
         }
     }
@@ -332,10 +335,13 @@ bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Sur
     if (!UsesSource(code)) return FillRect(dst, dx, dy, dw, dh, code);
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return true;
     if (UsesPattern(code) && !dst.has_pattern) return true;
-    // HALFTONE blends; at its own size on both axes it is a plain copy (the fourth byte too).
-    if (stretch_mode == kBlendEveryExtent ||
-        (stretch_mode == HALFTONE &&
-         (std::abs(int64_t{sw}) != std::abs(int64_t{dw}) || std::abs(int64_t{sh}) != std::abs(int64_t{dh}))))
+    // HALFTONE blends; at its own size on both axes, unmirrored, it is a plain copy (the
+    // fourth byte too); a mirrored one is blended, which drops the fourth byte
+    // (probes/halftone_blt_fourth.txt).
+    const bool own_size = std::abs(int64_t{sw}) == std::abs(int64_t{dw}) &&
+                          std::abs(int64_t{sh}) == std::abs(int64_t{dh}) && (sw < 0) == (dw < 0) &&
+                          (sh < 0) == (dh < 0);
+    if (stretch_mode == kBlendEveryExtent || (stretch_mode == HALFTONE && !own_size))
         return HalftoneStretch(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, code);
 
     return StretchSpans(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, code, stretch_mode);

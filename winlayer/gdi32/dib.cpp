@@ -886,8 +886,9 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
         return 0;
     }
     if (sw == 0 || sh == 0) return 0;
-    // A top-down DIB read upwards draws nothing (Wine answers 0).
-    if (format.top_down && sh < 0) return 0;
+    // A top-down DIB read upwards draws nothing (Wine answers 0), but in HALFTONE, which
+    // draws it as it reads it (probes/halftone_own_mirror.txt).
+    if (format.top_down && sh < 0 && dc->stretch_mode != HALFTONE) return 0;
 
     // Source rows as they are shown, top row 0. sy counts from the bottom row of a
     // bottom-up DIB and from the top row of a top-down one.
@@ -960,9 +961,26 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
             src_x = Span{column, column + 1};
         }
         // Raster operations without a source paint the part the image's pixels would.
+        // The kept pixel is blended at own size too, but for one of two, which is copied
+        // as it stands when the other axis is at own size (probes/halftone_blt_fourth.txt).
+        const bool blend_kept = (one_row && std::abs(int64_t{sh}) != 2) || (one_column && std::abs(int64_t{sw}) != 2);
         // A source read backwards: the whole destination.
         if (!UsesSource(RopCode(rop)) && (sw < 0 || sh < 0)) {
             if (!StretchSurface(target, dx, dy, dw, dh, Surface{}, 0, 0, 1, 1, rop, HALFTONE)) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return 0;
+            }
+            return format.height;
+        }
+        // At own size (the kept one of two with the other axis at own size), the part of
+        // the destination whose source lies on the image, as a copy reaches it.
+        if (!UsesSource(RopCode(rop)) && !blend_kept && !mirrored_x && !mirror_y && full_x.size() == src_x.size() &&
+            full_y.size() == asked_y.size()) {
+            const Span on_x = Intersect(src_x, image_x), on_y = Intersect(asked_y, image_y);
+            if (on_x.size() > 0 && on_y.size() > 0 &&
+                !StretchSurface(target, static_cast<int>(full_x.lo + on_x.lo - src_x.lo),
+                                static_cast<int>(full_y.lo + on_y.lo - asked_y.lo), static_cast<int>(on_x.size()),
+                                static_cast<int>(on_y.size()), Surface{}, 0, 0, 1, 1, rop, HALFTONE)) {
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return 0;
             }
@@ -990,7 +1008,7 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
         const DecodedDib &part =
             Gather(source, AxisMap::Shifted(format.width, 0), rows, image_x, Span{0, rows.size}, &window, &spread, 0);
         if (!DrawDecoded(target, full_x, full_y, mirrored_x, mirror_y, part, src_x, one_row ? Span{0, 1} : asked_y, rop,
-                         one_row || one_column ? kBlendEveryExtent : HALFTONE)) {
+                         blend_kept ? kBlendEveryExtent : HALFTONE)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }
