@@ -872,6 +872,89 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
     return drawn;
 }
 
+// The one source pixel a draw onto one column or row keeps along that axis: an image
+// index, or nothing, where the platform answers 0 or the lines.
+struct KeptPixel {
+    int64_t at = 0;
+    bool none = false;  // nothing is drawn
+    bool zero = false;  // and the platform answers 0
+};
+
+KeptPixel Kept(int64_t at) { return KeptPixel{at, false, false}; }
+KeptPixel NoneKept(bool zero) { return KeptPixel{0, true, zero}; }
+
+// HALFTONE with a raster operation other than SRCCOPY (probes/halftone_one_row.txt).
+// Along x, and down a top-down DIB, the first pixel of the source (before the image:
+// the image's first when the source reaches two pixels into it), or the last when
+// mirrored; down a bottom-up DIB, the second row from the top (above the image: its top
+// row). Read backwards, the last column (or the image's) when none of the source lies
+// before the image, onto a plain destination; its first (or the image's) onto a
+// mirrored one. Nothing is drawn where the kept pixel is off the image; the platform
+// then answers 0 for a plain draw of a source read forwards.
+KeptPixel HalftoneKeptRow(Span rows, int64_t height, bool top_down, bool mirrored) {
+    int64_t row = mirrored ? rows.hi - 1 : rows.lo + (top_down ? 0 : 1);
+    if (!mirrored && row < 0 && (!top_down || rows.hi >= 2)) row = 0;
+    return row >= 0 && row < height ? Kept(row) : NoneKept(!mirrored);
+}
+
+KeptPixel HalftoneKeptColumn(Span columns, int64_t width, int sw, int dw) {
+    int64_t column;
+    if (sw > 0 && dw > 0)
+        column = columns.lo >= 0 ? columns.lo : (columns.hi >= 2 ? 0 : -1);
+    else if (sw > 0)
+        column = columns.hi - 1;
+    else if (dw > 0)
+        column = columns.lo >= 0 ? std::min(columns.hi - 1, width - 1) : -1;
+    else
+        column = std::max<int64_t>(columns.lo, 0);
+    return column >= 0 && column < width ? Kept(column) : NoneKept(sw > 0 && dw > 0);
+}
+
+// COLORONCOLOR (probes/one_pixel.txt). Across: the last pixel (the next-to-last with a
+// raster operation other than SRCCOPY; before the image, nothing), moved onto the image
+// when past its end; onto a mirrored destination the last, nothing when past the image;
+// read backwards, the first (before the image: nothing, or the image's first onto a
+// mirrored destination). Where nothing is drawn the platform answers 0 for a plain
+// destination.
+KeptPixel KeptColumn(Span columns, int64_t width, int sw, int dw, bool copy) {
+    if (sw > 0 && dw > 0) {
+        const int64_t column = std::min(copy ? columns.hi - 1 : columns.hi - 2, width - 1);
+        return column >= 0 ? Kept(column) : NoneKept(true);
+    }
+    if (sw > 0) return columns.hi - 1 < width ? Kept(columns.hi - 1) : NoneKept(false);
+    if (dw > 0) return columns.lo >= 0 ? Kept(columns.lo) : NoneKept(true);
+    return Kept(std::max<int64_t>(columns.lo, 0));
+}
+
+// Down a bottom-up DIB (top row first in `rows`): the top row (the second from the top
+// with another raster operation, nothing below the image), moved onto the image when
+// above it; mirrored, nothing when the source reaches below the image; read upwards
+// (sy, sh as asked), the row two below the source's lowest, or the image's bottom one.
+// Down a top-down DIB with another raster operation, the top row (the image's first when
+// the source starts above it and reaches two rows in, nothing otherwise); mirrored,
+// nothing when it reaches below the image. Where nothing is drawn the platform answers 0
+// for a plain destination.
+KeptPixel KeptRow(Span rows, int64_t height, int sy, int sh, int dh, bool top_down, bool copy) {
+    const bool mirrored = dh < 0;
+    if (top_down) {
+        const bool none = mirrored ? rows.hi > height : rows.lo < 0 && rows.hi < 2;
+        return none ? NoneKept(!mirrored) : Kept(std::max<int64_t>(rows.lo, 0));
+    }
+    if (sh < 0) {
+        const int64_t row = std::min<int64_t>(height - (int64_t{sy} + sh), height - 1);
+        return row >= 0 ? Kept(row) : NoneKept(false);
+    }
+    const int64_t row = std::max<int64_t>(copy || mirrored ? rows.lo : rows.lo + 1, 0);
+    if (mirrored) return rows.hi > height ? NoneKept(false) : Kept(row);
+    return row < height ? Kept(row) : NoneKept(true);
+}
+
+// Paints [x, x + w) x [y, y + h) of the target with a raster operation without a source.
+bool PaintPart(const Target &target, int64_t x, int64_t y, int64_t w, int64_t h, DWORD rop, int mode) {
+    return StretchSurface(target, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h),
+                          Surface{}, 0, 0, 1, 1, rop, mode);
+}
+
 int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, const void *bits,
                const BITMAPINFO *info, UINT usage, DWORD rop) {
     DeviceContext *dc = LookupDC(handle);
@@ -930,74 +1013,46 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     Span asked_y = format.top_down ? SpanOf(sy, sh) : SpanOf(height - sy - sh, sh);
     if (dc->stretch_mode == HALFTONE && (full_x.size() != src_x.size() || full_y.size() != asked_y.size())) {
         // Onto one row or column with any raster operation but SRCCOPY, the platform keeps
-        // one source row or column and blends it at own size (the fourth byte goes). Along
-        // x, and down a top-down DIB, that is the first of the source (past the image's
-        // start: the image's first, when the source reaches two pixels into it), or its
-        // last when mirrored; down a bottom-up DIB, the second from the top (above the
-        // image: its top row). A source read backwards keeps its last column (or the
-        // image's), when none of it lies before the image, onto a plain destination, and
-        // its first (or the image's) onto a mirrored one. Where the kept one is off the image nothing is drawn, and
-        // the platform answers 0 for a plain draw of a source read forwards
-        // (probes/halftone_one_row.txt).
+        // one source row or column and blends it at own size (the fourth byte goes), but
+        // for one of two, which is copied as it stands when the other axis is at own size
+        // (probes/halftone_pick_fourth.txt).
         const bool one_row = rop != SRCCOPY && full_y.size() == 1 && asked_y.size() > 1;
-        if (one_row) {
-            int64_t row = mirror_y ? asked_y.hi - 1 : asked_y.lo + (format.top_down ? 0 : 1);
-            if (!mirror_y && row < 0 && (!format.top_down || asked_y.hi >= 2)) row = 0;
-            if (row < 0 || row >= height) return mirror_y ? format.height : 0;
-            asked_y = Span{row, row + 1};
-        }
         const bool one_column = rop != SRCCOPY && full_x.size() == 1 && src_x.size() > 1;
-        if (one_column) {
-            int64_t column = -1;
-            if (sw > 0 && dw > 0)
-                column = src_x.lo >= 0 ? src_x.lo : (src_x.hi >= 2 ? 0 : -1);
-            else if (sw > 0)
-                column = src_x.hi - 1;
-            else if (dw > 0)
-                column = src_x.lo >= 0 ? std::min<int64_t>(src_x.hi - 1, format.width - 1) : -1;
-            else
-                column = std::max<int64_t>(src_x.lo, 0);
-            if (column < 0 || column >= format.width) return sw > 0 && dw > 0 ? 0 : format.height;
-            src_x = Span{column, column + 1};
+        for (const bool down : {true, false}) {
+            if (!(down ? one_row : one_column)) continue;
+            const KeptPixel kept = down ? HalftoneKeptRow(asked_y, height, format.top_down, mirror_y)
+                                        : HalftoneKeptColumn(src_x, format.width, sw, dw);
+            if (kept.none) return kept.zero ? 0 : format.height;
+            (down ? asked_y : src_x) = Span{kept.at, kept.at + 1};
         }
-        // Raster operations without a source paint the part the image's pixels would.
-        // The kept pixel is blended at own size too, but for one of two, which is copied
-        // as it stands when the other axis is at own size (probes/halftone_blt_fourth.txt).
         const bool blend_kept = (one_row && std::abs(int64_t{sh}) != 2) || (one_column && std::abs(int64_t{sw}) != 2);
-        // A source read backwards: the whole destination.
-        if (!UsesSource(RopCode(rop)) && (sw < 0 || sh < 0)) {
-            if (!StretchSurface(target, dx, dy, dw, dh, Surface{}, 0, 0, 1, 1, rop, HALFTONE)) {
-                SetLastError(ERROR_INVALID_PARAMETER);
-                return 0;
-            }
-            return format.height;
-        }
-        // At own size (the kept one of two with the other axis at own size), the part of
-        // the destination whose source lies on the image, as a copy reaches it.
-        if (!UsesSource(RopCode(rop)) && !blend_kept && !mirrored_x && !mirror_y && full_x.size() == src_x.size() &&
-            full_y.size() == asked_y.size()) {
-            const Span on_x = Intersect(src_x, image_x), on_y = Intersect(asked_y, image_y);
-            if (on_x.size() > 0 && on_y.size() > 0 &&
-                !StretchSurface(target, static_cast<int>(full_x.lo + on_x.lo - src_x.lo),
-                                static_cast<int>(full_y.lo + on_y.lo - asked_y.lo), static_cast<int>(on_x.size()),
-                                static_cast<int>(on_y.size()), Surface{}, 0, 0, 1, 1, rop, HALFTONE)) {
-                SetLastError(ERROR_INVALID_PARAMETER);
-                return 0;
-            }
-            return format.height;
-        }
+        // Raster operations without a source paint the part the image's pixels reach: a
+        // copy's, at own size (after keeping one of two); the stretch's; the whole
+        // destination for a source read backwards.
         if (!UsesSource(RopCode(rop))) {
-            // As DrawDecoded hands the rectangles on: a mirrored axis by its destination.
-            const int x0 = static_cast<int>(mirrored_x ? full_x.hi - 1 : full_x.lo);
-            const int y0 = static_cast<int>(mirror_y ? full_y.hi - 1 : full_y.lo);
-            const int wx = static_cast<int>(mirrored_x ? -full_x.size() : full_x.size());
-            const int hy = static_cast<int>(mirror_y ? -full_y.size() : full_y.size());
-            RECT reach;
-            if (HalftoneReach(x0, y0, wx, hy, format.width, static_cast<int>(height), static_cast<int>(src_x.lo),
-                              static_cast<int>(asked_y.lo), static_cast<int>(src_x.size()),
-                              static_cast<int>(asked_y.size()), &reach) &&
-                !StretchSurface(target, reach.left, reach.top, reach.right - reach.left, reach.bottom - reach.top,
-                                Surface{}, 0, 0, 1, 1, rop, HALFTONE)) {
+            bool painted = true;
+            if (sw < 0 || sh < 0) {
+                painted = PaintPart(target, full_x.lo, full_y.lo, full_x.size(), full_y.size(), rop, HALFTONE);
+            } else if (!blend_kept && !mirrored_x && !mirror_y && full_x.size() == src_x.size() &&
+                       full_y.size() == asked_y.size()) {
+                const Span on_x = Intersect(src_x, image_x), on_y = Intersect(asked_y, image_y);
+                if (on_x.size() > 0 && on_y.size() > 0)
+                    painted = PaintPart(target, full_x.lo + on_x.lo - src_x.lo, full_y.lo + on_y.lo - asked_y.lo,
+                                        on_x.size(), on_y.size(), rop, HALFTONE);
+            } else {
+                // As DrawDecoded hands the rectangles on: a mirrored axis by its destination.
+                const int x0 = static_cast<int>(mirrored_x ? full_x.hi - 1 : full_x.lo);
+                const int y0 = static_cast<int>(mirror_y ? full_y.hi - 1 : full_y.lo);
+                const int wx = static_cast<int>(mirrored_x ? -full_x.size() : full_x.size());
+                const int hy = static_cast<int>(mirror_y ? -full_y.size() : full_y.size());
+                RECT reach;
+                if (HalftoneReach(x0, y0, wx, hy, format.width, static_cast<int>(height), static_cast<int>(src_x.lo),
+                                  static_cast<int>(asked_y.lo), static_cast<int>(src_x.size()),
+                                  static_cast<int>(asked_y.size()), &reach))
+                    painted = PaintPart(target, reach.left, reach.top, int64_t{reach.right} - reach.left,
+                                        int64_t{reach.bottom} - reach.top, rop, HALFTONE);
+            }
+            if (!painted) {
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return 0;
             }
@@ -1014,60 +1069,19 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
         }
         return format.height;
     }
-    // Onto one column or row in COLORONCOLOR, the platform keeps one source pixel
-    // (probes/one_pixel.txt). Across: the last (the next-to-last with a raster operation
-    // other than SRCCOPY; before the image, nothing), moved onto the image when past its
-    // end; onto a mirrored destination the last, nothing when past the image; read
-    // backwards, the first (before the image: nothing, or the image's first onto a
-    // mirrored destination). Down a bottom-up DIB, the top row (the second from the top
-    // with another raster operation, nothing below the image), moved onto the image when
-    // above it; mirrored, nothing when the source reaches below the image; read upwards,
-    // the row two below the source's lowest, or the image's bottom one. Down a top-down
-    // DIB with another raster operation, the top row: the image's first when the source
-    // starts above it and reaches two rows in (nothing otherwise); mirrored, nothing when
-    // it reaches below the image. Where nothing is drawn the platform answers 0 for a
-    // plain destination and the source read forwards, the lines otherwise.
+    // Onto one column or row in COLORONCOLOR, the platform keeps one source pixel, which
+    // is then copied (a top-down DIB's rows with SRCCOPY as any shrink keeps them).
     if (dc->stretch_mode == COLORONCOLOR) {
         const bool copy = rop == SRCCOPY;
         if (full_x.size() == 1 && src_x.size() > 1) {
-            const int64_t lo = src_x.lo, hi = src_x.hi, width = format.width;
-            int64_t column;
-            bool none = false, zero = false;
-            if (sw > 0 && dw > 0) {
-                column = std::min(copy ? hi - 1 : hi - 2, width - 1);
-                none = zero = column < 0;
-            } else if (sw > 0) {
-                column = hi - 1;
-                none = column >= width;
-            } else if (dw > 0) {
-                column = lo;
-                none = zero = lo < 0;
-            } else {
-                column = std::max<int64_t>(lo, 0);
-            }
-            if (none) return zero ? 0 : format.height;
-            src_x = Span{column, column + 1};
-            vis_x = src_x;
+            const KeptPixel kept = KeptColumn(src_x, format.width, sw, dw, copy);
+            if (kept.none) return kept.zero ? 0 : format.height;
+            vis_x = src_x = Span{kept.at, kept.at + 1};
         }
-        if (full_y.size() == 1 && (sh > 1 || sh < -1) && (!format.top_down || !copy)) {
-            const bool mirrored = dh < 0;
-            int64_t row;
-            bool none = false, zero = false;
-            if (format.top_down) {
-                row = std::max<int64_t>(src_y.lo, 0);
-                none = mirrored ? src_y.hi > height : src_y.lo < 0 && src_y.hi < 2;
-                zero = none && !mirrored;
-            } else if (sh < 0) {
-                row = std::min<int64_t>(height - (int64_t{sy} + sh), height - 1);
-                none = row < 0;
-            } else {
-                row = std::max<int64_t>(copy || mirrored ? src_y.lo : src_y.lo + 1, 0);
-                none = mirrored ? src_y.hi > height : row >= height;
-                zero = none && !mirrored;
-            }
-            if (none) return zero ? 0 : format.height;
-            src_y = Span{row, row + 1};
-            vis_y = src_y;
+        if (full_y.size() == 1 && src_y.size() > 1 && (!format.top_down || !copy)) {
+            const KeptPixel kept = KeptRow(src_y, height, sy, sh, dh, format.top_down, copy);
+            if (kept.none) return kept.zero ? 0 : format.height;
+            vis_y = src_y = Span{kept.at, kept.at + 1};
         }
     }
     Span dst_x = full_x, dst_y = full_y;
