@@ -332,12 +332,13 @@ HPALETTE MakePalette(Rng &rng, uint32_t entries) {
 // ---- the pairs --------------------------------------------------------------------
 
 // The class of an extent on one axis: S source pixels shown on D destination pixels.
-// A shrink has a tie where a source pixel's centre falls on a destination pixel's edge.
+// A shrink has a tie where a source pixel's centre falls on a destination pixel's edge;
+// two pixels onto one are named apart (StretchBlt draws them by a path of their own).
 std::string AxisClass(int32_t s, int32_t d) {
     s = s < 0 ? -s : s, d = d < 0 ? -d : d;
     if (d == s) return "same";
     if (d > s) return "enlarge";
-    if (d == 1) return "shrink1";
+    if (d == 1) return s == 2 ? "shrink1of2" : "shrink1";
     for (int32_t i = 0; i < s; ++i)
         if ((static_cast<int64_t>(2 * i + 1) * d) % (2 * s) == 0) return "shrinktie";
     return "shrink";

@@ -163,12 +163,16 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
             *hi = *lo + std::abs(int64_t{extent});
         };
         int64_t lo, hi;
+        // A source wholly off the bitmap draws nothing, and that is no failure.
+        span(from_x, sw, &lo, &hi);
+        const bool off = hi <= 0 || lo >= source->width;
+        span(from_y, sh, &lo, &hi);
+        if (off || hi <= 0 || lo >= source->height) return TRUE;
         if ((dw == 1 || dw == -1) && (sw > 1 || sw < -1)) {
             span(from_x, sw, &lo, &hi);
             const int64_t width = source->width;
             int64_t column;
             bool none;
-            if (hi <= 0 || lo >= width) return TRUE;
             if (sw > 0 && dw > 0)
                 column = std::min(hi - 2, width - 1), none = column < 0;
             else if (sw > 0)
@@ -185,7 +189,6 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
             const int64_t height = source->height;
             int64_t row;
             bool none;
-            if (hi <= 0 || lo >= height) return TRUE;
             if (sh > 0 && dh > 0)
                 row = std::max<int64_t>(lo, 0), none = lo < 0 && hi < 2;
             else if (sh > 0)
