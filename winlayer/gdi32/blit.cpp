@@ -107,6 +107,40 @@ bool Resolve(HDC handle, DcPair *pair) {
     return pair->dc && ResolveTarget(pair->dc, &pair->target);
 }
 
+// [lo, hi) of a position and signed extent along one axis.
+struct Span1 {
+    int64_t lo = 0, hi = 0;
+    static Span1 Of(int pos, int extent) {
+        const int64_t lo = extent > 0 ? int64_t{pos} : int64_t{pos} + extent + 1;
+        return Span1{lo, lo + std::abs(int64_t{extent})};
+    }
+};
+
+// The column StretchBlt keeps in COLORONCOLOR onto one column (probes/blt_one_pixel.txt):
+// the next-to-last, moved onto the bitmap when past its end (before it: none); onto a
+// mirrored destination the last (past the bitmap: none); read backwards the first
+// (before the bitmap: none), or onto a mirrored destination the first or the bitmap's.
+bool BltKeptColumn(Span1 columns, int64_t width, int sw, int dw, int64_t *column) {
+    if (sw > 0 && dw > 0)
+        *column = std::min(columns.hi - 2, width - 1);
+    else if (sw > 0)
+        *column = columns.hi - 1 < width ? columns.hi - 1 : -1;
+    else
+        *column = dw > 0 ? columns.lo : std::max<int64_t>(columns.lo, 0);
+    return *column >= 0;
+}
+
+// The row onto one row: the first (before the bitmap: its top row when the source reaches
+// two rows in, none otherwise); onto a mirrored destination the first or the bitmap's,
+// none when the source reaches below the bitmap; read upwards the last or the bitmap's
+// bottom one (none, onto a plain destination, when the source starts above the bitmap).
+bool BltKeptRow(Span1 rows, int64_t height, int sh, int dh, int64_t *row) {
+    *row = sh > 0 ? std::max<int64_t>(rows.lo, 0) : std::min(rows.hi - 1, height - 1);
+    if (sh > 0 && dh > 0) return rows.lo >= 0 || rows.hi >= 2;
+    if (sh > 0) return rows.hi <= height;
+    return dh < 0 || rows.lo >= 0;
+}
+
 BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx, int sy, int sw, int sh, DWORD rop) {
     DcPair dst;
     if (!Resolve(dst_handle, &dst)) {
@@ -146,56 +180,20 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
         halve(dw, from_x, &sw, source->width);
         halve(dh, from_y, &sh, source->height);
     }
-    // Onto one column or row in COLORONCOLOR, one source pixel is kept
-    // (probes/blt_one_pixel.txt). Across: the next-to-last, moved onto the bitmap when past
-    // its end (before it: nothing); onto a mirrored destination the last (past the
-    // bitmap: nothing); read backwards the first (before the bitmap: nothing), or onto a
-    // mirrored destination the first or the bitmap's. Down: the first (before the bitmap:
-    // its top row when the source reaches two rows in, nothing otherwise); onto a
-    // mirrored destination the first or the bitmap's, nothing when the source reaches
-    // below the bitmap; read upwards the last or the bitmap's bottom one (nothing, onto a
-    // plain destination, when the source starts above the bitmap). Where nothing is drawn
-    // onto a plain destination the platform answers FALSE, onto a mirrored one TRUE.
+    // Onto one column or row in COLORONCOLOR, one source pixel is kept and copied. Where
+    // it lies off the bitmap nothing is drawn: the platform answers FALSE onto a plain
+    // destination, TRUE onto a mirrored one (and TRUE for a source wholly off the bitmap).
     if (dst.dc->stretch_mode == COLORONCOLOR) {
-        // [lo, hi) of a position and signed extent.
-        auto span = [](int pos, int extent, int64_t *lo, int64_t *hi) {
-            *lo = extent > 0 ? int64_t{pos} : int64_t{pos} + extent + 1;
-            *hi = *lo + std::abs(int64_t{extent});
-        };
-        int64_t lo, hi;
-        // A source wholly off the bitmap draws nothing, and that is no failure.
-        span(from_x, sw, &lo, &hi);
-        const bool off = hi <= 0 || lo >= source->width;
-        span(from_y, sh, &lo, &hi);
-        if (off || hi <= 0 || lo >= source->height) return TRUE;
+        const Span1 across = Span1::Of(from_x, sw), down = Span1::Of(from_y, sh);
+        if (across.hi <= 0 || across.lo >= source->width || down.hi <= 0 || down.lo >= source->height) return TRUE;
         if ((dw == 1 || dw == -1) && (sw > 1 || sw < -1)) {
-            span(from_x, sw, &lo, &hi);
-            const int64_t width = source->width;
             int64_t column;
-            bool none;
-            if (sw > 0 && dw > 0)
-                column = std::min(hi - 2, width - 1), none = column < 0;
-            else if (sw > 0)
-                column = hi - 1, none = column >= width;
-            else if (dw > 0)
-                column = lo, none = lo < 0;
-            else
-                column = std::max<int64_t>(lo, 0), none = false;
-            if (none) return dw < 0;
+            if (!BltKeptColumn(across, source->width, sw, dw, &column)) return dw < 0;
             from_x = static_cast<int>(column), sw = 1;
         }
         if ((dh == 1 || dh == -1) && (sh > 1 || sh < -1)) {
-            span(from_y, sh, &lo, &hi);
-            const int64_t height = source->height;
             int64_t row;
-            bool none;
-            if (sh > 0 && dh > 0)
-                row = std::max<int64_t>(lo, 0), none = lo < 0 && hi < 2;
-            else if (sh > 0)
-                row = std::max<int64_t>(lo, 0), none = hi > height;
-            else
-                row = std::min(hi - 1, height - 1), none = dh > 0 && lo < 0;
-            if (none) return dh < 0;
+            if (!BltKeptRow(down, source->height, sh, dh, &row)) return dh < 0;
             from_y = static_cast<int>(row), sh = 1;
         }
     }
