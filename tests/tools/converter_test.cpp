@@ -847,8 +847,8 @@ std::vector<std::string> Names(const std::string &folder) {
 
 // SIGINT, SIGTERM and SIGHUP while the output is being written, and while a large
 // picture's pixel cache is on disk: the process ends by the signal and leaves neither
-// its temporary output nor the cache. A run that finishes before it is caught is tried
-// again.
+// its temporary output nor its scratch folder with the cache, and another job's files
+// in the same folder stay. A run that finishes before it is caught is tried again.
 TEST_F(Converter, AnInterruptedConversionLeavesNoFile) {
     const std::string in = Put("in.wav", fixtures::PcmWave(std::vector<short>(48000 * 2 * 240), 48000, 2));
     const std::string big = dir + "/big.png";
@@ -858,7 +858,18 @@ TEST_F(Converter, AnInterruptedConversionLeavesNoFile) {
     const auto part = [](const std::string &name, pid_t child) {
         return name == "sound.wav.part-" + std::to_string(child);
     };
-    const auto cache = [](const std::string &name, pid_t) { return name.rfind("magick-", 0) == 0; };
+    // The job's own scratch folder once a pixel cache is in it.
+    const auto cache = [&work](const std::string &name, pid_t child) {
+        if (name.rfind(".splashconv-" + std::to_string(child) + "-", 0) != 0) return false;
+        std::error_code gone;
+        for (std::filesystem::directory_iterator it(work + "/" + name, gone), end; !gone && it != end;
+             it.increment(gone))
+            if (it->path().filename().string().rfind("magick-", 0) == 0) return true;
+        return false;
+    };
+    // Another job's cache in the same folder stays.
+    const std::string other = "magick-of-another-job";
+    fixtures::WriteFile(work + "/" + other, Bytes(16, 0));
     const std::string policyFolder = dir + "/policy";
     StockPolicy(dir);
     const struct {
@@ -878,7 +889,7 @@ TEST_F(Converter, AnInterruptedConversionLeavesNoFile) {
         for (int attempt = 0; attempt < 20 && !caught; ++attempt)
             caught = Interrupt(c.arguments, {"MAGICK_CONFIGURE_PATH=" + policyFolder}, c.signal, c.seen, work);
         EXPECT_TRUE(caught) << "no run was caught at work";
-        EXPECT_EQ(Names(work), std::vector<std::string>{});
+        EXPECT_EQ(Names(work), std::vector<std::string>{other});
     }
 }
 
@@ -924,9 +935,11 @@ TEST_F(Converter, LargeImagesConvertUnderTheStockPolicy) {
     EXPECT_NE(run.output.find("64 megapixels"), std::string::npos) << run.output;
     EXPECT_FALSE(fixtures::Exists(dir + "/none.bmp"));
     EXPECT_FALSE(fixtures::Exists(dir + "/none.ico"));
-    // The disk caches went where they were put, and went.
-    for (const auto &entry : std::filesystem::directory_iterator(dir))
+    // The disk caches went where they were put, and went with the jobs' folders.
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
         EXPECT_EQ(entry.path().filename().string().rfind("magick-", 0), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().rfind(".splashconv-", 0), std::string::npos) << entry.path();
+    }
 }
 
 // ---- The icon's fit and its smallest size ---------------------------------------------

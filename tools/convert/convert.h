@@ -93,9 +93,9 @@ bool IconToPng(const std::string &input, const std::string &output, int *side, s
 // format name, or empty for anything else.
 std::string SniffImageFormat(const Bytes &data);
 
-// Has SIGINT, SIGTERM and SIGHUP remove the files of `folder` whose names start with
-// `prefix` (a library's temporary files) before the process ends.
-void RemoveOnSignal(const std::string &folder, const std::string &prefix);
+// Has SIGINT, SIGTERM and SIGHUP remove `folder` and the files in it (a job's scratch
+// folder) before the process ends; an empty path stops that.
+void RemoveFolderOnSignal(const std::string &folder);
 
 // Writes the file under a temporary name beside the target and renames it into place,
 // so a failure never leaves a half-written output; SIGINT, SIGTERM and SIGHUP during the

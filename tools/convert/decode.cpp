@@ -6,6 +6,9 @@
 #include "decode.h"
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <magick/registry.h>
 
@@ -44,9 +47,6 @@ void SizeResources(uint64_t columns, uint64_t rows, const std::string &scratch) 
     Magick::ResourceLimits::disk(need);
     MagickCore::ExceptionInfo *exception = MagickCore::AcquireExceptionInfo();
     MagickCore::SetImageRegistry(MagickCore::StringRegistryType, "temporary-path", scratch.c_str(), exception);
-    // Magick++ leaves signals alone; its disk caches ("magick-...") are removed on one
-    // all the same.
-    RemoveOnSignal(scratch, "magick-");
     MagickCore::DestroyExceptionInfo(exception);
 }
 
@@ -124,9 +124,21 @@ bool CheckSize(const Bytes &input, const std::string &format, std::string *error
 
 }  // namespace
 
-std::string ScratchFolder(const std::string &output) {
+JobScratch::JobScratch(const std::string &output) {
     const size_t slash = output.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
+    static int jobs = 0;
+    const std::string own = folder + "/.splashconv-" + std::to_string(getpid()) + "-" + std::to_string(jobs++);
+    made_ = mkdir(own.c_str(), 0700) == 0;
+    path_ = made_ ? own : folder;
+    if (made_) RemoveFolderOnSignal(path_);
+}
+
+JobScratch::~JobScratch() {
+    if (!made_) return;
+    RemoveFolderOnSignal("");
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string MagickFailure(const Magick::Exception &e) {

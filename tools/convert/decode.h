@@ -13,8 +13,22 @@ namespace splashconv {
 // Pixel caches too large for memory go to files in `scratch`, a folder of the job's own.
 bool DecodeImage(const Bytes &input, int atLeast, const std::string &scratch, Magick::Image *image, std::string *error);
 
-// The folder of an output file, where a job keeps its pixel caches.
-std::string ScratchFolder(const std::string &output);
+// A folder of the job's own beside the output, for its pixel caches: made when the job
+// starts, removed with what is left in it when the job ends, and on SIGINT, SIGTERM and
+// SIGHUP before the process ends (two jobs writing into one folder keep apart). Where it
+// cannot be made, the output's folder serves, and is left in place.
+class JobScratch {
+public:
+    explicit JobScratch(const std::string &output);
+    ~JobScratch();
+    JobScratch(const JobScratch &) = delete;
+    JobScratch &operator=(const JobScratch &) = delete;
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+    bool made_ = false;
+};
 
 // The reason for a failure of ImageMagick, with what to do when it ran out of room.
 std::string MagickFailure(const Magick::Exception &e);

@@ -46,39 +46,39 @@ const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // library's disk caches, so it still runs.
 struct sigaction g_previous[3];
 
-// The folder a library keeps its temporary files in and their names' prefix, for the
-// handler to remove them with system calls only (the library's own clean-up takes locks
-// that the interrupted thread may hold).
+// The job's scratch folder, where a library keeps its temporary files, for the handler
+// to remove with system calls only (the library's own clean-up takes locks that the
+// interrupted thread may hold).
 char g_scratch[4096];
-char g_scratchPrefix[64];
 volatile sig_atomic_t g_haveScratch = 0;
 
-// Removes the scratch folder's files whose names start with the prefix: open, getdents64
-// and unlinkat are system calls, safe in a signal handler.
-void RemoveScratchFiles() {
+// Removes the scratch folder's files and then the folder: open, getdents64, unlinkat
+// and rmdir are system calls, safe in a signal handler.
+void RemoveScratchFolder() {
     if (!g_haveScratch) return;
     const int folder = open(g_scratch, O_RDONLY | O_DIRECTORY);
-    if (folder < 0) return;
-    const size_t prefix = strlen(g_scratchPrefix);
-    alignas(8) char buffer[8192];
-    for (;;) {
-        const long got = syscall(SYS_getdents64, folder, buffer, sizeof buffer);
-        if (got <= 0) break;
-        for (long at = 0; at < got;) {
-            // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name.
-            unsigned short length;
-            std::memcpy(&length, buffer + at + 16, sizeof length);
-            const char *name = buffer + at + 19;
-            if (strncmp(name, g_scratchPrefix, prefix) == 0) unlinkat(folder, name, 0);
-            at += length;
+    if (folder >= 0) {
+        alignas(8) char buffer[8192];
+        for (;;) {
+            const long got = syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+            if (got <= 0) break;
+            for (long at = 0; at < got;) {
+                // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name.
+                unsigned short length;
+                std::memcpy(&length, buffer + at + 16, sizeof length);
+                const char *name = buffer + at + 19;
+                if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0) unlinkat(folder, name, 0);
+                at += length;
+            }
         }
+        close(folder);
     }
-    close(folder);
+    rmdir(g_scratch);
 }
 
 void RemovePendingAndDie(int signal) {
     if (g_havePending) unlink(g_pending);
-    RemoveScratchFiles();
+    RemoveScratchFolder();
     for (size_t i = 0; i < std::size(kSignals); ++i) {
         if (kSignals[i] != signal) continue;
         const auto handler = g_previous[i].sa_handler;
@@ -117,16 +117,17 @@ void SetPending(const std::string *path) {
 
 }  // namespace
 
-void RemoveOnSignal(const std::string &folder, const std::string &prefix) {
+void RemoveFolderOnSignal(const std::string &folder) {
     WatchSignals();
-    if (folder.size() >= sizeof g_scratch || prefix.empty() || prefix.size() >= sizeof g_scratchPrefix) return;
     sigset_t block, old;
     sigemptyset(&block);
     for (int s : kSignals) sigaddset(&block, s);
     sigprocmask(SIG_BLOCK, &block, &old);
-    std::memcpy(g_scratch, folder.c_str(), folder.size() + 1);
-    std::memcpy(g_scratchPrefix, prefix.c_str(), prefix.size() + 1);
-    g_haveScratch = 1;
+    g_haveScratch = 0;
+    if (!folder.empty() && folder.size() < sizeof g_scratch) {
+        std::memcpy(g_scratch, folder.c_str(), folder.size() + 1);
+        g_haveScratch = 1;
+    }
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 

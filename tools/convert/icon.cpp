@@ -121,9 +121,10 @@ bool ConvertIcon(const std::string &input, const std::string &output, const Icon
                  std::string *error) {
     Bytes data;
     if (!ReadInput(input, &data, error)) return false;
+    const JobScratch scratch(output);  // outlives the images whose caches it holds
     Magick::Image source;
     // Twice the largest size keeps a reduced JPEG sharper than the result.
-    if (!DecodeImage(data, 2 * kSizes[std::size(kSizes) - 1], ScratchFolder(output), &source, error)) return false;
+    if (!DecodeImage(data, 2 * kSizes[std::size(kSizes) - 1], scratch.path(), &source, error)) return false;
 
     std::vector<Bytes> images;
     try {

@@ -363,8 +363,9 @@ bool ConvertPicture(const std::string &input, const std::string &output, const P
                     PictureReport *report, std::string *error) {
     Bytes data;
     if (!ReadInput(input, &data, error)) return false;
+    const JobScratch scratch(output);  // outlives the image whose caches it holds
     Magick::Image image;
-    if (!FitImage(data, options, ScratchFolder(output), &image, error)) return false;
+    if (!FitImage(data, options, scratch.path(), &image, error)) return false;
     const Size size = PictureSize(options);
     report->width = size.width;
     report->height = size.height;
