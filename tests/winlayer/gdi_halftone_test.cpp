@@ -163,32 +163,72 @@ bool ReachesPastImage(int pos, int extent, int image) {
     return lo < 0 || hi > image;
 }
 
+// The rows [sy + sh + 1, sy + 1) (top row 0) a bottom-up DIB read upwards (sh < 0) is
+// drawn from: one meeting the image and reaching below it slides up into it, one
+// reaching from above it two rows into it slides down to its top
+// (probes/halftone_backwards.txt).
+int SlidUpwards(int sy, int sh, int height) {
+    const int lo = sy + sh + 1, hi = sy + 1;
+    if (hi <= 0 || lo >= height) return sy;
+    if (hi > height) return height - 1;
+    if (lo < 0 && hi >= 2) return -sh - 1;
+    return sy;
+}
+
+// Which pixels of a recorded case's box Wine paints from beyond the image's row or
+// column: the last pixel of an axis walked backwards past the image where the platform
+// spreads the part on the image over one pixel fewer (the reference's `outside`).
+std::vector<bool> PaintedFromOutside(const Recorded &c, bool dib) {
+    const int sy = dib && c.sh < 0 ? SlidUpwards(c.sy, c.sh, c.h) : c.sy;
+    reference::HalftoneAxis xa, ya;
+    const bool drawn =
+        reference::HalftoneAxisOf(c.sx, c.sw, c.w, c.dw, &xa) && reference::HalftoneAxisOf(sy, c.sh, c.h, c.dh, &ya);
+    const Box seen = BoxOf(c, 0, kCanvas);
+    const int left = c.dw > 0 ? c.dx : c.dx + c.dw + 1, top = c.dh > 0 ? c.dy : c.dy + c.dh + 1;
+    std::vector<bool> mask;
+    for (int y = seen.y0; y < seen.y1; ++y)
+        for (int x = seen.x0; x < seen.x1; ++x)
+            mask.push_back(drawn && (x - left == xa.outside || y - top == ya.outside));
+    return mask;
+}
+
 // Every recorded case: the layer draws what Wine drew, through both functions, but for
-// three kinds of case where Wine is at fault and the layer keeps the sound drawing:
+// three kinds of case:
 // - a destination reaching past the canvas: Wine squeezes the whole stretch into the
 //   part on the canvas (clipping changes the mapping); the layer draws the part of the
 //   unclipped stretch that lies on the canvas;
-// - a source reaching past the image drawn with a negative extent: Wine blends pixels
-//   read from beyond the image's memory when mirrored, and its two functions disagree
-//   with each other; the layer puts the part on the image where the plain draw puts it,
-//   mirrored in place (the reference test checks it);
-// - own size on both axes with a source reaching past the image: Wine copies as in the
-//   other modes, which the layer's plain copy follows; not HALFTONE's business here.
+// - a source read backwards past the image: the pixels Wine paints from beyond the
+//   image's row or column (the layer repeats the walk's last pixel there);
+// - a source read forwards past the image onto a mirrored destination: Wine paints
+//   pixels from before the image's row there too, and its two functions disagree; what
+//   the layer draws is not fitted to it (it puts the part on the image where the plain
+//   draw puts it), only both functions are checked to draw alike.
+// A bottom-up DIB read upwards slides into the image, so there the two functions differ.
 TEST_F(GdiHalftone, RecordedRandomCasesMatchWine) {
     const std::vector<Recorded> cases = LoadRecorded("halftone_random.txt");
     ASSERT_EQ(cases.size(), 700u);
-    int compared = 0;
+    int compared = 0, backwards = 0, outside_pixels = 0;
     for (const Recorded &c : cases) {
         SCOPED_TRACE(CaseText(c));
-        const bool past = ReachesPastImage(c.sx, c.sw, c.w) || ReachesPastImage(c.sy, c.sh, c.h);
-        const bool negative = c.sw < 0 || c.dw < 0 || c.sh < 0 || c.dh < 0;
-        const bool own_size = std::abs(c.sw) == std::abs(c.dw) && std::abs(c.sh) == std::abs(c.dh);
-        if ((past && negative) || (past && own_size)) {
+        const bool past_x = ReachesPastImage(c.sx, c.sw, c.w), past_y = ReachesPastImage(c.sy, c.sh, c.h);
+        const bool past = past_x || past_y;
+        if ((past_x && c.sw > 0 && c.dw < 0) || (past_y && c.sh > 0 && c.dh < 0)) {
             int blt_outside = 0, dib_outside = 0;
-            EXPECT_EQ(Draw(c, false, 0, kCanvas, &blt_outside), Draw(c, true, 0, kCanvas, &dib_outside));
+            if (!(past_y && c.sh < 0)) {
+                EXPECT_EQ(Draw(c, false, 0, kCanvas, &blt_outside), Draw(c, true, 0, kCanvas, &dib_outside));
+            }
             continue;
         }
-        ASSERT_EQ(c.blt, c.dib) << "Wine's two functions agree";
+        if (!(past && c.sh < 0)) {
+            // but for what they paint from beyond the image
+            const std::vector<bool> mask = PaintedFromOutside(c, false);
+            ASSERT_EQ(c.blt.size(), c.dib.size());
+            for (size_t i = 0; i < c.blt.size(); ++i) {
+                if (!mask[i]) {
+                    ASSERT_EQ(c.blt[i], c.dib[i]) << "Wine's two functions agree";
+                }
+            }
+        }
         for (bool dib : {false, true}) {
             SCOPED_TRACE(dib ? "StretchDIBits" : "StretchBlt");
             int outside = 0;
@@ -199,11 +239,22 @@ TEST_F(GdiHalftone, RecordedRandomCasesMatchWine) {
                 continue;
             }
             ++compared;
-            EXPECT_EQ(outside, c.blt_outside);
-            EXPECT_EQ(got, c.blt);
+            backwards += past && (c.sw < 0 || c.sh < 0);
+            const std::vector<uint32_t> &recorded = dib ? c.dib : c.blt;
+            const std::vector<bool> mask = PaintedFromOutside(c, dib);
+            ASSERT_EQ(got.size(), recorded.size());
+            EXPECT_EQ(outside, dib ? c.dib_outside : c.blt_outside);
+            for (size_t i = 0; i < got.size(); ++i) {
+                outside_pixels += mask[i];
+                if (!mask[i]) {
+                    EXPECT_EQ(got[i], recorded[i]) << "pixel " << i;
+                }
+            }
         }
     }
-    EXPECT_GT(compared, 900);
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(backwards, 90);  // 53 cases read backwards past the image, through both functions
+    EXPECT_GT(outside_pixels, 0);
 }
 
 // ---- Tables of Wine's answers ----------------------------------------------------------
@@ -569,7 +620,6 @@ TEST_F(GdiHalftone, RandomDrawsMatchTheReference) {
             ASSERT_TRUE(StretchBlt(dc, dx, dy, dw, dh, from.dc, sx, sy, sw, sh, rop));
         } else {
             const bool top_down = kind == 4;
-            if (top_down && sh < 0) sh = -sh, sy -= sh - 1;  // read upwards, a top-down DIB draws nothing
             Dib dib(w, h, image);
             if (top_down) {
                 dib.info.bmiHeader.biHeight = -h;
@@ -604,6 +654,8 @@ TEST_F(GdiHalftone, RandomDrawsMatchTheReference) {
                 ref_sx = column;
                 ref_sw = column >= 0 && column < w ? 1 : 0;
             }
+            if (!top_down && sh < 0 && !(rop != SRCCOPY && std::abs(dh) == 1 && std::abs(sh) > 1))
+                ref_sy = SlidUpwards(sy, sh, h);
             const bool visible = sx < w && sy < h;  // what StretchDIBits answers depends on the image only
             const int lines =
                 StretchDIBits(dc, dx, dy, dw, dh, sx, dib_sy, sw, sh, dib.bits.data(), &dib.info, DIB_RGB_COLORS, rop);
