@@ -257,6 +257,125 @@ TEST_F(GdiHalftone, RecordedRandomCasesMatchWine) {
     EXPECT_GT(outside_pixels, 0);
 }
 
+// probes/halftone_backwards.c run on the layer: a source read backwards past the image,
+// along each axis, through StretchDIBits (bottom-up and top-down) and StretchBlt, onto
+// plain and mirrored destinations. Every pixel is Wine's but for the one Wine paints from
+// beyond the image's row (its value changes from run to run; the layer repeats the walk's
+// last pixel there) and for a top-down DIB's rows, which Wine counts from the bottom: the
+// layer counts them from the top, so down a top-down DIB it draws what StretchBlt draws.
+// PATCOPY paints the pixels the stretch draws.
+struct BackwardsCase {
+    char axis = 'x';
+    std::string function;
+    int n = 0, pos = 0, ext = 0, d = 0, ret = 0;
+    DWORD rop = SRCCOPY;
+    std::vector<std::string> pixels;
+};
+
+std::vector<BackwardsCase> LoadBackwards() {
+    std::ifstream file(std::string(SPLASH_PROBE_DIR) + "/halftone_backwards.txt");
+    std::vector<BackwardsCase> cases;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream in(line);
+        BackwardsCase c;
+        std::string skip, rop;
+        in >> c.axis >> c.function >> skip >> c.n >> skip >> c.pos >> c.ext >> skip >> skip >> skip >> c.d >> rop >>
+            skip >> c.ret;
+        c.rop = rop == "PATCOPY" ? PATCOPY : SRCCOPY;
+        in.ignore(1);  // the colon
+        for (std::string word; in >> word;) c.pixels.push_back(word);
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// The probe's draw on the layer: the answer and the pixels as the probe prints them.
+std::pair<int, std::vector<std::string>> DrawBackwards(const BackwardsCase &c, const std::string &function) {
+    constexpr int kAcross = 3;
+    constexpr uint32_t kLeft = 0x333333;
+    const bool down = c.axis == 'y';
+    const int w = down ? kAcross : c.n, h = down ? c.n : kAcross;
+    std::vector<uint32_t> top_down(static_cast<size_t>(w * h)), bottom_up(top_down.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int along = down ? y : x, other = down ? x : y;
+            top_down[static_cast<size_t>(y * w + x)] = static_cast<uint32_t>(10 + 20 * along) << (down ? 8 : 0) |
+                                                       static_cast<uint32_t>(50 + 40 * other) << (down ? 0 : 8);
+        }
+    for (int y = 0; y < h; ++y) std::copy_n(top_down.begin() + y * w, w, bottom_up.begin() + (h - 1 - y) * w);
+    Canvas canvas(40, 40, [](int, int) { return kLeft; });
+    Canvas source(w, h, [&](int x, int y) { return top_down[static_cast<size_t>(y * w + x)]; });
+    SetStretchBltMode(canvas.dc, HALFTONE);
+    SelectObject(canvas.dc, GetStockObject(WHITE_BRUSH));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = function == "tdn" ? -h : h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    const void *bits = function == "tdn" ? top_down.data() : bottom_up.data();
+    const int at = 2, start = c.d > 0 ? at : at - c.d - 1;
+    int ret;
+    if (function == "blt")
+        ret = down ? StretchBlt(canvas.dc, 1, start, 1, c.d, source.dc, 1, c.pos, 1, c.ext, c.rop)
+                   : StretchBlt(canvas.dc, start, 1, c.d, 1, source.dc, c.pos, 1, c.ext, 1, c.rop);
+    else
+        ret = down ? StretchDIBits(canvas.dc, 1, start, 1, c.d, 1, c.pos, 1, c.ext, bits, &info, DIB_RGB_COLORS, c.rop)
+                   : StretchDIBits(canvas.dc, start, 1, c.d, 1, c.pos, 1, c.ext, 1, bits, &info, DIB_RGB_COLORS, c.rop);
+    std::vector<std::string> pixels;
+    for (int i = at - 1; i <= at + std::abs(c.d); ++i) {
+        const uint32_t v = down ? canvas.At(1, i) : canvas.At(i, 1);
+        const uint32_t along = (v >> (down ? 8 : 0)) & 0xFF, other = (v >> (down ? 0 : 8)) & 0xFF;
+        char text[16];
+        if (v == kLeft)
+            std::snprintf(text, sizeof text, ".");
+        else if (((v >> 16) & 0xFF) == 0 && other == 90)
+            std::snprintf(text, sizeof text, "%u", along);
+        else
+            std::snprintf(text, sizeof text, "#%06x", winlayer::gdi::ColorrefFromRgb(v & 0xFFFFFF));
+        pixels.push_back(text);
+    }
+    return {ret, pixels};
+}
+
+TEST_F(GdiHalftone, BackwardsSourcesMatchWine) {
+    const std::vector<BackwardsCase> cases = LoadBackwards();
+    ASSERT_EQ(cases.size(), 5500u);
+    std::map<std::tuple<char, int, int, int, int, DWORD>, const BackwardsCase *> blt;
+    for (const BackwardsCase &c : cases)
+        if (c.function == "blt") blt[{c.axis, c.n, c.pos, c.ext, c.d, c.rop}] = &c;
+    int outside = 0;
+    for (const BackwardsCase &c : cases) {
+        SCOPED_TRACE(std::string(1, c.axis) + " " + c.function + " n " + std::to_string(c.n) + " src " +
+                     std::to_string(c.pos) + " " + std::to_string(c.ext) + " onto " + std::to_string(c.d));
+        const bool counted_from_top = c.axis == 'y' && c.function == "tdn";
+        const BackwardsCase &wine = counted_from_top ? *blt.at({c.axis, c.n, c.pos, c.ext, c.d, c.rop}) : c;
+        const auto [ret, pixels] = DrawBackwards(c, c.function);
+        if (!counted_from_top) {
+            EXPECT_EQ(ret, c.ret);
+        }
+        // The pixel painted from beyond the image: the reference's, on the rows a
+        // bottom-up DIB read upwards is drawn from (counted from the top).
+        int pos = c.pos;
+        if (c.axis == 'y' && c.function == "bup") pos = SlidUpwards(c.n - c.pos - c.ext, c.ext, c.n);
+        reference::HalftoneAxis axis;
+        const bool reads = c.rop == SRCCOPY && c.d != c.ext;  // not a plain copy
+        const int64_t from_outside =
+            reads && reference::HalftoneAxisOf(pos, c.ext, c.n, c.d, &axis) ? axis.outside : -1;
+        ASSERT_EQ(pixels.size(), wine.pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (static_cast<int64_t>(i) == from_outside + 1) {
+                ++outside;
+                continue;
+            }
+            EXPECT_EQ(pixels[i], wine.pixels[i]) << "pixel " << i;
+        }
+    }
+    EXPECT_GT(outside, 1000);
+}
+
 // ---- Tables of Wine's answers ----------------------------------------------------------
 
 // The lines of a probe's answer, each split at its first `sep` into name and rest.

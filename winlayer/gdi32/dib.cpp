@@ -1014,9 +1014,38 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     // it blends, depend on where the image ends, which a band does not show).
     Span asked_y = format.top_down ? SpanOf(sy, sh) : SpanOf(height - sy - sh, sh);
     // So does a source read backwards at own size: where it lies past the image, the
-    // rows it slides to and which pixels are copied are HALFTONE's.
+    // rows it slides to and which pixels are copied or blended are HALFTONE's (but for
+    // what raster operations without a source paint when both extents of each axis are
+    // negative, a plain copy's part).
     const bool own_size = full_x.size() == src_x.size() && full_y.size() == asked_y.size();
-    if (dc->stretch_mode == HALFTONE && (!own_size || ((sw < 0 || sh < 0) && UsesSource(RopCode(rop))))) {
+    const bool backwards = (sw < 0 || sh < 0) && (UsesSource(RopCode(rop)) || mirrored_x || mirror_y);
+    if (dc->stretch_mode == HALFTONE && (!own_size || backwards)) {
+        // A bottom-up DIB read upwards that reaches below the image slides up into it, and
+        // one that starts above the image and reaches two rows into it slides down to its
+        // top (probes/halftone_backwards.txt).
+        auto slid = [&](Span rows) {
+            if (format.top_down || sh > 0) return rows;
+            if (rows.hi > height) return Span{height - rows.size(), height};
+            if (rows.lo < 0 && rows.hi >= 2) return Span{0, rows.size()};
+            return rows;
+        };
+        // Raster operations without a source paint the part a source read backwards is
+        // stretched onto, onto one pixel too (probes/halftone_backwards.txt).
+        if (!UsesSource(RopCode(rop)) && (sw < 0 || sh < 0)) {
+            const Span rows = slid(asked_y);
+            auto start = [](Span s, bool negative) { return static_cast<int>(negative ? s.hi - 1 : s.lo); };
+            auto extent = [](Span s, bool negative) { return static_cast<int>(negative ? -s.size() : s.size()); };
+            RECT reach;
+            if (HalftoneReach(start(full_x, dw < 0), start(full_y, dh < 0), extent(full_x, dw < 0),
+                              extent(full_y, dh < 0), format.width, static_cast<int>(height), start(src_x, sw < 0),
+                              start(rows, sh < 0), extent(src_x, sw < 0), extent(rows, sh < 0), &reach) &&
+                !PaintPart(target, reach.left, reach.top, int64_t{reach.right} - reach.left,
+                           int64_t{reach.bottom} - reach.top, rop, HALFTONE)) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return 0;
+            }
+            return format.height;
+        }
         // Onto one row or column with any raster operation but SRCCOPY, the platform keeps
         // one source row or column and blends it at own size (the fourth byte goes), but
         // for one of two, which is copied as it stands when the other axis is at own size
@@ -1030,25 +1059,15 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
             if (kept.none) return kept.zero ? 0 : format.height;
             (down ? asked_y : src_x) = Span{kept.at, kept.at + 1};
         }
-        // A bottom-up DIB read upwards that reaches below the image slides up into it, and
-        // one that starts above the image and reaches two rows into it slides down to its
-        // top (probes/halftone_backwards.txt).
-        if (!one_row && !format.top_down && sh < 0) {
-            if (asked_y.hi > height)
-                asked_y = Span{height - asked_y.size(), height};
-            else if (asked_y.lo < 0 && asked_y.hi >= 2)
-                asked_y = Span{0, asked_y.size()};
-        }
+        if (!one_row) asked_y = slid(asked_y);
         const bool blend_kept = (one_row && std::abs(int64_t{sh}) != 2) || (one_column && std::abs(int64_t{sw}) != 2);
-        // Raster operations without a source paint the part the image's pixels reach: a
-        // copy's, at own size (after keeping one of two); the stretch's; the whole
-        // destination for a source read backwards.
+        // Raster operations without a source paint the part the image's pixels reach from a
+        // source read forwards: a copy's, at own size (after keeping one of two); the
+        // stretch's.
         if (!UsesSource(RopCode(rop))) {
             bool painted = true;
-            if (sw < 0 || sh < 0) {
-                painted = PaintPart(target, full_x.lo, full_y.lo, full_x.size(), full_y.size(), rop, HALFTONE);
-            } else if (!blend_kept && !mirrored_x && !mirror_y && full_x.size() == src_x.size() &&
-                       full_y.size() == asked_y.size()) {
+            if (!blend_kept && !mirrored_x && !mirror_y && full_x.size() == src_x.size() &&
+                full_y.size() == asked_y.size()) {
                 const Span on_x = Intersect(src_x, image_x), on_y = Intersect(asked_y, image_y);
                 if (on_x.size() > 0 && on_y.size() > 0)
                     painted = PaintPart(target, full_x.lo + on_x.lo - src_x.lo, full_y.lo + on_y.lo - asked_y.lo,

@@ -113,22 +113,23 @@ struct AxisPlan {
 
 // False when no source pixel lies on the image or nothing is left to draw. `backwards`
 // and `mirrored` are the signs of the source and destination extents. A source reaching
-// past the image puts its part on the image where the platform does (the cuts are the
-// source pixels past the image at the near and the far end, S the source extent, D the
-// destination's):
+// past the image puts its part on the image where the platform does (near and far are
+// the source pixels past the image's low and high ends, S the source's extent, D the
+// destination's; probes/halftone_geometry.txt, halftone_backwards.txt):
 // - read forwards, the destination is cut at floor(near * D / S) - 1 from the near end
 //   and after floor((S - far) * D / S) from the far end, at the plain draw's place when
 //   mirrored too, and the part on the image stretched onto what is left;
 // - read backwards onto a mirrored destination, walked forwards from ceil(near * D / S)
 //   - 2 to D - floor(far * D / S);
-// - read backwards one pixel past the far end only, the mirror image of the plain draw:
+// - read backwards one pixel past the high end only, the mirror image of the plain draw:
 //   walked from floor(D / S) - 1 to the end;
 // - read backwards otherwise, at the plain draw's place: walked from ceil(near * D / S)
 //   - 1 to the end, or to D - floor(far * D / S) + 1 where that is short of it. Where the
-//   source reaches past its near end and the destination is not cut at the far one, or
-//   only past its far end and the destination is cut there, the part on the image is
-//   spread over all but the last of those pixels; the platform reads that last one from
-//   beyond the image's row, the layer repeats the last pixel there.
+//   source reaches past its low end and no whole destination pixel lies past its high
+//   one, or only past its high end and one does, the part on the image is spread over
+//   all but the last of those pixels; the platform reads that last one from beyond the
+//   image's row (a value that changes from run to run), the layer repeats the walk's
+//   last pixel there.
 bool PlanAxis(int64_t pos, int64_t extent, int64_t image, int64_t dst, bool backwards, bool mirrored, AxisPlan *plan) {
     plan->src_lo = std::max<int64_t>(pos, 0);
     plan->src_hi = std::min<int64_t>(pos + extent, image);
@@ -156,9 +157,8 @@ bool PlanAxis(int64_t pos, int64_t extent, int64_t image, int64_t dst, bool back
         plan->dst_hi = to_end ? dst : dst - at(far_cut) + 1;
         const bool short_by_one = near_cut > 0 ? to_end : !to_end;
         spread = std::max<int64_t>(1, plan->dst_hi - plan->dst_lo - (short_by_one ? 1 : 0));
-        // Reaching past both ends so, the walk stops at the source pixel two before the
-        // end of the part under the first destination pixel drawn, leaving out the image
-        // pixels before it.
+        // Past the low end so, the walk stops two source pixels before the end of the part
+        // under the first destination pixel drawn, leaving out the image pixels before it.
         if (near_cut > 0 && short_by_one) {
             const auto under = static_cast<int64_t>((__int128{plan->dst_lo + 1} * extent + dst - 1) / dst);
             plan->src_lo = std::clamp(pos + under - 2, plan->src_lo, plan->src_hi - 1);
