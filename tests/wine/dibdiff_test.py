@@ -197,8 +197,8 @@ CLASSES = [
      lambda s, f: f[4] == "c1" and _outside_bits(s)),
     ("N2", "new: StretchDIBits stretching a mirrored source rectangle inside the image",
      lambda s, f: f[0] == "sdib" and f[3].startswith("mirrorsrc-") and not f[3].endswith("-same-same")),
-    ("P", "layer right: a mirrored source past the image",
-     lambda s, f: f[0] in ("sdib", "sblt") and f[3].startswith("mirrorsrcpast")),
+    ("P", "layer right: a mirrored source past the image (but in HALFTONE, which follows Wine)",
+     lambda s, f: f[0] in ("sdib", "sblt") and f[3].startswith("mirrorsrcpast") and f[2] != "HALFTONE"),
     ("Y", "layer right: sy of a top-down DIB's partial source",
      lambda s, f: f[0] == "sdib" and "td" in s and f[6] == "part"),
 ]

@@ -163,32 +163,72 @@ bool ReachesPastImage(int pos, int extent, int image) {
     return lo < 0 || hi > image;
 }
 
+// The rows [sy + sh + 1, sy + 1) (top row 0) a bottom-up DIB read upwards (sh < 0) is
+// drawn from: one meeting the image and reaching below it slides up into it, one
+// reaching from above it two rows into it slides down to its top
+// (probes/halftone_backwards.txt).
+int SlidUpwards(int sy, int sh, int height) {
+    const int lo = sy + sh + 1, hi = sy + 1;
+    if (hi <= 0 || lo >= height) return sy;
+    if (hi > height) return height - 1;
+    if (lo < 0 && hi >= 2) return -sh - 1;
+    return sy;
+}
+
+// Which pixels of a recorded case's box Wine paints from beyond the image's row or
+// column: the last pixel of an axis walked backwards past the image where the platform
+// spreads the part on the image over one pixel fewer (the reference's `outside`).
+std::vector<bool> PaintedFromOutside(const Recorded &c, bool dib) {
+    const int sy = dib && c.sh < 0 ? SlidUpwards(c.sy, c.sh, c.h) : c.sy;
+    reference::HalftoneAxis xa, ya;
+    const bool drawn =
+        reference::HalftoneAxisOf(c.sx, c.sw, c.w, c.dw, &xa) && reference::HalftoneAxisOf(sy, c.sh, c.h, c.dh, &ya);
+    const Box seen = BoxOf(c, 0, kCanvas);
+    const int left = c.dw > 0 ? c.dx : c.dx + c.dw + 1, top = c.dh > 0 ? c.dy : c.dy + c.dh + 1;
+    std::vector<bool> mask;
+    for (int y = seen.y0; y < seen.y1; ++y)
+        for (int x = seen.x0; x < seen.x1; ++x)
+            mask.push_back(drawn && (x - left == xa.outside || y - top == ya.outside));
+    return mask;
+}
+
 // Every recorded case: the layer draws what Wine drew, through both functions, but for
-// three kinds of case where Wine is at fault and the layer keeps the sound drawing:
+// three kinds of case:
 // - a destination reaching past the canvas: Wine squeezes the whole stretch into the
 //   part on the canvas (clipping changes the mapping); the layer draws the part of the
 //   unclipped stretch that lies on the canvas;
-// - a source reaching past the image drawn with a negative extent: Wine blends pixels
-//   read from beyond the image's memory when mirrored, and its two functions disagree
-//   with each other; the layer puts the part on the image where the plain draw puts it,
-//   mirrored in place (the reference test checks it);
-// - own size on both axes with a source reaching past the image: Wine copies as in the
-//   other modes, which the layer's plain copy follows; not HALFTONE's business here.
+// - a source read backwards past the image: the pixels Wine paints from beyond the
+//   image's row or column (the layer repeats the walk's last pixel there);
+// - a source read forwards past the image onto a mirrored destination: Wine paints
+//   pixels from before the image's row there too, and its two functions disagree; what
+//   the layer draws is not fitted to it (it puts the part on the image where the plain
+//   draw puts it), only both functions are checked to draw alike.
+// A bottom-up DIB read upwards slides into the image, so there the two functions differ.
 TEST_F(GdiHalftone, RecordedRandomCasesMatchWine) {
     const std::vector<Recorded> cases = LoadRecorded("halftone_random.txt");
     ASSERT_EQ(cases.size(), 700u);
-    int compared = 0;
+    int compared = 0, backwards = 0, outside_pixels = 0;
     for (const Recorded &c : cases) {
         SCOPED_TRACE(CaseText(c));
-        const bool past = ReachesPastImage(c.sx, c.sw, c.w) || ReachesPastImage(c.sy, c.sh, c.h);
-        const bool negative = c.sw < 0 || c.dw < 0 || c.sh < 0 || c.dh < 0;
-        const bool own_size = std::abs(c.sw) == std::abs(c.dw) && std::abs(c.sh) == std::abs(c.dh);
-        if ((past && negative) || (past && own_size)) {
+        const bool past_x = ReachesPastImage(c.sx, c.sw, c.w), past_y = ReachesPastImage(c.sy, c.sh, c.h);
+        const bool past = past_x || past_y;
+        if ((past_x && c.sw > 0 && c.dw < 0) || (past_y && c.sh > 0 && c.dh < 0)) {
             int blt_outside = 0, dib_outside = 0;
-            EXPECT_EQ(Draw(c, false, 0, kCanvas, &blt_outside), Draw(c, true, 0, kCanvas, &dib_outside));
+            if (!(past_y && c.sh < 0)) {
+                EXPECT_EQ(Draw(c, false, 0, kCanvas, &blt_outside), Draw(c, true, 0, kCanvas, &dib_outside));
+            }
             continue;
         }
-        ASSERT_EQ(c.blt, c.dib) << "Wine's two functions agree";
+        if (!(past && c.sh < 0)) {
+            // but for what they paint from beyond the image
+            const std::vector<bool> mask = PaintedFromOutside(c, false);
+            ASSERT_EQ(c.blt.size(), c.dib.size());
+            for (size_t i = 0; i < c.blt.size(); ++i) {
+                if (!mask[i]) {
+                    ASSERT_EQ(c.blt[i], c.dib[i]) << "Wine's two functions agree";
+                }
+            }
+        }
         for (bool dib : {false, true}) {
             SCOPED_TRACE(dib ? "StretchDIBits" : "StretchBlt");
             int outside = 0;
@@ -199,11 +239,141 @@ TEST_F(GdiHalftone, RecordedRandomCasesMatchWine) {
                 continue;
             }
             ++compared;
-            EXPECT_EQ(outside, c.blt_outside);
-            EXPECT_EQ(got, c.blt);
+            backwards += past && (c.sw < 0 || c.sh < 0);
+            const std::vector<uint32_t> &recorded = dib ? c.dib : c.blt;
+            const std::vector<bool> mask = PaintedFromOutside(c, dib);
+            ASSERT_EQ(got.size(), recorded.size());
+            EXPECT_EQ(outside, dib ? c.dib_outside : c.blt_outside);
+            for (size_t i = 0; i < got.size(); ++i) {
+                outside_pixels += mask[i];
+                if (!mask[i]) {
+                    EXPECT_EQ(got[i], recorded[i]) << "pixel " << i;
+                }
+            }
         }
     }
-    EXPECT_GT(compared, 900);
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(backwards, 90);  // 53 cases read backwards past the image, through both functions
+    EXPECT_GT(outside_pixels, 0);
+}
+
+// probes/halftone_backwards.c run on the layer: a source read backwards past the image,
+// along each axis, through StretchDIBits (bottom-up and top-down) and StretchBlt, onto
+// plain and mirrored destinations. Every pixel is Wine's but for the one Wine paints from
+// beyond the image's row (its value changes from run to run; the layer repeats the walk's
+// last pixel there) and for a top-down DIB's rows, which Wine counts from the bottom: the
+// layer counts them from the top, so down a top-down DIB it draws what StretchBlt draws.
+// PATCOPY paints the pixels the stretch draws.
+struct BackwardsCase {
+    char axis = 'x';
+    std::string function;
+    int n = 0, pos = 0, ext = 0, d = 0, ret = 0;
+    DWORD rop = SRCCOPY;
+    std::vector<std::string> pixels;
+};
+
+std::vector<BackwardsCase> LoadBackwards() {
+    std::ifstream file(std::string(SPLASH_PROBE_DIR) + "/halftone_backwards.txt");
+    std::vector<BackwardsCase> cases;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream in(line);
+        BackwardsCase c;
+        std::string skip, rop;
+        in >> c.axis >> c.function >> skip >> c.n >> skip >> c.pos >> c.ext >> skip >> skip >> skip >> c.d >> rop >>
+            skip >> c.ret;
+        c.rop = rop == "PATCOPY" ? PATCOPY : SRCCOPY;
+        in.ignore(1);  // the colon
+        for (std::string word; in >> word;) c.pixels.push_back(word);
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// The probe's draw on the layer: the answer and the pixels as the probe prints them.
+std::pair<int, std::vector<std::string>> DrawBackwards(const BackwardsCase &c, const std::string &function) {
+    constexpr int kAcross = 3;
+    constexpr uint32_t kLeft = 0x333333;
+    const bool down = c.axis == 'y';
+    const int w = down ? kAcross : c.n, h = down ? c.n : kAcross;
+    std::vector<uint32_t> top_down(static_cast<size_t>(w * h)), bottom_up(top_down.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int along = down ? y : x, other = down ? x : y;
+            top_down[static_cast<size_t>(y * w + x)] = static_cast<uint32_t>(10 + 20 * along) << (down ? 8 : 0) |
+                                                       static_cast<uint32_t>(50 + 40 * other) << (down ? 0 : 8);
+        }
+    for (int y = 0; y < h; ++y) std::copy_n(top_down.begin() + y * w, w, bottom_up.begin() + (h - 1 - y) * w);
+    Canvas canvas(40, 40, [](int, int) { return kLeft; });
+    Canvas source(w, h, [&](int x, int y) { return top_down[static_cast<size_t>(y * w + x)]; });
+    SetStretchBltMode(canvas.dc, HALFTONE);
+    SelectObject(canvas.dc, GetStockObject(WHITE_BRUSH));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = function == "tdn" ? -h : h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    const void *bits = function == "tdn" ? top_down.data() : bottom_up.data();
+    const int at = 2, start = c.d > 0 ? at : at - c.d - 1;
+    int ret;
+    if (function == "blt")
+        ret = down ? StretchBlt(canvas.dc, 1, start, 1, c.d, source.dc, 1, c.pos, 1, c.ext, c.rop)
+                   : StretchBlt(canvas.dc, start, 1, c.d, 1, source.dc, c.pos, 1, c.ext, 1, c.rop);
+    else
+        ret = down ? StretchDIBits(canvas.dc, 1, start, 1, c.d, 1, c.pos, 1, c.ext, bits, &info, DIB_RGB_COLORS, c.rop)
+                   : StretchDIBits(canvas.dc, start, 1, c.d, 1, c.pos, 1, c.ext, 1, bits, &info, DIB_RGB_COLORS, c.rop);
+    std::vector<std::string> pixels;
+    for (int i = at - 1; i <= at + std::abs(c.d); ++i) {
+        const uint32_t v = down ? canvas.At(1, i) : canvas.At(i, 1);
+        const uint32_t along = (v >> (down ? 8 : 0)) & 0xFF, other = (v >> (down ? 0 : 8)) & 0xFF;
+        char text[16];
+        if (v == kLeft)
+            std::snprintf(text, sizeof text, ".");
+        else if (((v >> 16) & 0xFF) == 0 && other == 90)
+            std::snprintf(text, sizeof text, "%u", along);
+        else
+            std::snprintf(text, sizeof text, "#%06x", winlayer::gdi::ColorrefFromRgb(v & 0xFFFFFF));
+        pixels.push_back(text);
+    }
+    return {ret, pixels};
+}
+
+TEST_F(GdiHalftone, BackwardsSourcesMatchWine) {
+    const std::vector<BackwardsCase> cases = LoadBackwards();
+    ASSERT_EQ(cases.size(), 5500u);
+    std::map<std::tuple<char, int, int, int, int, DWORD>, const BackwardsCase *> blt;
+    for (const BackwardsCase &c : cases)
+        if (c.function == "blt") blt[{c.axis, c.n, c.pos, c.ext, c.d, c.rop}] = &c;
+    int outside = 0;
+    for (const BackwardsCase &c : cases) {
+        SCOPED_TRACE(std::string(1, c.axis) + " " + c.function + " n " + std::to_string(c.n) + " src " +
+                     std::to_string(c.pos) + " " + std::to_string(c.ext) + " onto " + std::to_string(c.d));
+        const bool counted_from_top = c.axis == 'y' && c.function == "tdn";
+        const BackwardsCase &wine = counted_from_top ? *blt.at({c.axis, c.n, c.pos, c.ext, c.d, c.rop}) : c;
+        const auto [ret, pixels] = DrawBackwards(c, c.function);
+        if (!counted_from_top) {
+            EXPECT_EQ(ret, c.ret);
+        }
+        // The pixel painted from beyond the image: the reference's, on the rows a
+        // bottom-up DIB read upwards is drawn from (counted from the top).
+        int pos = c.pos;
+        if (c.axis == 'y' && c.function == "bup") pos = SlidUpwards(c.n - c.pos - c.ext, c.ext, c.n);
+        reference::HalftoneAxis axis;
+        const bool reads = c.rop == SRCCOPY && c.d != c.ext;  // not a plain copy
+        const int64_t from_outside =
+            reads && reference::HalftoneAxisOf(pos, c.ext, c.n, c.d, &axis) ? axis.outside : -1;
+        ASSERT_EQ(pixels.size(), wine.pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (static_cast<int64_t>(i) == from_outside + 1) {
+                ++outside;
+                continue;
+            }
+            EXPECT_EQ(pixels[i], wine.pixels[i]) << "pixel " << i;
+        }
+    }
+    EXPECT_GT(outside, 1000);
 }
 
 // ---- Tables of Wine's answers ----------------------------------------------------------
@@ -569,7 +739,6 @@ TEST_F(GdiHalftone, RandomDrawsMatchTheReference) {
             ASSERT_TRUE(StretchBlt(dc, dx, dy, dw, dh, from.dc, sx, sy, sw, sh, rop));
         } else {
             const bool top_down = kind == 4;
-            if (top_down && sh < 0) sh = -sh, sy -= sh - 1;  // read upwards, a top-down DIB draws nothing
             Dib dib(w, h, image);
             if (top_down) {
                 dib.info.bmiHeader.biHeight = -h;
@@ -604,6 +773,8 @@ TEST_F(GdiHalftone, RandomDrawsMatchTheReference) {
                 ref_sx = column;
                 ref_sw = column >= 0 && column < w ? 1 : 0;
             }
+            if (!top_down && sh < 0 && !(rop != SRCCOPY && std::abs(dh) == 1 && std::abs(sh) > 1))
+                ref_sy = SlidUpwards(sy, sh, h);
             const bool visible = sx < w && sy < h;  // what StretchDIBits answers depends on the image only
             const int lines =
                 StretchDIBits(dc, dx, dy, dw, dh, sx, dib_sy, sw, sh, dib.bits.data(), &dib.info, DIB_RGB_COLORS, rop);

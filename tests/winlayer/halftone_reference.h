@@ -18,28 +18,70 @@ namespace reference {
 
 inline constexpr bool kHalftoneReference = std::numeric_limits<long double>::digits >= 64;
 
-// One axis in normal form: the image indices [lo, hi) of the source on the image, the
+// One axis in normal form: the image indices [lo, hi) of the source walked, the
 // destination offsets [dlo, dhi) drawn, whether the source is walked from its far end,
-// and the single-precision ratio of the two.
+// the single-precision ratio of the two, and the offset the platform paints from past
+// the image's row (-1: none; the layer repeats the walk's last pixel there).
 struct HalftoneAxis {
     int64_t lo = 0, hi = 0, dlo = 0, dhi = 0;
     bool reversed = false;
     float ratio = 0;
+    int64_t outside = -1;
 };
+
+inline int64_t FloorDiv(int64_t a, int64_t b) { return a / b; }  // a >= 0, b > 0
+inline int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
 inline bool HalftoneAxisOf(int pos, int extent, int image, int dst_extent, HalftoneAxis *axis) {
     const int64_t s = std::abs(int64_t{extent}), d = std::abs(int64_t{dst_extent});
     const int64_t start = extent > 0 ? pos : int64_t{pos} + extent + 1;
-    axis->reversed = (extent < 0) != (dst_extent < 0);
     axis->lo = std::max<int64_t>(start, 0);
     axis->hi = std::min<int64_t>(start + s, image);
+    axis->outside = -1;
     if (axis->lo >= axis->hi) return false;
-    // The cut ends of the destination: one pixel more at the near end than at the far one.
     const int64_t near = axis->lo - start, far = start + s - axis->hi;
-    axis->dlo = near > 0 ? std::max<int64_t>(0, near * d / s - 1) : 0;
-    axis->dhi = far > 0 ? std::min<int64_t>(d, (s - far) * d / s + 1) : d;
+    // The plain draw's cut ends of the destination: one pixel more at the near end than
+    // at the far one.
+    auto plain = [&](int64_t near_cut, int64_t far_cut, int64_t *a, int64_t *b) {
+        *a = near_cut > 0 ? std::max<int64_t>(0, FloorDiv(near_cut * d, s) - 1) : 0;
+        *b = far_cut > 0 ? std::min<int64_t>(d, FloorDiv((s - far_cut) * d, s) + 1) : d;
+    };
+    int64_t spread_less = 0;
+    if (extent > 0) {
+        axis->reversed = dst_extent < 0;
+        plain(near, far, &axis->dlo, &axis->dhi);
+    } else if (dst_extent < 0) {
+        // Read backwards onto a mirrored destination: the normal form walked forwards.
+        axis->reversed = false;
+        axis->dlo = near > 0 ? std::max<int64_t>(0, CeilDiv(near * d, s) - 2) : 0;
+        axis->dhi = d - FloorDiv(far * d, s);
+    } else {
+        // Read backwards onto a plain destination: the plain rule applied to the source as
+        // walked (its far cut first), which one column past the far end only is drawn as
+        // it falls, the mirror image of the plain draw; otherwise that range is turned
+        // about within the destination, the walk still starting at its left.
+        axis->reversed = true;
+        int64_t a, b;
+        plain(far, near, &a, &b);
+        if (near == 0 && far <= 1) {
+            axis->dlo = a, axis->dhi = b;
+        } else {
+            axis->dlo = d - b, axis->dhi = d - a;
+            // Spread over one pixel fewer when the source reaches past its near end and no
+            // whole destination pixel lies past its far one, or the other way about; then
+            // from past the near end the walk ends two before the source under the first
+            // pixel drawn.
+            if ((near > 0) == (far * d < s)) {
+                spread_less = 1;
+                axis->outside = axis->dhi - 1;
+                if (near > 0)
+                    axis->lo = std::min(std::max(axis->lo, start + CeilDiv((axis->dlo + 1) * s, d) - 2), axis->hi - 1);
+            }
+        }
+    }
     if (axis->dlo >= axis->dhi) return false;
-    axis->ratio = static_cast<float>(static_cast<long double>(axis->hi - axis->lo) / (axis->dhi - axis->dlo));
+    const int64_t spread = std::max<int64_t>(1, axis->dhi - axis->dlo - spread_less);
+    axis->ratio = static_cast<float>(static_cast<long double>(axis->hi - axis->lo) / spread);
     return true;
 }
 

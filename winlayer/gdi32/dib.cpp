@@ -468,13 +468,15 @@ Span Intersect(Span a, Span b) { return Span{std::max(a.lo, b.lo), std::min(a.hi
 // the rop and stretch mode. Pixels an RLE stream skipped (those `written` leaves unmarked)
 // leave the destination as it was.
 bool DrawDecoded(const Target &target, Span dx, Span dy, bool mirror_x, bool mirror_y, const DecodedDib &image, Span sx,
-                 Span sy, DWORD rop, int mode, bool reverse_x = false) {
+                 Span sy, DWORD rop, int mode, bool reverse_x = false, bool reverse_y = false) {
     const int x0 = static_cast<int>(mirror_x ? dx.hi - 1 : dx.lo), w = static_cast<int>(dx.size());
     const int y0 = static_cast<int>(mirror_y ? dy.hi - 1 : dy.lo), h = static_cast<int>(dy.size());
     const int wx = mirror_x ? -w : w, hy = mirror_y ? -h : h;
-    // A source walked backwards (reverse_x) is stretched as StretchBlt stretches one.
-    const int sx0 = static_cast<int>(reverse_x ? sx.hi - 1 : sx.lo), sy0 = static_cast<int>(sy.lo);
-    const int sw = static_cast<int>(reverse_x ? -sx.size() : sx.size()), sh = static_cast<int>(sy.size());
+    // A source walked backwards (reverse_x, reverse_y) is stretched as StretchBlt stretches one.
+    const int sx0 = static_cast<int>(reverse_x ? sx.hi - 1 : sx.lo),
+              sy0 = static_cast<int>(reverse_y ? sy.hi - 1 : sy.lo);
+    const int sw = static_cast<int>(reverse_x ? -sx.size() : sx.size());
+    const int sh = static_cast<int>(reverse_y ? -sy.size() : sy.size());
     const bool complete = std::all_of(image.written.begin(), image.written.end(), [](uint8_t m) { return m != 0; });
     if (complete) return StretchSurface(target, x0, y0, wx, hy, image.pixels, sx0, sy0, sw, sh, rop, mode);
     // Draw onto a copy of the part of the destination rectangle that reaches the target's
@@ -1011,7 +1013,39 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     // image itself, from the whole image (where it puts a source, and which neighbours
     // it blends, depend on where the image ends, which a band does not show).
     Span asked_y = format.top_down ? SpanOf(sy, sh) : SpanOf(height - sy - sh, sh);
-    if (dc->stretch_mode == HALFTONE && (full_x.size() != src_x.size() || full_y.size() != asked_y.size())) {
+    // So does a source read backwards at own size: where it lies past the image, the
+    // rows it slides to and which pixels are copied or blended are HALFTONE's (but for
+    // what raster operations without a source paint when both extents of each axis are
+    // negative, a plain copy's part).
+    const bool own_size = full_x.size() == src_x.size() && full_y.size() == asked_y.size();
+    const bool backwards = (sw < 0 || sh < 0) && (UsesSource(RopCode(rop)) || mirrored_x || mirror_y);
+    if (dc->stretch_mode == HALFTONE && (!own_size || backwards)) {
+        // A bottom-up DIB read upwards that reaches below the image slides up into it, and
+        // one that starts above the image and reaches two rows into it slides down to its
+        // top (probes/halftone_backwards.txt).
+        auto slid = [&](Span rows) {
+            if (format.top_down || sh > 0) return rows;
+            if (rows.hi > height) return Span{height - rows.size(), height};
+            if (rows.lo < 0 && rows.hi >= 2) return Span{0, rows.size()};
+            return rows;
+        };
+        // Raster operations without a source paint the part a source read backwards is
+        // stretched onto, onto one pixel too (probes/halftone_backwards.txt).
+        if (!UsesSource(RopCode(rop)) && (sw < 0 || sh < 0)) {
+            const Span rows = slid(asked_y);
+            auto start = [](Span s, bool negative) { return static_cast<int>(negative ? s.hi - 1 : s.lo); };
+            auto extent = [](Span s, bool negative) { return static_cast<int>(negative ? -s.size() : s.size()); };
+            RECT reach;
+            if (HalftoneReach(start(full_x, dw < 0), start(full_y, dh < 0), extent(full_x, dw < 0),
+                              extent(full_y, dh < 0), format.width, static_cast<int>(height), start(src_x, sw < 0),
+                              start(rows, sh < 0), extent(src_x, sw < 0), extent(rows, sh < 0), &reach) &&
+                !PaintPart(target, reach.left, reach.top, int64_t{reach.right} - reach.left,
+                           int64_t{reach.bottom} - reach.top, rop, HALFTONE)) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return 0;
+            }
+            return format.height;
+        }
         // Onto one row or column with any raster operation but SRCCOPY, the platform keeps
         // one source row or column and blends it at own size (the fourth byte goes), but
         // for one of two, which is copied as it stands when the other axis is at own size
@@ -1025,16 +1059,15 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
             if (kept.none) return kept.zero ? 0 : format.height;
             (down ? asked_y : src_x) = Span{kept.at, kept.at + 1};
         }
+        if (!one_row) asked_y = slid(asked_y);
         const bool blend_kept = (one_row && std::abs(int64_t{sh}) != 2) || (one_column && std::abs(int64_t{sw}) != 2);
-        // Raster operations without a source paint the part the image's pixels reach: a
-        // copy's, at own size (after keeping one of two); the stretch's; the whole
-        // destination for a source read backwards.
+        // Raster operations without a source paint the part the image's pixels reach from a
+        // source read forwards: a copy's, at own size (after keeping one of two); the
+        // stretch's.
         if (!UsesSource(RopCode(rop))) {
             bool painted = true;
-            if (sw < 0 || sh < 0) {
-                painted = PaintPart(target, full_x.lo, full_y.lo, full_x.size(), full_y.size(), rop, HALFTONE);
-            } else if (!blend_kept && !mirrored_x && !mirror_y && full_x.size() == src_x.size() &&
-                       full_y.size() == asked_y.size()) {
+            if (!blend_kept && !mirrored_x && !mirror_y && full_x.size() == src_x.size() &&
+                full_y.size() == asked_y.size()) {
                 const Span on_x = Intersect(src_x, image_x), on_y = Intersect(asked_y, image_y);
                 if (on_x.size() > 0 && on_y.size() > 0)
                     painted = PaintPart(target, full_x.lo + on_x.lo - src_x.lo, full_y.lo + on_y.lo - asked_y.lo,
@@ -1062,8 +1095,10 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
         const AxisMap rows = one_row ? AxisMap::Shifted(1, asked_y.lo) : AxisMap::Shifted(height, 0);
         const DecodedDib &part =
             Gather(source, AxisMap::Shifted(format.width, 0), rows, image_x, Span{0, rows.size}, &window, &spread, 0);
-        if (!DrawDecoded(target, full_x, full_y, mirrored_x, mirror_y, part, src_x, one_row ? Span{0, 1} : asked_y, rop,
-                         blend_kept ? kBlendEveryExtent : HALFTONE)) {
+        // The source keeps the signs it was asked with: where a source read backwards is
+        // put depends on which of the two extents is negative.
+        if (!DrawDecoded(target, full_x, full_y, dw < 0, dh < 0, part, src_x, one_row ? Span{0, 1} : asked_y, rop,
+                         blend_kept ? kBlendEveryExtent : HALFTONE, sw < 0, sh < 0)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }

@@ -103,30 +103,70 @@ __int128 RoundToFloat(__int128 value) {
 
 // One axis of the draw, in the rectangles' normal form (positive extents): the image
 // indices [src_lo, src_hi) of the source that lie on the image, the offsets [dst_lo,
-// dst_hi) of the destination they are stretched onto, and whether the source is walked
-// from its far end.
+// dst_hi) of the destination they are stretched onto, whether the source is walked
+// from its far end, and the ratio that spreads them over the destination.
 struct AxisPlan {
     int64_t src_lo = 0, src_hi = 0, dst_lo = 0, dst_hi = 0;
     bool reversed = false;
     HalftoneRatio ratio;
 };
 
-// False when no source pixel lies on the image or nothing is left to draw. A source
-// reaching past the image puts its part on the image where the platform does: the
-// destination is cut at floor(cut * D / S) - 1 from the near end and after
-// floor((S - cut) * D / S) from the far end, at the plain draw's place when mirrored
-// too, and the part on the image stretched onto what is left.
-bool PlanAxis(int64_t pos, int64_t extent, int64_t image, int64_t dst, bool reversed, AxisPlan *plan) {
+// False when no source pixel lies on the image or nothing is left to draw. `backwards`
+// and `mirrored` are the signs of the source and destination extents. A source reaching
+// past the image puts its part on the image where the platform does (near and far are
+// the source pixels past the image's low and high ends, S the source's extent, D the
+// destination's; probes/halftone_geometry.txt, halftone_backwards.txt):
+// - read forwards, the destination is cut at floor(near * D / S) - 1 from the near end
+//   and after floor((S - far) * D / S) from the far end, at the plain draw's place when
+//   mirrored too, and the part on the image stretched onto what is left;
+// - read backwards onto a mirrored destination, walked forwards from ceil(near * D / S)
+//   - 2 to D - floor(far * D / S);
+// - read backwards one pixel past the high end only, the mirror image of the plain draw:
+//   walked from floor(D / S) - 1 to the end;
+// - read backwards otherwise, at the plain draw's place: walked from ceil(near * D / S)
+//   - 1 to the end, or to D - floor(far * D / S) + 1 where that is short of it. Where the
+//   source reaches past its low end and no whole destination pixel lies past its high
+//   one, or only past its high end and one does, the part on the image is spread over
+//   all but the last of those pixels; the platform reads that last one from beyond the
+//   image's row (a value that changes from run to run), the layer repeats the walk's
+//   last pixel there.
+bool PlanAxis(int64_t pos, int64_t extent, int64_t image, int64_t dst, bool backwards, bool mirrored, AxisPlan *plan) {
     plan->src_lo = std::max<int64_t>(pos, 0);
     plan->src_hi = std::min<int64_t>(pos + extent, image);
-    plan->reversed = reversed;
     if (plan->src_lo >= plan->src_hi) return false;
     const int64_t near_cut = plan->src_lo - pos, far_cut = pos + extent - plan->src_hi;
     auto at = [&](int64_t cut) { return static_cast<int64_t>(__int128{cut} * dst / extent); };
-    plan->dst_lo = near_cut > 0 ? std::max<int64_t>(0, at(near_cut) - 1) : 0;
-    plan->dst_hi = far_cut > 0 ? std::min<int64_t>(dst, at(extent - far_cut) + 1) : dst;
+    auto above = [&](int64_t cut) { return static_cast<int64_t>((__int128{cut} * dst + extent - 1) / extent); };
+    int64_t spread = 0;  // destination pixels the part on the image is spread over
+    if (!backwards) {
+        plan->reversed = mirrored;
+        plan->dst_lo = near_cut > 0 ? std::max<int64_t>(0, at(near_cut) - 1) : 0;
+        plan->dst_hi = far_cut > 0 ? std::min<int64_t>(dst, at(extent - far_cut) + 1) : dst;
+    } else if (mirrored) {
+        plan->reversed = false;
+        plan->dst_lo = near_cut > 0 ? std::max<int64_t>(0, above(near_cut) - 2) : 0;
+        plan->dst_hi = dst - at(far_cut);
+    } else if (near_cut == 0 && far_cut <= 1) {
+        plan->reversed = true;
+        plan->dst_lo = far_cut > 0 ? std::max<int64_t>(0, at(far_cut) - 1) : 0;
+        plan->dst_hi = dst;
+    } else {
+        plan->reversed = true;
+        plan->dst_lo = near_cut > 0 ? above(near_cut) - 1 : 0;
+        const bool to_end = at(far_cut) == 0;
+        plan->dst_hi = to_end ? dst : dst - at(far_cut) + 1;
+        const bool short_by_one = near_cut > 0 ? to_end : !to_end;
+        spread = std::max<int64_t>(1, plan->dst_hi - plan->dst_lo - (short_by_one ? 1 : 0));
+        // Past the low end so, the walk stops two source pixels before the end of the part
+        // under the first destination pixel drawn, leaving out the image pixels before it.
+        if (near_cut > 0 && short_by_one) {
+            const auto under = static_cast<int64_t>((__int128{plan->dst_lo + 1} * extent + dst - 1) / dst);
+            plan->src_lo = std::clamp(pos + under - 2, plan->src_lo, plan->src_hi - 1);
+        }
+    }
     if (plan->dst_lo >= plan->dst_hi) return false;
-    plan->ratio = HalftoneRatioOf(plan->src_hi - plan->src_lo, plan->dst_hi - plan->dst_lo);
+    if (spread == 0) spread = plan->dst_hi - plan->dst_lo;
+    plan->ratio = HalftoneRatioOf(plan->src_hi - plan->src_lo, spread);
     return true;
 }
 
@@ -237,8 +277,8 @@ bool HalftoneReach(int dx, int dy, int dw, int dh, int width, int height, int sx
     Normal(dx, dw, &dst_x, &dst_w);
     Normal(dy, dh, &dst_y, &dst_h);
     AxisPlan xplan, yplan;
-    if (!PlanAxis(src_x, src_w, width, dst_w, (sw < 0) != (dw < 0), &xplan) ||
-        !PlanAxis(src_y, src_h, height, dst_h, (sh < 0) != (dh < 0), &yplan))
+    if (!PlanAxis(src_x, src_w, width, dst_w, sw < 0, dw < 0, &xplan) ||
+        !PlanAxis(src_y, src_h, height, dst_h, sh < 0, dh < 0, &yplan))
         return false;
     // Logical coordinates past an int's range are never on a surface.
     auto fit = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
@@ -258,8 +298,8 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
     Normal(dx, dw, &dst_x, &dst_w);
     Normal(dy, dh, &dst_y, &dst_h);
     AxisPlan xplan, yplan;
-    if (!PlanAxis(src_x, src_w, src.width, dst_w, (sw < 0) != (dw < 0), &xplan) ||
-        !PlanAxis(src_y, src_h, src.height, dst_h, (sh < 0) != (dh < 0), &yplan))
+    if (!PlanAxis(src_x, src_w, src.width, dst_w, sw < 0, dw < 0, &xplan) ||
+        !PlanAxis(src_y, src_h, src.height, dst_h, sh < 0, dh < 0, &yplan))
         return true;
 
     // The destination offsets on the surface, within the drawn part.
