@@ -1091,13 +1091,20 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
             }
             return format.height;
         }
+        // A DIB in the native 32-bit layout is stretched in place: its rows' running sum
+        // counts from the image's top row. Every other form is converted first, as far as
+        // the source shows on the image, and counts from the first row it shows
+        // (probes/halftone_depth_rows.txt). The rows decoded are those.
+        const Span shown = one_row || !IsNativeLayout(format) ? Intersect(asked_y, image_y) : image_y;
+        if (shown.size() <= 0) return format.height;
         DecodedDib window, spread;
-        const AxisMap rows = one_row ? AxisMap::Shifted(1, asked_y.lo) : AxisMap::Shifted(height, 0);
         const DecodedDib &part =
-            Gather(source, AxisMap::Shifted(format.width, 0), rows, image_x, Span{0, rows.size}, &window, &spread, 0);
+            Gather(source, AxisMap::Shifted(format.width, 0), AxisMap::Shifted(shown.size(), shown.lo), image_x,
+                   Span{0, shown.size()}, &window, &spread, 0);
+        const Span rows{asked_y.lo - shown.lo, asked_y.hi - shown.lo};
         // The source keeps the signs it was asked with: where a source read backwards is
         // put depends on which of the two extents is negative.
-        if (!DrawDecoded(target, full_x, full_y, dw < 0, dh < 0, part, src_x, one_row ? Span{0, 1} : asked_y, rop,
+        if (!DrawDecoded(target, full_x, full_y, dw < 0, dh < 0, part, src_x, rows, rop,
                          blend_kept ? kBlendEveryExtent : HALFTONE, sw < 0, sh < 0)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;

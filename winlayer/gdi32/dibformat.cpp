@@ -52,13 +52,6 @@ Channels ChannelsOf(const DibFormat &format) {
     return {ChannelOf(format.masks[0]), ChannelOf(format.masks[1]), ChannelOf(format.masks[2])};
 }
 
-// Red, green and blue in the bytes of 0x00RRGGBB: the one 32-bit layout whose fourth
-// byte the platform carries through untouched.
-bool IsNativeLayout(const DibFormat &format) {
-    return format.bit_count == 32 && format.masks[0] == 0xFF0000 && format.masks[1] == 0xFF00 &&
-           format.masks[2] == 0xFF;
-}
-
 uint32_t EncodeBitfield(uint32_t rgb, const DibFormat &format, const Channels &ch) {
     const uint32_t r = (ScaleFrom8((rgb >> 16) & 0xFF, ch.r.width) << ch.r.shift) & format.masks[0];
     const uint32_t g = (ScaleFrom8((rgb >> 8) & 0xFF, ch.g.width) << ch.g.shift) & format.masks[1];
@@ -314,6 +307,11 @@ const RGBQUAD *SystemColorTable256() {
         return t;
     }();
     return table.data();
+}
+
+bool IsNativeLayout(const DibFormat &format) {
+    return format.bit_count == 32 && format.masks[0] == 0xFF0000 && format.masks[1] == 0xFF00 &&
+           format.masks[2] == 0xFF;
 }
 
 }  // namespace winlayer::gdi

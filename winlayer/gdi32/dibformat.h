@@ -51,6 +51,11 @@ DWORD UsableColorCount(const DibFormat &format);
 bool ReadColorTable(const BITMAPINFO *info, const DibFormat &format, UINT usage,
                     const std::vector<PALETTEENTRY> &palette, std::vector<uint32_t> *colors);
 
+// Red, green and blue in the bytes of 0x00RRGGBB, 32 bits a pixel: the one layout the
+// platform uses as it stands (its fourth byte carried through untouched, a HALFTONE
+// stretch reading it in place); every other form is converted first.
+bool IsNativeLayout(const DibFormat &format);
+
 // Decodes the uncompressed rows of `bits` (at most `size` bytes) into `out`, resized
 // to width x height, top row first. 32-bit pixels in the 0x00RRGGBB layout keep their
 // fourth byte, as the platform keeps it; every other form gives 0 there. Indices past the colour table give black.
