@@ -268,18 +268,25 @@ void Normal(int64_t pos, int64_t extent, int64_t *lo, int64_t *count) {
     *count = extent >= 0 ? extent : -extent;
 }
 
+// Both axes of a draw: the rectangles in normal form, the destination's lowest corner in
+// `dst_x`, `dst_y`; false when nothing is drawn.
+bool PlanDraw(int dx, int dy, int dw, int dh, int64_t width, int64_t height, int sx, int sy, int sw, int sh,
+              int64_t *dst_x, int64_t *dst_y, AxisPlan *xplan, AxisPlan *yplan) {
+    int64_t src_x, src_w, src_y, src_h, dst_w, dst_h;
+    Normal(sx, sw, &src_x, &src_w);
+    Normal(sy, sh, &src_y, &src_h);
+    Normal(dx, dw, dst_x, &dst_w);
+    Normal(dy, dh, dst_y, &dst_h);
+    return PlanAxis(src_x, src_w, width, dst_w, sw < 0, dw < 0, xplan) &&
+           PlanAxis(src_y, src_h, height, dst_h, sh < 0, dh < 0, yplan);
+}
+
 }  // namespace
 
 bool HalftoneReach(int dx, int dy, int dw, int dh, int width, int height, int sx, int sy, int sw, int sh, RECT *reach) {
-    int64_t src_x, src_w, src_y, src_h, dst_x, dst_w, dst_y, dst_h;
-    Normal(sx, sw, &src_x, &src_w);
-    Normal(sy, sh, &src_y, &src_h);
-    Normal(dx, dw, &dst_x, &dst_w);
-    Normal(dy, dh, &dst_y, &dst_h);
+    int64_t dst_x, dst_y;
     AxisPlan xplan, yplan;
-    if (!PlanAxis(src_x, src_w, width, dst_w, sw < 0, dw < 0, &xplan) ||
-        !PlanAxis(src_y, src_h, height, dst_h, sh < 0, dh < 0, &yplan))
-        return false;
+    if (!PlanDraw(dx, dy, dw, dh, width, height, sx, sy, sw, sh, &dst_x, &dst_y, &xplan, &yplan)) return false;
     // Logical coordinates past an int's range are never on a surface.
     auto fit = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
     *reach = RECT{fit(dst_x + xplan.dst_lo), fit(dst_y + yplan.dst_lo), fit(dst_x + xplan.dst_hi),
@@ -292,15 +299,9 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
     if (!dst.surface) return false;
     // The platform draws the rectangles in normal form, the destination from its top left,
     // walking the source from its far end along a mirrored axis.
-    int64_t src_x, src_w, src_y, src_h, dst_x, dst_w, dst_y, dst_h;
-    Normal(sx, sw, &src_x, &src_w);
-    Normal(sy, sh, &src_y, &src_h);
-    Normal(dx, dw, &dst_x, &dst_w);
-    Normal(dy, dh, &dst_y, &dst_h);
+    int64_t dst_x, dst_y;
     AxisPlan xplan, yplan;
-    if (!PlanAxis(src_x, src_w, src.width, dst_w, sw < 0, dw < 0, &xplan) ||
-        !PlanAxis(src_y, src_h, src.height, dst_h, sh < 0, dh < 0, &yplan))
-        return true;
+    if (!PlanDraw(dx, dy, dw, dh, src.width, src.height, sx, sy, sw, sh, &dst_x, &dst_y, &xplan, &yplan)) return true;
 
     // The destination offsets on the surface, within the drawn part.
     const int64_t base_x = dst_x + dst.origin.x, base_y = dst_y + dst.origin.y;
