@@ -1,7 +1,9 @@
 // A memory DC holding a new bitmap, the pixels of which the layer's tests set and read
-// straight: what the GDI tests draw onto and compare.
+// straight: what the GDI tests draw onto and compare; and a test with a fresh layer and
+// a screen DC.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <functional>
@@ -35,4 +37,19 @@ struct Canvas {
             for (int x = 0; x < width; ++x) Pixels().Row(y)[x] = fill(x, y);
     }
     uint32_t At(int x, int y) { return Pixels().Row(y)[x]; }
+};
+
+// A test that starts from a fresh layer with a 1024 x 768 screen DC, and resets the layer
+// after it.
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        winlayer::Reset();
+        screen = winlayer::gdi::CreateScreenDC(POINT{0, 0}, {RECT{0, 0, 1024, 768}});
+    }
+    void TearDown() override {
+        winlayer::gdi::DeleteScreenDC(screen);
+        winlayer::Reset();
+    }
+    HDC screen = nullptr;
 };

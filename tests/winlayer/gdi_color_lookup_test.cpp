@@ -17,6 +17,8 @@
 #include "gdi32/gdi_private.h"
 #include "gdi32/rle.h"
 
+#include "canvas_fixture.h"
+
 namespace {
 
 using winlayer::gdi::ColorLookup;
@@ -110,18 +112,7 @@ TEST(ColorLookup, PlatformTablesAgreeOnEveryCell) {
 
 // ---- GetDIBits against the plain search ------------------------------------------------
 
-class CaptureMatchesPlainSearch : public ::testing::Test {
-protected:
-    void SetUp() override {
-        winlayer::Reset();
-        screen = winlayer::gdi::CreateScreenDC(POINT{0, 0}, {RECT{0, 0, 1024, 768}});
-    }
-    void TearDown() override {
-        winlayer::gdi::DeleteScreenDC(screen);
-        winlayer::Reset();
-    }
-    HDC screen = nullptr;
-};
+class CaptureMatchesPlainSearch : public ScreenTest {};
 
 struct Query {
     BITMAPINFOHEADER header;

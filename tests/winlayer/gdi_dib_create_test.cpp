@@ -13,6 +13,8 @@
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 
+#include "canvas_fixture.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -47,17 +49,8 @@ int ProbeIndex(uint32_t rgb) {
     return -1;
 }
 
-class GdiDibCreate : public ::testing::Test {
+class GdiDibCreate : public ScreenTest {
 protected:
-    void SetUp() override {
-        winlayer::Reset();
-        screen = winlayer::gdi::CreateScreenDC(POINT{0, 0}, {RECT{0, 0, 1024, 768}});
-    }
-    void TearDown() override {
-        winlayer::gdi::DeleteScreenDC(screen);
-        winlayer::Reset();
-    }
-
     // The bitmap's pixels (0x00RRGGBB) through GetDIBits at 32 bits, top row first.
     std::vector<uint32_t> Pixels(HBITMAP bitmap, int w, int h) {
         struct {
@@ -86,8 +79,6 @@ protected:
         }
         return rows;
     }
-
-    HDC screen = nullptr;
 };
 
 std::vector<int> RowOf(std::initializer_list<int> head, int rest_value, int width = 16) {

@@ -16,6 +16,8 @@
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 
+#include "canvas_fixture.h"
+
 namespace {
 
 struct Query {
@@ -44,11 +46,10 @@ int EntriesWritten(const Query &q) {
 
 uint32_t Rgb(const RGBQUAD &q) { return winlayer::gdi::RgbFromQuad(q) | uint32_t{q.rgbReserved} << 24; }
 
-class GdiDibQuery : public ::testing::Test {
+class GdiDibQuery : public ScreenTest {
 protected:
     void SetUp() override {
-        winlayer::Reset();
-        screen = winlayer::gdi::CreateScreenDC(POINT{0, 0}, {RECT{0, 0, 1024, 768}});
+        ScreenTest::SetUp();
         // The probe's 17 x 5 screen-compatible bitmap: row i is RGB(50i, 255 - 40i, 0x80).
         bitmap = CreateCompatibleBitmap(screen, 17, 5);
         winlayer::Surface &s = winlayer::gdi::LookupBitmap(bitmap)->surface;
@@ -57,10 +58,8 @@ protected:
     }
     void TearDown() override {
         DeleteObject(bitmap);
-        winlayer::gdi::DeleteScreenDC(screen);
-        winlayer::Reset();
+        ScreenTest::TearDown();
     }
-    HDC screen = nullptr;
     HBITMAP bitmap = nullptr;
 };
 

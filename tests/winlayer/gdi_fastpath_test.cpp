@@ -233,16 +233,29 @@ Bytes RandomRle(std::mt19937 &rng, int bits, int width) {
     return s;
 }
 
+// A random RLE8 or RLE4 image up to 14 x 10: its stream and a colour table shorter or
+// longer than the indices the stream uses, with garbage above 24 bits.
+struct RleImage {
+    int bits, w, h;
+    Bytes stream;
+    std::vector<uint32_t> colors;
+};
+
+RleImage RandomRleImage(std::mt19937 &rng) {
+    RleImage image;
+    image.bits = OneIn(rng, 2) ? 8 : 4;
+    image.w = Between(rng, 1, 14), image.h = Between(rng, 1, 10);
+    image.stream = RandomRle(rng, image.bits, image.w);
+    image.colors.resize(static_cast<size_t>(Between(rng, 0, (1 << image.bits) + 2)));
+    for (uint32_t &c : image.colors) c = rng();
+    return image;
+}
+
 TEST(GdiFastPath, RleDecodingMatchesTheRowBufferDefinition) {
     std::mt19937 rng(4711);
     for (int round = 0; round < 6000; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const int bits = OneIn(rng, 2) ? 8 : 4;
-        const int w = Between(rng, 1, 14), h = Between(rng, 1, 10);
-        const Bytes stream = RandomRle(rng, bits, w);
-        // Colour tables shorter than the indices the stream uses, with garbage above 24 bits.
-        std::vector<uint32_t> colors(static_cast<size_t>(Between(rng, 0, (1 << bits) + 2)));
-        for (uint32_t &c : colors) c = rng();
+        const auto [bits, w, h, stream, colors] = RandomRleImage(rng);
         uint32_t table[256] = {};
         for (size_t i = 0; i < (size_t{1} << bits); ++i) table[i] = i < colors.size() ? colors[i] & 0xFFFFFF : 0;
         const Surface start = RandomSurface(rng, w, h, {0xABCDEF, 0x000000});
@@ -298,11 +311,7 @@ TEST(GdiFastPath, RleWindowsMatchTheWholeDecode) {
     std::mt19937 rng(2512);
     for (int round = 0; round < 4000; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const int bits = OneIn(rng, 2) ? 8 : 4;
-        const int w = Between(rng, 1, 14), h = Between(rng, 1, 10);
-        const Bytes stream = RandomRle(rng, bits, w);
-        std::vector<uint32_t> colors(static_cast<size_t>(Between(rng, 0, (1 << bits) + 2)));
-        for (uint32_t &c : colors) c = rng();
+        const auto [bits, w, h, stream, colors] = RandomRleImage(rng);
         const bool as_filled = OneIn(rng, 2);
         Surface whole;
         whole.Resize(w, h, 0);
