@@ -58,14 +58,18 @@ bool ParseColor(const char *text, uint32_t *rgb) {
     return true;
 }
 
+bool ParseFit(const std::string &text, splashconv::Fit *fit) {
+    if (text != "crop" && text != "pad") return false;
+    *fit = text == "crop" ? splashconv::Fit::Crop : splashconv::Fit::Pad;
+    return true;
+}
+
 int Picture(int argc, char **argv) {
     splashconv::PictureOptions options;
     for (int i = 4; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--fit" && i + 1 < argc) {
-            const std::string fit = argv[++i];
-            if (fit != "crop" && fit != "pad") return Usage("--fit takes crop or pad");
-            options.fit = fit == "crop" ? splashconv::Fit::Crop : splashconv::Fit::Pad;
+            if (!ParseFit(argv[++i], &options.fit)) return Usage("--fit takes crop or pad");
         } else if (option == "--background" && i + 1 < argc) {
             if (!ParseColor(argv[++i], &options.background)) return Usage("--background takes a colour as RRGGBB");
         } else if (option == "--no-dither") {
@@ -112,9 +116,7 @@ int Icon(int argc, char **argv) {
     for (int i = 4; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--fit" && i + 1 < argc) {
-            const std::string fit = argv[++i];
-            if (fit != "crop" && fit != "pad") return Usage("--fit takes crop or pad");
-            options.fit = fit == "crop" ? splashconv::Fit::Crop : splashconv::Fit::Pad;
+            if (!ParseFit(argv[++i], &options.fit)) return Usage("--fit takes crop or pad");
         } else {
             return Usage(("unknown option " + option).c_str());
         }
