@@ -442,23 +442,20 @@ Span ReachedDestination(Span src, int64_t size, Span dst, bool mirrored, bool re
         return first;
     };
     // Both ends of each group grow with k: the first step whose group reaches lo, and
-    // the first whose group starts at hi or later.
-    int64_t a = 0, b = dst.size();
-    while (a < b) {
-        const int64_t m = a + (b - a) / 2;
-        if (last_of(m) >= lo)
-            b = m;
-        else
-            a = m + 1;
-    }
-    int64_t c = a, e = dst.size();
-    while (c < e) {
-        const int64_t m = c + (e - c) / 2;
-        if (first_of(m) >= hi)
-            e = m;
-        else
-            c = m + 1;
-    }
+    // the first whose group starts at hi or later, each found by bisection.
+    auto first_step = [&](int64_t from, auto reached) {
+        int64_t low = from, high = dst.size();
+        while (low < high) {
+            const int64_t m = low + (high - low) / 2;
+            if (reached(m))
+                high = m;
+            else
+                low = m + 1;
+        }
+        return low;
+    };
+    const int64_t a = first_step(0, [&](int64_t k) { return last_of(k) >= lo; });
+    const int64_t c = first_step(a, [&](int64_t k) { return first_of(k) >= hi; });
     return mirrored ? Span{dst.hi - c, dst.hi - a} : Span{dst.lo + a, dst.lo + c};
 }
 
