@@ -60,6 +60,10 @@ PackedDib ReadDibHeaderFromFile(HFILE file);
 // A file argument is an open HFILE (a value below 65536, kept open and used from its
 // position) or a pointer to a file name (opened and closed by the call).
 PackedDib LoadDibFile(LPCSTR file);
+// Writes the packed DIB as a BMP file. A named file is replaced whole or not at all: the
+// image is written beside it under a fresh name, which then takes the file's name. A
+// handle is written at its position. FALSE with the reason in GetLastError (a block
+// shorter than its header says: ERROR_INVALID_DATA).
 BOOL SaveDibFile(LPCSTR file, PackedDib dib);
 
 // A logical palette holding the colour table that follows the header.

@@ -124,30 +124,68 @@ static BOOL WriteBmp(HFILE file, const BYTE *block, DWORD bitsOffset, DWORD bloc
     return blockWritten == static_cast<LONG>(blockLength);
 }
 
+// Writes the image under a fresh name beside the named file and moves it over the name
+// only once every byte is written and the file is closed, so that a full disk or any
+// other failure leaves what stood under the name as it was, and no fresh file behind.
+// The error of the step that failed is kept.
+static BOOL ReplaceWithBmp(LPCSTR name, const BYTE *block, DWORD bitsOffset, DWORD blockLength) {
+    CHAR folder[MAX_PATH];
+    LPSTR filePart = NULL;
+    DWORD length = GetFullPathNameA(name, MAX_PATH, folder, &filePart);
+    if (length == 0) return FALSE;
+    if (length >= MAX_PATH || filePart == NULL) {
+        SetLastError(length >= MAX_PATH ? ERROR_BUFFER_OVERFLOW : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    *filePart = '\0';
+    CHAR temporary[MAX_PATH];
+    if (GetTempFileNameA(folder, "dib", 0, temporary) == 0) return FALSE;
+
+    OFSTRUCT of;
+    HFILE handle = OpenFile(temporary, &of, OF_READWRITE);
+    BOOL saved = handle != HFILE_ERROR && WriteBmp(handle, block, bitsOffset, blockLength);
+    DWORD error = GetLastError();
+    if (handle != HFILE_ERROR && _lclose(handle) == HFILE_ERROR && saved) {
+        saved = FALSE;
+        error = GetLastError();
+    }
+    if (saved && !MoveFileExA(temporary, name, MOVEFILE_REPLACE_EXISTING)) {
+        saved = FALSE;
+        error = GetLastError();
+    }
+    if (!saved) {
+        DeleteFileA(temporary);
+        SetLastError(error);
+    }
+    return saved;
+}
+
 BOOL SaveDibFile(LPCSTR file, PackedDib dib) {
     if (dib == NULL) return FALSE;
     const BYTE *block = static_cast<const BYTE *>(GlobalLock(dib));
     if (block == NULL) return FALSE;
     const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
 
-    // Judged against the block's real length before the file is opened, so that a block
+    // Judged against the block's real length before any file is touched, so that a block
     // that cannot be written leaves an existing file untouched and no byte past the block
-    // reaches the file.
+    // reaches the file. Unlocking to a count of 0 clears the last error, so the reason is
+    // given after it.
     DWORD bitsOffset;
     DWORD blockLength;
     if (!JudgeBlockForWriting(dib, header, &bitsOffset, &blockLength)) {
         GlobalUnlock(dib);
+        SetLastError(ERROR_INVALID_DATA);
         return FALSE;
     }
 
-    BOOL opened;
-    HFILE handle = OpenFileArgument(file, OF_CREATE | OF_READWRITE, &opened);
-    if (handle == HFILE_ERROR) {
-        GlobalUnlock(dib);
-        return FALSE;
-    }
-    BOOL written = WriteBmp(handle, block, bitsOffset, blockLength);
+    // A handle passed in is the caller's: the image goes to its position, in place.
+    BOOL written;
+    if (IsFileHandle(file))
+        written = WriteBmp(static_cast<HFILE>(reinterpret_cast<UINT_PTR>(file)), block, bitsOffset, blockLength);
+    else
+        written = ReplaceWithBmp(file, block, bitsOffset, blockLength);
+    DWORD error = GetLastError();
     GlobalUnlock(dib);
-    CloseFileArgument(handle, opened);
+    if (!written) SetLastError(error);
     return written;
 }

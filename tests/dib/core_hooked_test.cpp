@@ -272,7 +272,12 @@ TEST_F(CoreHooked, FailingFileCallsGiveFailureAndCloseTheFile) {
     PackedDib dib = LoadDibFile(path.c_str());
     ASSERT_NE(dib, nullptr);
 
-    EXPECT_FALSE(SaveDibFile("/dev/full", dib));  // every write fails there
+    OFSTRUCT of;
+    HFILE full = OpenFile("/dev/full", &of, OF_WRITE);  // every write fails there
+    ASSERT_NE(full, HFILE_ERROR);
+    EXPECT_FALSE(SaveDibFile(bmp::AsFileArgument(full), dib));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(_lclose(full), 0);  // the caller's handle stays open
     EXPECT_EQ(winlayer::LiveHandles(HandleKind::File), 0u);
     for (const char *call : {"_lwrite", "_hwrite"}) {
         SCOPED_TRACE(call);

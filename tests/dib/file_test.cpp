@@ -410,7 +410,7 @@ UINT LockCount(PackedDib dib) { return GlobalFlags(dib) & GMEM_LOCKCOUNT; }
 
 // Every length the block claims is judged against the block itself before the file is
 // opened: a refused block writes no byte past its end and leaves an existing file as it
-// was; the lock count is as the caller left it either way.
+// was, with the reason given; the lock count is as the caller left it either way.
 TEST(SaveDibFile, JudgesTheWholeBlockBeforeOpeningTheFile) {
     bmp::Image picture = Filled(bmp::Info(8, 8, 8), 256);
     picture.info.biClrUsed = 256;  // as the reader stores it, so the round trip is exact
@@ -437,7 +437,9 @@ TEST(SaveDibFile, JudgesTheWholeBlockBeforeOpeningTheFile) {
         while (LockCount(c.dib) > 0) GlobalUnlock(c.dib);
         std::string path = TestFile("judged");
         WriteFileBytes(path, {1, 2, 3, 4, 5, 6, 7, 8});
+        SetLastError(0);
         EXPECT_FALSE(SaveDibFile(path.c_str(), c.dib));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
         EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
         EXPECT_EQ(LockCount(c.dib), 0u);
         GlobalFree(c.dib);

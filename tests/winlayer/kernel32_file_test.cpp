@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -330,6 +332,136 @@ TEST_F(Files, NamedCallsFailOnRequestAndAreRecorded) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], "_llseek(" + std::to_string(h) + ", 3, 0) = 3");
     EXPECT_EQ(log[1], "_lclose(" + std::to_string(h) + ") = 0");
+}
+
+}  // namespace
+
+// The calls a save that replaces a file whole is made of, answering as Wine 8 answered
+// our probe (probes/safe_save.txt).
+namespace {
+
+TEST_F(Files, FullPathNamesGiveTheFilePartOrNoneForAFolder) {
+    const struct {
+        std::string name;
+        const char *file_part;  // null: the name is a folder's
+    } cases[] = {
+        {Path("file.bmp"), "file.bmp"},
+        {Path("sub/x.bmp"), "x.bmp"},
+        {Path("sub/../y.bmp"), "y.bmp"},
+        {Path("sub/"), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[MAX_PATH];
+        LPSTR part = buffer;
+        const DWORD length = GetFullPathNameA(c.name.c_str(), sizeof buffer, buffer, &part);
+        EXPECT_EQ(length, std::strlen(buffer));
+        if (c.file_part == nullptr) {
+            EXPECT_EQ(part, nullptr);
+            EXPECT_EQ(std::string(buffer), Path("sub/"));
+        } else {
+            ASSERT_NE(part, nullptr);
+            EXPECT_STREQ(part, c.file_part);
+        }
+    }
+    char tiny[4] = "abc";
+    EXPECT_EQ(GetFullPathNameA(Path("file.bmp").c_str(), sizeof tiny, tiny, nullptr), Path("file.bmp").size() + 1);
+    EXPECT_STREQ(tiny, "abc");  // too small: left alone, told the size needed
+    EXPECT_EQ(GetFullPathNameA("", sizeof tiny, tiny, nullptr), 0u);
+}
+
+TEST_F(Files, TempFileNamesAreFreshEmptyFilesInTheFolder) {
+    ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+    std::vector<std::string> made;
+    for (const std::string &folder : {Path("sub"), Path("sub/")}) {
+        for (int i = 0; i < 3; ++i) {
+            char name[MAX_PATH];
+            const UINT unique = GetTempFileNameA(folder.c_str(), "dibs", 0, name);
+            ASSERT_NE(unique, 0u);
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "/dib%x.tmp", unique);
+            EXPECT_EQ(std::string(name), Path("sub") + expected);
+            struct stat st;
+            ASSERT_EQ(lstat(name, &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_size, 0);
+            made.push_back(name);
+        }
+    }
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(std::adjacent_find(made.begin(), made.end()), made.end());
+    EXPECT_EQ(OpenCount(), 0u);
+
+    // A name that stands already, a link that leads elsewhere included, is passed over.
+    char probe[MAX_PATH];
+    const UINT first = GetTempFileNameA(Path("sub").c_str(), "dib", 0, probe);
+    ASSERT_NE(first, 0u);
+    ASSERT_EQ(unlink(probe), 0);
+    char next[32];
+    std::snprintf(next, sizeof next, "sub/dib%x.tmp", first % 0xFFFF + 1);
+    WriteFile("target", "kept");
+    ASSERT_EQ(symlink(Path("target").c_str(), Path(next).c_str()), 0);
+    char name[MAX_PATH];
+    const UINT passed = GetTempFileNameA(Path("sub").c_str(), "dib", 0, name);
+    EXPECT_NE(passed, first % 0xFFFF + 1);
+    EXPECT_NE(std::string(name), Path(next));
+    EXPECT_EQ(ReadBack("target"), "kept");
+
+    for (const std::string &folder : {Path("missing"), Path("target")}) {
+        EXPECT_EQ(GetTempFileNameA(folder.c_str(), "dib", 0, name), 0u);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
+    }
+}
+
+TEST_F(Files, MovingAFileReplacesOnlyWhenAskedAndNeverAFolderOrADevice) {
+    ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+    const struct {
+        const char *what;
+        const char *to;
+        DWORD flags;
+        BOOL result;
+        DWORD error;
+        const char *left_at_to;  // what the target holds afterwards (null: not a file)
+    } cases[] = {
+        {"over a file, replacing", "old.bmp", MOVEFILE_REPLACE_EXISTING, TRUE, 0, "new"},
+        {"over a file, not replacing", "old.bmp", 0, FALSE, ERROR_ALREADY_EXISTS, "old"},
+        {"onto a new name", "fresh.bmp", 0, TRUE, 0, "new"},
+        {"over a folder", "sub", MOVEFILE_REPLACE_EXISTING, FALSE, ERROR_ACCESS_DENIED, nullptr},
+        {"over a pipe", "pipe", MOVEFILE_REPLACE_EXISTING, FALSE, ERROR_ACCESS_DENIED, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("new.tmp", "new");
+        WriteFile("old.bmp", "old");
+        unlink(Path("fresh.bmp").c_str());
+        SetLastError(0);
+        EXPECT_EQ(MoveFileExA(Path("new.tmp").c_str(), Path(c.to).c_str(), c.flags), c.result);
+        if (!c.result) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        if (c.left_at_to) {
+            EXPECT_EQ(ReadBack(c.to), c.left_at_to);
+        }
+        EXPECT_EQ(access(Path("new.tmp").c_str(), F_OK) == 0, !c.result);
+    }
+    struct stat st;
+    EXPECT_EQ(stat(Path("pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    unlink(Path("new.tmp").c_str());
+    EXPECT_FALSE(MoveFileExA(Path("new.tmp").c_str(), Path("old.bmp").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(ReadBack("old.bmp"), "old");
+}
+
+TEST_F(Files, DeletingTellsAMissingFileFromAMissingFolder) {
+    WriteFile("gone.bmp", "x");
+    EXPECT_TRUE(DeleteFileA(Path("gone.bmp").c_str()));
+    EXPECT_EQ(access(Path("gone.bmp").c_str(), F_OK), -1);
+    EXPECT_FALSE(DeleteFileA(Path("gone.bmp").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(DeleteFileA(Path("missing/x.bmp").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
 }  // namespace

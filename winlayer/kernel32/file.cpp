@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 namespace winlayer::kernel32 {
 namespace {
@@ -385,4 +386,177 @@ HFILE WINAPI _lclose(HFILE hFile) try {
     return result;
 } catch (...) {
     return OutOfMemory<HFILE>(HFILE_ERROR);
+}
+
+// The calls that replace a file whole: the folder part of a name, a fresh file of a
+// unique name in a folder, moving a file over another name, removing one.
+namespace winlayer::kernel32 {
+namespace {
+
+bool EndsWithSlash(const char *name) {
+    const size_t n = std::strlen(name);
+    return n > 0 && name[n - 1] == '/';
+}
+
+// The full path as the platform spells it; a name ending in a separator names a folder
+// and keeps its separator, so that it has no file part.
+std::string FullPathKeepingFolder(const char *name) {
+    std::string full = FullPath(name);
+    if (EndsWithSlash(name) && full != "/") full += '/';
+    return full;
+}
+
+DWORD FullPathName(LPCSTR name, DWORD size, LPSTR buffer, LPSTR *file_part) {
+    if (file_part != nullptr) *file_part = nullptr;
+    if (name == nullptr || name[0] == '\0') {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    const std::string full = FullPathKeepingFolder(name);
+    // Too small a buffer is left alone and told the size it needs, its terminator included.
+    if (buffer == nullptr || full.size() >= size) return static_cast<DWORD>(full.size() + 1);
+    std::memcpy(buffer, full.c_str(), full.size() + 1);
+    if (file_part != nullptr && full.back() != '/') *file_part = buffer + full.rfind('/') + 1;
+    return static_cast<DWORD>(full.size());
+}
+
+// The name GetTempFileNameA gives number `unique` in `folder`: the folder, a separator
+// unless it ends in one, at most three characters of the prefix, the number in hex.
+std::string TempName(const char *folder, const char *prefix, UINT unique) {
+    std::string name = folder;
+    if (name.empty() || name.back() != '/') name += '/';
+    name.append(prefix != nullptr ? prefix : "", 0, 3);
+    char number[16];
+    std::snprintf(number, sizeof number, "%x.tmp", unique);
+    return name + number;
+}
+
+UINT TempFileName(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out) {
+    if (folder == nullptr || out == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (ShouldFailCall("GetTempFileNameA")) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    // The folder leaves room in MAX_PATH for the name the call adds.
+    if (std::strlen(folder) > MAX_PATH - 14) {
+        SetLastError(ERROR_BUFFER_OVERFLOW);
+        return 0;
+    }
+    auto give = [&](const std::string &name, UINT number) {
+        std::memcpy(out, name.c_str(), name.size() + 1);
+        return number;
+    };
+    if (unique != 0) return give(TempName(folder, prefix, unique & 0xFFFF), unique & 0xFFFF);
+    // A number of its own made into a file of its own: numbers whose file exists are
+    // passed over, and the file is made only where none stood (a link included).
+    static UINT next = 0;
+    if (next == 0) next = (static_cast<UINT>(getpid()) ^ static_cast<UINT>(std::time(nullptr))) % 0xFFFF + 1;
+    for (UINT tries = 0; tries < 0xFFFF; ++tries) {
+        const UINT number = next;
+        next = next % 0xFFFF + 1;
+        if (number == 0) continue;
+        const std::string name = TempName(folder, prefix, number);
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            close(fd);
+            return give(name, number);
+        }
+        if (errno == EEXIST) continue;
+        // A folder that is missing or is not one is the platform's ERROR_DIRECTORY.
+        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_DIRECTORY : ErrorFromErrno(errno, name));
+        return 0;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return 0;
+}
+
+BOOL MoveFile(LPCSTR from, LPCSTR to, DWORD flags) {
+    if (from == nullptr || to == nullptr || (flags & ~static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING)) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (ShouldFailCall("MoveFileExA")) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const std::string source = FullPath(from), target = FullPath(to);
+    struct stat st;
+    if (lstat(source.c_str(), &st) != 0) {
+        SetLastError(ErrorFromErrno(errno, source));
+        return FALSE;
+    }
+    // A name may be replaced when it is a file or a link (the link goes, not what it
+    // names); never a folder, and never a device, a pipe or a socket, which the
+    // platform cannot move a file over either.
+    if (lstat(target.c_str(), &st) == 0) {
+        if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+    } else if (errno != ENOENT) {
+        SetLastError(ErrorFromErrno(errno, target));
+        return FALSE;
+    }
+    if (std::rename(source.c_str(), target.c_str()) != 0) {
+        SetLastError(errno == EXDEV ? ERROR_NOT_SAME_DEVICE : ErrorFromErrno(errno, target));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL DeleteNamedFile(LPCSTR name) {
+    if (name == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::string path = FullPath(name);
+    if (unlink(path.c_str()) != 0) {
+        SetLastError(ErrorFromErrno(errno, path));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string Quoted(LPCSTR text) { return text ? std::string(1, '"').append(text).append(1, '"') : std::string("null"); }
+
+}  // namespace
+}  // namespace winlayer::kernel32
+
+DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR *lpFilePart) try {
+    return FullPathName(lpFileName, nBufferLength, lpBuffer, lpFilePart);
+} catch (...) {
+    return OutOfMemory<DWORD>(0);
+}
+
+UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName) try {
+    const UINT result = TempFileName(lpPathName, lpPrefixString, uUnique, lpTempFileName);
+    LogCall("GetTempFileNameA(" + Quoted(lpPathName) + ", " + Quoted(lpPrefixString) + ", " + std::to_string(uUnique) +
+            ") = " + std::to_string(result));
+    return result;
+} catch (...) {
+    return OutOfMemory<UINT>(0);
+}
+
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) try {
+    const BOOL result = MoveFile(lpExistingFileName, lpNewFileName, dwFlags);
+    LogCall("MoveFileExA(" + Quoted(lpExistingFileName) + ", " + Quoted(lpNewFileName) + ", " +
+            std::to_string(dwFlags) + ") = " + std::to_string(result));
+    return result;
+} catch (...) {
+    return OutOfMemory<BOOL>(FALSE);
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR lpFileName) try {
+    const BOOL result = DeleteNamedFile(lpFileName);
+    LogCall("DeleteFileA(" + Quoted(lpFileName) + ") = " + std::to_string(result));
+    return result;
+} catch (...) {
+    return OutOfMemory<BOOL>(FALSE);
 }
