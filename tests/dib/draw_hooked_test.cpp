@@ -166,3 +166,26 @@ TEST_F(DrawHooked, NewDibAllocatesMoveableWithoutZeroing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A width-0 block with biHeight INT_MIN holds no bits, so it fits; its whole image has no
+// height an int can carry, so it is refused before the platform is asked, whatever the
+// destination.
+TEST_F(DrawHooked, AWholeImageOfTheMostNegativeHeightIsNotDrawn) {
+    const uint8_t bytes[40] = {40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 1, 0, 24};
+    HGLOBAL dib = dibtest::BlockOf(std::vector<uint8_t>(bytes, bytes + sizeof bytes));
+    ASSERT_EQ(reinterpret_cast<const BITMAPINFOHEADER *>(bytes)->biHeight, INT_MIN);
+    Canvas canvas(10, 10);
+    const struct { int width, height; } destinations[] = {{10, 10}, {-1, -1}, {-2, 5}};
+    for (const auto &d : destinations) {
+        SCOPED_TRACE(std::to_string(d.width) + " x " + std::to_string(d.height));
+        winlayer::ClearCallLog();
+        EXPECT_FALSE(
+            DrawDibStretched(canvas.dc(), 0, 0, d.width, d.height, dib, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+        EXPECT_TRUE(Calls("StretchDIBits(").empty());
+    }
+    GlobalFree(dib);
+}
+
+}  // namespace

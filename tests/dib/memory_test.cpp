@@ -287,6 +287,34 @@ TEST(DdbFromDib, RefusesABlockShorterThanItsRows) {
     EXPECT_EQ(DdbFromDib(grown, NULL, DIB_RGB_COLORS), nullptr);
 }
 
+// A length that wraps past 4 GiB: an RLE8 block of 1,068 bytes (header, 256 entries, a
+// 4-byte stream) claiming biSizeImage 0xFFFFFFFF, whose end would wrap to byte 1,063.
+// Every call that hands the block on refuses it, as it would any block too short.
+TEST(DibBlocks, ALengthThatWrapsPastFourGigabytesIsRefused) {
+    std::vector<uint8_t> bytes(40 + 4 * 256 + 4, 0);
+    const BITMAPINFOHEADER h{40, 2, 2, 1, 8, BI_RLE8, 0xFFFFFFFF, 0, 0, 256, 0};
+    std::memcpy(bytes.data(), &h, sizeof h);
+    const uint8_t stream[] = {2, 1, 0, 1};
+    std::memcpy(bytes.data() + 40 + 4 * 256, stream, sizeof stream);
+    Block dib(dibtest::BlockOf(bytes));
+    ASSERT_NE(dib.handle, nullptr);
+
+    EXPECT_EQ(DdbFromDib(dib.handle, NULL, DIB_RGB_COLORS), nullptr);
+    dibtest::Canvas canvas(4, 4);
+    EXPECT_FALSE(DrawDibStretched(canvas.dc(), 0, 0, -1, -1, dib.handle, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+    EXPECT_EQ(canvas.CountOther(0, 0, 4, 4, 0xFFFFFF), 0);
+    const std::string path = bmp::TestFile("wrapped");
+    EXPECT_FALSE(SaveDibFile(path.c_str(), dib.handle));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_TRUE(bmp::ReadFileBytes(path).empty());
+
+    // The same block with its real length draws.
+    BITMAPINFOHEADER *header = static_cast<BITMAPINFOHEADER *>(GlobalLock(dib.handle));
+    header->biSizeImage = sizeof stream;
+    GlobalUnlock(dib.handle);
+    EXPECT_TRUE(DrawDibStretched(canvas.dc(), 0, 0, -1, -1, dib.handle, NULL, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS));
+}
+
 // The platform reads the colour table its own way: 2^bits entries when biClrUsed is 0,
 // and the three masks of a BI_BITFIELDS header at byte 40. A block that ends before them
 // is refused by every call that hands it to the platform.
