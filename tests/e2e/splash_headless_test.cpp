@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -332,6 +333,21 @@ TEST(SplashHeadlessLibraries, MapsNoSdlLibrary) {
     EXPECT_EQ(text.find("libSDL2"), std::string::npos) << "SDL was mapped";
 }
 
+// Everything in a folder, by name.
+std::vector<std::string> Entries(const std::string &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Greetings started from now on leave no core file when a signal's default action dumps.
+void NoCoreDumps() {
+    struct rlimit none;
+    none.rlim_cur = none.rlim_max = 0;
+    setrlimit(RLIMIT_CORE, &none);
+}
+
 // The sound as the greeting's resource holds it.
 Wave OriginalSound() {
     Wave original;
@@ -358,6 +374,7 @@ TEST_P(SplashSignals, EndTheGreetingEarlyWithWholeCapturesAndTheSignalsStatus) {
     const std::string errors = std::filesystem::temp_directory_path() / ("splash-e2e-err-" + std::to_string(getpid()));
     std::vector<std::string> settings = GetParam().settings;
     settings.push_back("WINLAYER_SCREEN=1024x768");
+    NoCoreDumps();  // SIGQUIT's default action dumps
     SplashRun run = StartSplash(settings, GetParam().extra, errors);
     ASSERT_GT(run.pid, 0);
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -382,13 +399,49 @@ TEST_P(SplashSignals, EndTheGreetingEarlyWithWholeCapturesAndTheSignalsStatus) {
     EXPECT_GT(played.data.size(), 0u);
     EXPECT_LT(played.data.size(), original.data.size());  // cut short
     EXPECT_TRUE(std::equal(played.data.begin(), played.data.end(), original.data.begin()));
+    EXPECT_EQ(Entries(run.capture_dir), (std::vector<std::string>{"screen.png", "sound.wav"}));  // no temporary
     std::filesystem::remove_all(run.capture_dir);
+}
+
+// Each stop signal at moments from the start to well into the sound: the greeting ends
+// by it, and its folder holds whole captures or none, never a temporary file.
+TEST(SplashSignalsAtAnyMoment, LeaveWholeCapturesOrNone) {
+    NoCoreDumps();
+    const Wave original = OriginalSound();
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        for (int ms : {0, 3, 15, 60, 250}) {
+            SCOPED_TRACE(std::to_string(signal) + " at " + std::to_string(ms) + " ms");
+            SplashRun run = StartSplash({"WINLAYER_HEADLESS=1", "WINLAYER_SCREEN=640x480"});
+            ASSERT_GT(run.pid, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            ASSERT_EQ(kill(run.pid, signal), 0);
+            WaitForSplash(run);
+            EXPECT_EQ(run.signal, signal);
+            for (const std::string &name : Entries(run.capture_dir)) {
+                SCOPED_TRACE(name);
+                if (name == "screen.png") {
+                    Image screen;
+                    EXPECT_TRUE(ReadPng(run.capture_dir + "/screen.png", &screen));
+                    EXPECT_EQ(screen.width, 640);
+                } else if (name == "sound.wav") {
+                    Wave played;
+                    ASSERT_TRUE(ReadWave(ReadFile(run.capture_dir + "/sound.wav"), &played));
+                    EXPECT_LE(played.data.size(), original.data.size());
+                    EXPECT_TRUE(std::equal(played.data.begin(), played.data.end(), original.data.begin()));
+                } else {
+                    ADD_FAILURE() << "left in the capture folder";
+                }
+            }
+            std::filesystem::remove_all(run.capture_dir);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stop, SplashSignals,
                          ::testing::Values(SignalCase{"SIGTERM", SIGTERM, {"WINLAYER_HEADLESS=1"}, {}},
                                            SignalCase{"SIGINT", SIGINT, {"WINLAYER_HEADLESS=1"}, {}},
                                            SignalCase{"SIGHUP", SIGHUP, {"WINLAYER_HEADLESS=1"}, {}},
+                                           SignalCase{"SIGQUIT", SIGQUIT, {"WINLAYER_HEADLESS=1"}, {}},
                                            // SDL's display and sound (its dummy drivers: no X server, no card).
                                            SignalCase{"SdlSIGTERM",
                                                       SIGTERM,

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace winlayer {
@@ -163,6 +164,75 @@ TEST_F(CaptureTest, AFolderThatCannotBeOneIsSaidAndNothingIsWritten) {
     ASSERT_TRUE(PlaySoundA(reinterpret_cast<LPCSTR>(wave.data()), nullptr, SND_MEMORY));
     host::FinishCaptures();
     EXPECT_EQ(fs::file_size(file), 5u);  // the stale file is untouched
+}
+
+// A temporary name taken already, by a link to a file elsewhere or by a stale file, is
+// passed over: the capture goes to the next name, and what the link names stays as it was.
+TEST_F(CaptureTest, TemporaryNamesTakenAlreadyArePassedOverNotFollowed) {
+    const fs::path victim = dir_.string() + "-victim";
+    std::ofstream(victim) << "keep";
+    host::StartCaptures(dir_.string());
+    const std::string pid = std::to_string(getpid());
+    const std::vector<std::string> taken = {".screen.png." + pid + ".0.tmp", ".screen.png." + pid + ".1.tmp",
+                                            ".sound.wav." + pid + ".0.tmp"};
+    fs::create_symlink(victim, dir_ / taken[0]);
+    fs::create_symlink(victim, dir_ / taken[1]);
+    std::ofstream(dir_ / taken[2]) << "stale";
+    std::vector<uint8_t> wave = TinyWave();
+    Fill(0x0000FF);
+    ASSERT_TRUE(PlaySoundA(reinterpret_cast<LPCSTR>(wave.data()), nullptr, SND_MEMORY));
+    host::FinishCaptures();
+
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    fs::remove(victim);
+    EXPECT_EQ(TopLeftOfPng(dir_ / "screen.png"), 0x0000FF);
+    EXPECT_EQ(fs::file_size(dir_ / "sound.wav"), TinyWave().size());
+    std::vector<std::string> expected = taken;
+    expected.insert(expected.end(), {"screen.png", "sound.wav"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(dir_), expected);
+}
+
+// The folder is opened once: swapped for a link to another folder during the run, the
+// captures still go where the run began, and nothing reaches the link's folder.
+TEST_F(CaptureTest, AFolderSwappedForALinkIsNotFollowed) {
+    host::StartCaptures(dir_.string());
+    const fs::path moved = dir_.string() + "-moved", elsewhere = dir_.string() + "-elsewhere";
+    fs::create_directories(elsewhere);
+    fs::rename(dir_, moved);
+    fs::create_directory_symlink(elsewhere, dir_);
+    std::vector<uint8_t> wave = TinyWave();
+    Fill(0xFF0000);
+    ASSERT_TRUE(PlaySoundA(reinterpret_cast<LPCSTR>(wave.data()), nullptr, SND_MEMORY));
+    host::FinishCaptures();
+
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_EQ(TopLeftOfPng(moved / "screen.png"), 0xFF0000);
+    EXPECT_EQ(Entries(moved), (std::vector<std::string>{"screen.png", "sound.wav"}));
+    fs::remove(dir_);
+    fs::remove_all(moved);
+    fs::remove_all(elsewhere);
+}
+
+// Under a file-size limit the capture fails and is removed, and the process lives on
+// (SIGXFSZ would end it in the middle of the write).
+TEST_F(CaptureTest, AFileSizeLimitFailsTheCaptureWithoutEndingTheProcess) {
+    EXPECT_EXIT(
+        {
+            host::CatchStopSignals();
+            SetScreenSize(256, 256);
+            std::mt19937 random(5);
+            for (uint32_t &p : Screen().pixels) p = random() & 0xFFFFFF;  // no PNG makes that small
+            host::StartCaptures(dir_.string());
+            struct rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            host::FinishCaptures();
+            std::_Exit(Entries(dir_).empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "winlayer: cannot write .*screen.png \\(File too large\\)");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// A stop, as SIGINT, SIGTERM or SIGHUP asks for it: the sound is cut where it stands and
+// A stop, as SIGINT, SIGTERM, SIGHUP or SIGQUIT asks for it: the sound is cut where it stands and
 // counts as ended, waits end early and a waiting message loop gets its quit message.
 // RequestStop stands in for the signal, which the end-to-end tests send for real.
 #include "host/host_private.h"
@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <string>
+#include <sys/resource.h>
 #include <thread>
 
 namespace winlayer {
@@ -68,6 +70,27 @@ TEST_F(HostStopTest, AWaitingMessageLoopGetsItsQuitMessage) {
     EXPECT_EQ(result, FALSE);
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(msg.wParam, 0u);
+}
+
+// Two stop signals: the first decides how the process ends, and SIGQUIT is one of them.
+TEST(HostStopSignals, TheFirstStopSignalDecidesHowTheProcessEnds) {
+    const int pairs[][2] = {{SIGTERM, SIGINT}, {SIGINT, SIGTERM}, {SIGHUP, SIGQUIT}, {SIGQUIT, SIGHUP}};
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(std::to_string(pair[0]) + " then " + std::to_string(pair[1]));
+        EXPECT_EXIT(
+            {
+                struct rlimit no_core;
+                no_core.rlim_cur = no_core.rlim_max = 0;
+                setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT's dump
+                host::CatchStopSignals();
+                std::raise(pair[0]);
+                std::raise(pair[1]);
+                if (!host::StopRequested()) std::_Exit(1);
+                host::EndAsSignalled();
+                std::_Exit(2);
+            },
+            ::testing::KilledBySignal(pair[0]), "");
+    }
 }
 
 }  // namespace

@@ -128,6 +128,10 @@ void LogMessage(const MessageRecord &record);
 // common/screen.cpp: the one screen of the session.
 Surface &Screen();
 
+// WriteScreenPng and WritePlayedSoundWav with the name taken relative to an open folder.
+bool WriteScreenPngAt(int folder, const std::string &name);
+bool WritePlayedSoundWavAt(int folder, const std::string &name);
+
 namespace kernel32 {
 size_t LiveGlobalBlocks();
 size_t LiveLocalBlocks();
@@ -181,12 +185,14 @@ void PumpEvents();
 // *played_bytes says how much of it was played. False when there is no device or it
 // refuses the format. Headless: a silent sink that takes the clip's playing time.
 bool PlayPcm(const SoundFormat &format, const uint8_t *data, size_t size, size_t *played_bytes);
-// True once SIGINT, SIGTERM or SIGHUP has come: the program is to end as its sound's end
+// True once SIGINT, SIGTERM, SIGHUP or SIGQUIT has come: the program is to end as its sound's end
 // ends it, so sounds and waits return early and any message loop gets its quit message.
 bool StopRequested();
 // Writes a file through a fresh temporary file in the same folder (created exclusively,
 // never through a link) renamed into place, so that the file is either complete or
-// absent; a link at the path is replaced, not followed. write gets the open file.
+// absent; a link at the path is replaced, not followed. write gets the open file. The
+// name is taken relative to the open folder `folder` (AT_FDCWD: the current one).
+bool WriteFileAtomically(int folder, const std::string &name, const std::function<bool(FILE *file)> &write);
 bool WriteFileAtomically(const std::string &path, const std::function<bool(FILE *file)> &write);
 // Writes the screen capture, when captures are on and none has been written yet.
 void CaptureScreenOnce();

@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
 
 namespace winlayer {
@@ -99,8 +101,10 @@ uint32_t ScreenPixel(int x, int y) {
     return s.Row(y)[x];
 }
 
-bool WriteScreenPng(const std::string &path) {
-    return host::WriteFileAtomically(path, [](FILE *file) { return WritePng(State().surface, file); });
+bool WriteScreenPngAt(int folder, const std::string &name) {
+    return host::WriteFileAtomically(folder, name, [](FILE *file) { return WritePng(State().surface, file); });
 }
+
+bool WriteScreenPng(const std::string &path) { return WriteScreenPngAt(AT_FDCWD, path); }
 
 }  // namespace winlayer

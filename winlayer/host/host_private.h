@@ -61,9 +61,11 @@ DWORD PlayingTimeMs(size_t frames, DWORD rate);
 bool StartCaptures(const std::string &dir);
 void FinishCaptures();
 
-// SIGINT, SIGTERM and SIGHUP ask for a stop instead of ending the process at once, so that
-// the program tears down first; EndAsSignalled then ends the process by the signal that
-// came (its status 128 + the signal, as a shell reports it), or returns when none did.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT ask for a stop instead of ending the process at
+// once, so that the program tears down first, and SIGXFSZ is ignored (a write past a
+// file-size limit fails instead); EndAsSignalled then ends the process by the first
+// signal that came (its status 128 + the signal, as a shell reports it), or returns
+// when none did.
 void CatchStopSignals();
 void EndAsSignalled();
 // Tests stand in for a signal with these.

@@ -1,6 +1,9 @@
-// Ending on a signal as a Linux program should: SIGINT, SIGTERM and SIGHUP only note the
-// request, which cuts the sound and any wait short, so that the program tears down the
-// way its sound's end does; then the signal is raised again with its default action.
+// Ending on a signal as a Linux program should: SIGINT, SIGTERM, SIGHUP and SIGQUIT only
+// note the request, which cuts the sound and any wait short, so that the program tears
+// down the way its sound's end does (its captures written whole); then the first signal
+// is raised again with its default action (SIGQUIT's dumps). SIGXFSZ is ignored, so that
+// a file-size limit fails a write, whose file is then removed, instead of killing the
+// process in the middle of it.
 #include "host/host_private.h"
 
 #include <atomic>
@@ -10,7 +13,7 @@
 namespace winlayer::host {
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The first stop signal that came, 0 for none; written by the handler on any thread.
 std::atomic<int> g_stop_signal{0};
@@ -31,6 +34,7 @@ void CatchStopSignals() {
     sigemptyset(&action.sa_mask);
     for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
     for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void EndAsSignalled() {

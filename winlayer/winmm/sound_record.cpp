@@ -2,6 +2,8 @@
 // sample played, which the headless host writes out as a WAVE file.
 #include "winmm/winmm_private.h"
 
+#include <fcntl.h>
+
 #include <cstdio>
 
 namespace winlayer {
@@ -57,7 +59,7 @@ const std::vector<uint8_t> &PlayedSound() { return Record().samples; }
 
 SoundFormat PlayedSoundFormat() { return Record().format; }
 
-bool WritePlayedSoundWav(const std::string &path) {
+bool WritePlayedSoundWavAt(int folder, const std::string &name) {
     const SoundRecord &record = Record();
     if (record.samples.empty() || record.format.channels == 0) return false;
     // RIFF lengths are 32-bit; the header and the pad byte must fit as well.
@@ -83,11 +85,13 @@ bool WritePlayedSoundWav(const std::string &path) {
     PutTag(header, "data");
     PutLe32(header, data_length);
 
-    return host::WriteFileAtomically(path, [&](FILE *file) {
+    return host::WriteFileAtomically(folder, name, [&](FILE *file) {
         return std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
                std::fwrite(record.samples.data(), 1, data_length, file) == data_length &&
                (pad == 0 || std::fputc(0, file) == 0);
     });
 }
+
+bool WritePlayedSoundWav(const std::string &path) { return WritePlayedSoundWavAt(AT_FDCWD, path); }
 
 }  // namespace winlayer
