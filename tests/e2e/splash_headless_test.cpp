@@ -510,6 +510,60 @@ INSTANTIATE_TEST_SUITE_P(
                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver", "DISPLAY=", "WAYLAND_DISPLAY="}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A display that is not there: X display 999 (no server) or none named. SDL's invisible
+// drivers are not taken in its place: one line of ours says the display could not be
+// opened, and the greeting runs headless, its sound the silent sink's, played whole.
+struct NoDisplayCase {
+    const char *name;
+    std::vector<std::string> settings;
+    std::vector<std::string> extra;
+    const char *said;  // how the line begins
+};
+
+void PrintTo(const NoDisplayCase &c, std::ostream *out) { *out << c.name; }
+
+class SplashWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(SplashWithoutDisplay, SaysSoAndRunsHeadless) {
+    const NoDisplayCase &c = GetParam();
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X999")) << "an X server answers on display 999 here";
+    const std::string errors = std::filesystem::temp_directory_path() / ("splash-e2e-err-" + std::to_string(getpid()));
+    std::vector<std::string> extra = c.extra;
+    extra.insert(extra.end(), {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR="});
+    SplashRun run = StartSplash(c.settings, extra, errors);
+    ASSERT_GT(run.pid, 0);
+    WaitForSplash(run);
+    EXPECT_EQ(run.exit_status, 0);
+    const std::string text = ReadText(errors);
+    std::filesystem::remove(errors);
+    EXPECT_EQ(CountLines(text), 1u) << text;
+    EXPECT_EQ(text.rfind(c.said, 0), 0u) << text;
+    EXPECT_NE(text.find("; running headless\n"), std::string::npos) << text;
+    Wave played;
+    ASSERT_TRUE(ReadWave(ReadFile(run.capture_dir + "/sound.wav"), &played));
+    EXPECT_EQ(played.data, OriginalSound().data);
+    Image screen;
+    EXPECT_TRUE(ReadPng(run.capture_dir + "/screen.png", &screen));
+    std::filesystem::remove_all(run.capture_dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, SplashWithoutDisplay,
+    ::testing::Values(NoDisplayCase{"AskedForNoServer",
+                                    {"WINLAYER_HOST=display=sdl"},
+                                    {"DISPLAY=:999"},
+                                    "winlayer: no sdl display (the display DISPLAY=:999 could not be opened: "},
+                      NoDisplayCase{"ChosenNoServer",
+                                    {},
+                                    {"DISPLAY=:999"},
+                                    "winlayer: no sdl display (the display DISPLAY=:999 could not be opened: "},
+                      NoDisplayCase{"AskedForNoneNamed",
+                                    {"WINLAYER_HOST=display=sdl"},
+                                    {"DISPLAY="},
+                                    "winlayer: no sdl display (the display could not be opened: neither DISPLAY nor "
+                                    "WAYLAND_DISPLAY names one)"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct BadSetting {
     const char *name;
     std::string setting;

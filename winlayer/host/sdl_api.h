@@ -13,9 +13,11 @@ namespace winlayer::host {
 #define WINLAYER_SDL_FUNCTIONS(X) \
     X(GetError)                   \
     X(SetHint)                    \
+    X(SetHintWithPriority)        \
     X(InitSubSystem)              \
     X(QuitSubSystem)              \
     X(WasInit)                    \
+    X(GetCurrentVideoDriver)      \
     X(GetTicks)                   \
     X(Delay)                      \
     X(GetDesktopDisplayMode)      \
