@@ -3,6 +3,10 @@
 // uncompressed 8-bit form of the picture (else the decoding figures measure nonsense).
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -48,8 +52,18 @@ std::vector<uint32_t> DecodeFile(const std::string &path, const bench::ImageShap
 
 class BenchImages : public ::testing::Test {
 protected:
-    void SetUp() override { winlayer::Reset(); }
-    void TearDown() override { winlayer::Reset(); }
+    void SetUp() override {
+        winlayer::Reset();
+        std::string pattern = (std::filesystem::temp_directory_path() / "bench-images-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code error;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, error);
+        winlayer::Reset();
+    }
+    std::string dir_;  // a folder of the test's own
 };
 
 TEST_F(BenchImages, RleStreamDecodesToTheUncompressedPicture) {
@@ -58,7 +72,7 @@ TEST_F(BenchImages, RleStreamDecodesToTheUncompressedPicture) {
     for (const int width : {1, 2, 3, 257, 333}) {
         const bench::ImageShape plain{"plain.bmp", width, 70, 8, false};
         const bench::ImageShape rle{"rle.bmp", width, 70, 8, true};
-        const std::string dir = ::testing::TempDir();
+        const std::string &dir = dir_;
         ASSERT_TRUE(bench::WriteFileBytes(dir + "/plain.bmp", bench::BuildBmp(plain)));
         ASSERT_TRUE(bench::WriteFileBytes(dir + "/rle.bmp", bench::BuildBmp(rle)));
         const std::vector<uint32_t> expected = DecodeFile(dir + "/plain.bmp", plain);
@@ -93,7 +107,7 @@ TEST_F(BenchImages, RleStreamHoldsBothKindsOfRunAndEndsOnce) {
 TEST_F(BenchImages, TwentyFourBitFileLoadsWithItsWholeImage) {
     const bench::ImageShape shape{"rgb.bmp", 101, 33, 24, false};
     const std::vector<uint8_t> file = bench::BuildBmp(shape);
-    const std::string path = ::testing::TempDir() + "/rgb.bmp";
+    const std::string path = dir_ + "/rgb.bmp";
     ASSERT_TRUE(bench::WriteFileBytes(path, file));
     PackedDib dib = LoadDibFile(path.c_str());
     ASSERT_NE(dib, nullptr);

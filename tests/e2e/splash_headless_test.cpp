@@ -191,7 +191,8 @@ struct SplashRun {
 // their own). settings replace every WINLAYER_ variable of the environment; extra ones
 // join the environment; standard error goes to stderr_path when given.
 SplashRun StartSplash(std::vector<std::string> settings, std::vector<std::string> extra = {},
-                      const std::string &stderr_path = "") {
+                      const std::string &stderr_path = "", std::vector<std::string> args = {},
+                      const std::string &stdout_path = "") {
     SplashRun run;
     std::string pattern = (std::filesystem::temp_directory_path() / "splash-e2e-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return run;
@@ -208,14 +209,18 @@ SplashRun StartSplash(std::vector<std::string> settings, std::vector<std::string
     // The build's own greeting, or an installed copy of it named by SPLASH_E2E_BINARY.
     const char *installed = std::getenv("SPLASH_E2E_BINARY");
     std::string program = installed && *installed ? installed : SPLASH_BINARY;
-    char *argv[] = {program.data(), nullptr};
+    std::vector<char *> argv = {program.data()};
+    for (std::string &arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
 
     run.start = std::chrono::steady_clock::now();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!stderr_path.empty())
         posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int spawned = posix_spawn(&run.pid, program.c_str(), &actions, nullptr, argv, env.data());
+    if (!stdout_path.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int spawned = posix_spawn(&run.pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) run.pid = -1;
     return run;
@@ -563,6 +568,60 @@ INSTANTIATE_TEST_SUITE_P(
                                     "winlayer: no sdl display (the display could not be opened: neither DISPLAY nor "
                                     "WAYLAND_DISPLAY names one)"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The value of a #define of the version header the build embeds, unquoted.
+std::string VersionDefine(const std::string &name) {
+    std::ifstream header(SPLASH_RES_DIR "/splash_version.h");
+    std::string line, prefix = "#define " + name + " \"";
+    while (std::getline(header, line))
+        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size(), line.rfind('"') - prefix.size());
+    return {};
+}
+
+// --help and --version first on the command line are answered on standard output and
+// nothing starts; any other command line is the greeting's, which ignores it.
+TEST(SplashArguments, HelpAndVersionAreAnsweredEveryOtherArgumentIgnored) {
+    const std::string out = std::filesystem::temp_directory_path() / ("splash-e2e-out-" + std::to_string(getpid()));
+    const std::string errors = out + "-err";
+    const std::string version = VersionDefine("SPLASH_PRODUCT_NAME") + " " + VersionDefine("SPLASH_PRODUCT_VERSION") +
+                                " (file version " + VersionDefine("SPLASH_FILE_VERSION") + ")\n";
+    ASSERT_NE(version.find("(file version 1"), std::string::npos) << version;
+    const struct {
+        std::vector<std::string> args;
+        const char *answer;  // null: the greeting runs
+    } cases[] = {
+        {{"--version"}, version.c_str()},
+        {{"--help"}, "Usage: splash [--help | --version]\n"},
+        {{"--help", "--version"}, "Usage: splash [--help | --version]\n"},
+        {{"-h"}, nullptr},
+        {{"/?", "--help"}, nullptr},
+        {{"--versions"}, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        SplashRun run = StartSplash(HeadlessSettings(640, 480), {}, errors, c.args, out);
+        ASSERT_GT(run.pid, 0);
+        WaitForSplash(run);
+        EXPECT_EQ(run.exit_status, 0);
+        const std::string said = ReadText(out);
+        EXPECT_EQ(ReadText(errors), "");
+        Image screen;
+        if (c.answer != nullptr) {
+            EXPECT_EQ(said.rfind(c.answer, 0), 0u) << said;
+            EXPECT_FALSE(ReadPng(run.capture_dir + "/screen.png", &screen));  // nothing started
+        } else {
+            EXPECT_EQ(said, "");
+            EXPECT_TRUE(ReadPng(run.capture_dir + "/screen.png", &screen));
+        }
+        if (std::string(c.answer ? c.answer : "").rfind("Usage", 0) == 0) {
+            for (const char *setting : {"WINLAYER_SCREEN", "WINLAYER_CAPTURE", "WINLAYER_HEADLESS", "WINLAYER_HOST"})
+                EXPECT_NE(said.find(setting), std::string::npos) << setting;
+        }
+        std::filesystem::remove_all(run.capture_dir);
+    }
+    std::filesystem::remove(out);
+    std::filesystem::remove(errors);
+}
 
 struct BadSetting {
     const char *name;

@@ -9,11 +9,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+// A folder of this process's own in the temporary folder, removed when the process ends;
+// the files of an input are removed when its run ends, so that at most two stand there
+// (up to 256 MB each) however many inputs a run or its forked workers take.
+static std::string g_folder;
+
+static void RemoveFolder() {
+    if (!g_folder.empty()) std::filesystem::remove_all(g_folder);
+}
+
 static std::string TempName(const char *what) {
-    return "/tmp/splash-fuzz-" + std::to_string(getpid()) + "-" + what + ".bmp";
+    if (g_folder.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "splash-fuzz-XXXXXX").string();
+        Check(mkdtemp(pattern.data()) != nullptr);
+        g_folder = pattern;
+        std::atexit(RemoveFolder);
+    }
+    return g_folder + "/" + what + ".bmp";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -46,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
     if (dib != NULL) GlobalFree(dib);
+    std::remove(input.c_str());
+    std::remove(output.c_str());
     CheckNothingLeft(owed);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -191,8 +192,20 @@ Bytes ReadFile(const std::string &path) {
 
 bool Exists(const std::string &path) { return std::filesystem::exists(path); }
 
+// The process's folder of folders, removed when the process ends.
+static std::filesystem::path g_freshRoot;
+
+static void RemoveFreshRoot() {
+    std::error_code error;
+    if (!g_freshRoot.empty()) std::filesystem::remove_all(g_freshRoot, error);
+}
+
 std::string FreshDir(const std::string &name) {
-    const auto dir = std::filesystem::temp_directory_path() / ("splashconv-" + std::to_string(getpid())) / name;
+    if (g_freshRoot.empty()) {
+        g_freshRoot = std::filesystem::temp_directory_path() / ("splashconv-" + std::to_string(getpid()));
+        std::atexit(RemoveFreshRoot);
+    }
+    const auto dir = g_freshRoot / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

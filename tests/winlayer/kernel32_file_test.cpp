@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,9 +24,9 @@ class Files : public ::testing::Test {
 protected:
     void SetUp() override {
         winlayer::Reset();
-        char tmpl[] = "/tmp/kernel32_file_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        std::string pattern = (std::filesystem::temp_directory_path() / "kernel32_file_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
     }
     void TearDown() override {
         winlayer::Reset();

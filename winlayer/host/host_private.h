@@ -67,6 +67,9 @@ void FinishCaptures();
 // signal that came (its status 128 + the signal, as a shell reports it), or returns
 // when none did.
 void CatchStopSignals();
+// Answers `--help` or `--version` as the first argument on standard output; false for
+// any other command line, which is the program's.
+bool AnswerInformationArgument(int argc, char **argv);
 void EndAsSignalled();
 // Tests stand in for a signal with these.
 void RequestStop(int signal);

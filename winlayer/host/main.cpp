@@ -1,6 +1,7 @@
 // The program start-up on Linux: reads the host's settings, starts the host's display
 // and sound, hands WinMain the module, the command-line tail and SW_SHOWDEFAULT, and ends
-// the process with WinMain's result, or by the signal that asked it to stop.
+// the process with WinMain's result, or by the signal that asked it to stop. `--help`
+// and `--version` first on the command line are answered instead (host/about.cpp).
 // This object library sees only the layer's public include folder, hence the relative path.
 #include "host/host_private.h"
 
@@ -38,6 +39,7 @@ int RunProgram(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (winlayer::host::AnswerInformationArgument(argc, argv)) return 0;
     // Before the host starts, so that no library it loads takes the signals over.
     winlayer::host::CatchStopSignals();
     int result = 1;
