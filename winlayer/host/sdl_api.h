@@ -17,7 +17,6 @@ namespace winlayer::host {
     X(InitSubSystem)              \
     X(QuitSubSystem)              \
     X(WasInit)                    \
-    X(GetCurrentVideoDriver)      \
     X(GetTicks)                   \
     X(Delay)                      \
     X(GetDesktopDisplayMode)      \
