@@ -10,8 +10,11 @@ constexpr int kDefaultWidth = 1024;
 constexpr int kDefaultHeight = 768;
 
 bool OpenHeadless(Part part, const HostSettings &settings, std::string *) {
-    if (part == Part::Display && !SetScreenSize(settings.screen_width, settings.screen_height))
-        SetScreenSize(kDefaultWidth, kDefaultHeight);
+    if (part != Part::Display) return true;
+    const bool sized = settings.monitors.size() > 1 ? SetScreenMonitors(settings.monitors)
+                                                    : SetScreenSize(settings.screen_width, settings.screen_height);
+    if (!sized) SetScreenSize(kDefaultWidth, kDefaultHeight);
+    if (settings.cursor_set) SetCursorPosition(settings.cursor.x, settings.cursor.y);
     return true;
 }
 

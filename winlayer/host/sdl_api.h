@@ -19,6 +19,9 @@ namespace winlayer::host {
     X(GetTicks)                   \
     X(Delay)                      \
     X(GetDesktopDisplayMode)      \
+    X(GetNumVideoDisplays)        \
+    X(GetDisplayBounds)           \
+    X(GetGlobalMouseState)        \
     X(CreateWindow)               \
     X(DestroyWindow)              \
     X(CreateRenderer)             \

@@ -11,6 +11,8 @@ namespace winlayer::host::sdl {
 inline const SdlApi &Sdl() { return *LoadedSdl(); }
 
 bool OpenDisplay(const HostSettings &settings, std::string *why);
+// The window across several displays, the screen being their monitors.
+bool OpenAcross(const std::vector<RECT> &monitors, const SDL_Rect &desktop, std::string *why);
 void CloseDisplay();
 void Present(const Surface &screen);
 void PumpEvents();
