@@ -51,6 +51,11 @@ int ChoosePicture(int cyWindow);
 // succeeded.
 int RegisterSplashClasses(HINSTANCE hInstance);
 
+// The monitor a greeting of one's own is centred on and the rectangle its backdrop
+// covers, in screen coordinates: by the build's SPLASH_MONITOR and SPLASH_BACKDROP, the
+// primary screen where the system cannot tell.
+void ChooseSplashArea(RECT *prcMonitor, RECT *prcBackdrop);
+
 // Runs the greeting from loading the picture to destroying the backdrop; FALSE when
 // either window could not be created.
 BOOL CreateSplash(HINSTANCE hInstance, int nCmdShow);

@@ -14,16 +14,22 @@ const uintptr_t kModuleHandle = 0x00400000;
 // at run time because older systems lack them.
 const uintptr_t kUser32Handle = 0x77d00000;
 
+// An address as GetProcAddress hands it out; the caller casts it back to its own type.
+template <typename F>
+FARPROC AsFarProc(F *function) {
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
+}
+
 struct Export {
     const char *name;
     FARPROC address;
 };
 
 const Export kUser32Exports[] = {
-    {"MonitorFromPoint", reinterpret_cast<FARPROC>(&MonitorFromPoint)},
-    {"GetMonitorInfoA", reinterpret_cast<FARPROC>(&GetMonitorInfoA)},
-    {"EnumDisplayMonitors", reinterpret_cast<FARPROC>(&EnumDisplayMonitors)},
-    {"GetCursorPos", reinterpret_cast<FARPROC>(&GetCursorPos)},
+    {"MonitorFromPoint", AsFarProc(&MonitorFromPoint)},
+    {"GetMonitorInfoA", AsFarProc(&GetMonitorInfoA)},
+    {"EnumDisplayMonitors", AsFarProc(&EnumDisplayMonitors)},
+    {"GetCursorPos", AsFarProc(&GetCursorPos)},
 };
 
 // Module names compare without regard to case, with or without the ".dll".
