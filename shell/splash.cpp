@@ -64,7 +64,11 @@ BOOL CreateSplash(HINSTANCE hInstance, int nCmdShow) {
     InvalidateRect(hwndPicture, NULL, TRUE);
     UpdateWindow(hwndPicture);
 
-    PlaySplashSound();
+    // The shipped greeting plays its sound synchronously.
+    if (SPLASH_FADE_MS > 0 || SPLASH_DISMISS_CLICK || SPLASH_DISMISS_KEY)
+        AwaitSplashSound(hwndBackdrop, hwndPicture);
+    else
+        PlaySplashSound();
 
     ShowWindow(hwndPicture, SW_HIDE);
     ShowWindow(hwndBackdrop, SW_HIDE);

@@ -63,6 +63,19 @@ BOOL CreateSplash(HINSTANCE hInstance, int nCmdShow);
 // Plays the sound resource to its end, retrying a refused attempt after a pause.
 void PlaySplashSound(void);
 
+// A greeting that fades or can be dismissed: the sound played asynchronously with a
+// message loop until its length has passed, a click or key allowed by the build ends it,
+// or the quit message comes; the picture's brightness follows the fade on the way.
+void AwaitSplashSound(HWND hwndBackdrop, HWND hwndPicture);
+// The playing time of a RIFF WAVE image of cbWave bytes, milliseconds rounded up; 0 for
+// anything else.
+DWORD WaveLengthMs(const BYTE *lpWave, DWORD cbWave);
+// The picture's brightness (0 to 255) elapsed milliseconds into a sound of length
+// milliseconds: rising over the fade's first stretch, falling over its last.
+BYTE FadeAlpha(DWORD elapsed, DWORD length);
+// The brightness the picture is painted at: 255 whole, 0 black.
+extern BYTE g_bPictureAlpha;
+
 // The two window procedures, exported from the program under these names.
 extern "C" LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 extern "C" LRESULT CALLBACK BgWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

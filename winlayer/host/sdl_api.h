@@ -40,6 +40,7 @@ namespace winlayer::host {
     X(CloseAudioDevice)           \
     X(PauseAudioDevice)           \
     X(QueueAudio)                 \
+    X(ClearQueuedAudio)           \
     X(GetQueuedAudioSize)
 
 struct SdlApi {

@@ -20,5 +20,7 @@ void PumpEvents();
 bool OpenSound(std::string *why);
 void CloseSound();
 PlayResult Play(const SoundFormat &format, const uint8_t *data, size_t size, size_t *played_bytes, std::string *why);
+PlayResult Start(const SoundFormat &format, const uint8_t *data, size_t size, std::string *why);
+size_t Stop();
 
 }  // namespace winlayer::host::sdl

@@ -64,6 +64,22 @@ bool FindDisplays(std::vector<RECT> *monitors, SDL_Rect *desktop) {
     return true;
 }
 
+// The virtual-key code of an SDL key: letters, digits and the keys of the table as the
+// platform numbers them, any other as 0xFF (no key of its own); a key is a key to the
+// greeting, whichever it is.
+UINT VirtualKey(SDL_Keycode key) {
+    static const struct {
+        SDL_Keycode sdl;
+        UINT vk;
+    } kKeys[] = {{SDLK_BACKSPACE, 0x08}, {SDLK_TAB, 0x09}, {SDLK_RETURN, 0x0D}, {SDLK_ESCAPE, 0x1B}, {SDLK_SPACE, 0x20},
+                 {SDLK_LEFT, 0x25},      {SDLK_UP, 0x26},  {SDLK_RIGHT, 0x27},  {SDLK_DOWN, 0x28}};
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<UINT>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<UINT>('0' + (key - SDLK_0));
+    for (const auto &k : kKeys)
+        if (k.sdl == key) return k.vk;
+    return 0xFF;
+}
+
 // The pointer's place on the screen, from the desktop's.
 void TakeGlobalPointer(const SDL_Rect &desktop) {
     int x = 0, y = 0;
@@ -178,6 +194,9 @@ void PumpEvents() {
     SDL_Event event;
     while (Sdl().PollEvent(&event)) {
         switch (event.type) {
+            case SDL_KEYDOWN:
+                if (!event.key.repeat) PostKeyPress(VirtualKey(event.key.keysym.sym));
+                break;
             case SDL_MOUSEMOTION: SetCursorPosition(event.motion.x, event.motion.y); break;
             case SDL_MOUSEBUTTONDOWN:
                 // With the logical size set, SDL reports the point in screen coordinates.

@@ -179,5 +179,8 @@ HostSettings ReadHostSettings();
 // Input as the host delivers it: a left click at a screen position is posted to the
 // window under it as WM_LBUTTONDOWN and WM_LBUTTONUP.
 void PostMouseClick(int x, int y);
+// A key pressed and released (a virtual-key code) is posted to the focus window, else
+// the active one, as WM_KEYDOWN and WM_KEYUP; nothing when there is neither.
+void PostKeyPress(UINT vk);
 
 }  // namespace winlayer
