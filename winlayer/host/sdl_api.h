@@ -20,6 +20,7 @@ namespace winlayer::host {
     X(Delay)                      \
     X(GetDesktopDisplayMode)      \
     X(GetNumVideoDisplays)        \
+    X(GetCurrentVideoDriver)      \
     X(GetDisplayBounds)           \
     X(GetGlobalMouseState)        \
     X(CreateWindow)               \

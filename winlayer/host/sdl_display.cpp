@@ -46,15 +46,21 @@ void Redraw() {
 // origin, as on the platform): their bounds relative to it, and the rectangle holding
 // them all in desktop points. Fewer than two such displays: false, one display is used.
 bool FindDisplays(std::vector<RECT> *monitors, SDL_Rect *desktop) {
+    std::vector<SDL_Rect> bounds;
     const int count = Sdl().GetNumVideoDisplays();
-    if (count < 2) return false;
-    SDL_Rect first;
-    if (Sdl().GetDisplayBounds(0, &first) != 0) return false;
-    int right = 0, bottom = 0;
     for (int i = 0; i < count; ++i) {
         SDL_Rect b;
-        if (Sdl().GetDisplayBounds(i, &b) != 0 || b.w <= 0 || b.h <= 0) return false;
-        if (b.x < first.x || b.y < first.y) return false;
+        if (Sdl().GetDisplayBounds(i, &b) != 0) return false;
+        bounds.push_back(b);
+    }
+    // An X server may show its monitors only as Xinerama heads of one display.
+    if (bounds.size() < 2 && std::string(Sdl().GetCurrentVideoDriver() ? Sdl().GetCurrentVideoDriver() : "") == "x11")
+        bounds = XineramaHeads();
+    if (bounds.size() < 2) return false;
+    const SDL_Rect first = bounds[0];
+    int right = 0, bottom = 0;
+    for (const SDL_Rect &b : bounds) {
+        if (b.w <= 0 || b.h <= 0 || b.x < first.x || b.y < first.y) return false;
         RECT r{b.x - first.x, b.y - first.y, b.x - first.x + b.w, b.y - first.y + b.h};
         monitors->push_back(r);
         right = std::max<int>(right, r.right);

@@ -1,0 +1,418 @@
+#!/usr/bin/python3
+"""The settings of a greeting of one's own that change how it behaves, end to end on both
+targets: SPLASH_MONITOR=cursor (with SPLASH_BACKDROP=monitor and all), SPLASH_DISMISS=click
+and SPLASH_FADE=500, each built natively and for Windows in folders of their own (the
+shipped sound and picture). They run on an X server of two monitors side by side,
+1280x800 and 1920x1080 (Xephyr with Xinerama on an Xvfb of its own), natively through SDL
+and under Wine in the Windows build's prefix; the screen is read with xshot.
+- cursor: the pointer on the second monitor, the greeting is centred there at nine tenths
+  of its height; on the first, there. The backdrop covers its monitor only, or both.
+  Natively headless too, on WINLAYER_SCREEN=1280x800,1920x1080 with WINLAYER_CURSOR.
+- click: a click with xdotool on the picture while the sound plays takes the picture
+  down soon after (the time is printed) and the program ends with 0; the shipped
+  greeting keeps its picture up after the same click.
+- fade: shots taken while the picture fades in are the whole picture blended over black
+  (every pixel within a tenth of one brightness), the brightness rising with the time
+  the shots were taken at the fade's rate, each within a tenth of that line; the picture
+  is whole once the fade is over, and up about as long as the sound plays.
+Usage: greeting_options.py source_dir work_dir wine_build_dir shipped_native_splash [--parts ...]"""
+import argparse
+import contextlib
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
+import winetest  # noqa: E402
+
+MONITORS = [(0, 0, 1280, 800), (1280, 0, 1920, 1080)]
+FRAME = (0x9E, 0x9E, 0x9E)
+WIDTH_FACTOR = 0.3628571428322612
+FADE_MS = 500
+JOBS = os.environ.get("SPLASH_JOBS", "4")
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message, flush=True)
+    return condition
+
+
+def run(*command, cwd=None):
+    print("+", " ".join(command), flush=True)
+    subprocess.run(command, check=True, cwd=cwd, stdout=subprocess.DEVNULL)
+
+
+def window_on(monitor):
+    """The picture window's outer rectangle centred on a monitor (x, y, w, h)."""
+    mx, my, mw, mh = monitor
+    cy = mh - mh // 10
+    cx = int(cy * WIDTH_FACTOR)
+    return mx + (mw - cx) // 2, my + (mh - cy) // 2, cx, cy
+
+
+class Shot:
+    """A part of the X screen read by xshot, with the moment it was taken."""
+
+    def __init__(self, xshot, display, region, path):
+        x, y, w, h = region
+        start = time.monotonic()
+        subprocess.run([xshot, path, str(x), str(y), str(w), str(h)], check=True, env=dict(os.environ, DISPLAY=display))
+        self.taken = (start + time.monotonic()) / 2
+        with open(path, "rb") as f:
+            data = f.read()
+        os.remove(path)
+        # "P6\n<w> <h>\n255\n"
+        head = data.split(b"\n", 3)
+        self.width, self.height = (int(v) for v in head[1].split())
+        self.pixels = head[3]
+        self.x, self.y = x, y
+
+    def pixel(self, x, y):
+        i = 3 * ((y - self.y) * self.width + (x - self.x))
+        return tuple(self.pixels[i:i + 3])
+
+
+@contextlib.contextmanager
+def two_monitors(extra=()):
+    """Xephyr with two Xinerama screens on an Xvfb of its own; yields the display."""
+    with winetest.xvfb_screen(3300, 1200) as (host, _):
+        read_fd, write_fd = os.pipe()
+        server = subprocess.Popen(
+            ["Xephyr", "-displayfd", str(write_fd), "+xinerama", "-extension", "RANDR", "-screen", "1280x800",
+             "-screen", "1920x1080", "-nolisten", "tcp", "-noreset", *extra],
+            pass_fds=(write_fd,), env=dict(os.environ, DISPLAY=host), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        try:
+            number = b""
+            deadline = time.monotonic() + 30
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_fd], [], [], max(0.0, deadline - time.monotonic()))
+                chunk = os.read(read_fd, 16) if ready else b""
+                if not chunk:
+                    raise SystemExit("Xephyr did not start")
+                number += chunk
+            yield f":{int(number)}"
+        finally:
+            os.close(read_fd)
+            server.terminate()
+            server.wait()
+
+
+class Target:
+    """How one built greeting is started on a display: natively through SDL, or under Wine."""
+
+    def __init__(self, name, program, work, wine_build=None):
+        self.name, self.program, self.work = name, program, work
+        self.prefix = winetest.WinePrefix(wine_build) if wine_build else None
+        self.alsa_conf = os.path.join(work, "alsa.conf")
+        with open(self.alsa_conf, "w") as f:
+            f.write(winetest.RECORDING_ALSA_CONF.format(path=os.path.join(work, "sound.raw")))
+
+    def start(self, display, extra_env=None):
+        if self.prefix:
+            self.prefix.ensure(display)
+            # Wine's desktop puts the pointer at the primary monitor's centre when it
+            # starts: a server kept up for the run starts it before the pointer is moved.
+            env = self.prefix.env(display, self.alsa_conf)
+            subprocess.run(["wineserver", "-p"], env=env, check=False)
+            subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=False)
+            command = ["wine", self.program]
+        else:
+            env = dict(os.environ, DISPLAY=display, WINLAYER_HOST="display=sdl,audio=headless")
+            command = [self.program]
+        env.update(extra_env or {})
+        self.env = env
+        self.command = command
+
+    def launch(self):
+        log = open(os.path.join(self.work, "output.txt"), "w")
+        process = subprocess.Popen(self.command, env=self.env, stdout=log, stderr=subprocess.STDOUT)
+        process.started = time.monotonic()
+        return process
+
+    def finish(self, display):
+        if self.prefix:
+            self.prefix.end_session(display)
+
+
+def pointer(display, x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=dict(os.environ, DISPLAY=display), check=True)
+
+
+def click(display, x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=dict(os.environ, DISPLAY=display),
+                   check=True)
+
+
+def framed(shot, rect):
+    x, y, w, h = rect
+    corners = [(x, y), (x + w - 1, y), (x, y + h - 1), (x + w - 1, y + h - 1), (x + w // 2, y), (x, y + h // 2)]
+    return all(shot.pixel(px, py) == FRAME for px, py in corners)
+
+
+def wait_for(xshot, display, rect, want, timeout, work):
+    """Polls the window's rectangle until framed() is want; the shot, or None."""
+    deadline = time.monotonic() + timeout
+    path = os.path.join(work, "poll.ppm")
+    while time.monotonic() < deadline:
+        shot = Shot(xshot, display, rect, path)
+        if framed(shot, rect) == want:
+            return shot
+        time.sleep(0.005)
+    return None
+
+
+def brightness(shot, whole, rect):
+    """The one alpha that best makes the whole picture into the shot, and the largest
+    difference of any channel from that blend (0 to 1)."""
+    x0, y0, w, h = rect
+    num = den = 0
+    pairs = []
+    for y in range(y0 + 1, y0 + h - 1, 4):
+        for x in range(x0 + 1, x0 + w - 1, 4):
+            for s, f in zip(shot.pixel(x, y), whole.pixel(x, y)):
+                num += s * f
+                den += f * f
+                pairs.append((s, f))
+    alpha = num / den if den else 0
+    worst = max(abs(s - alpha * f) for s, f in pairs) / 255
+    return alpha, worst
+
+
+def sound_ms(source):
+    with wave.open(os.path.join(source, "res", "sound.wav")) as w:
+        return 1000 * w.getnframes() / w.getframerate()
+
+
+def test_cursor(target, xshot, backdrop_all):
+    with two_monitors(["-retro"]) as display:
+        target.start(display)
+        for index, monitor in enumerate(MONITORS):
+            mx, my, mw, mh = monitor
+            pointer(display, mx + mw // 2 + 17, my + mh // 3)
+            process = target.launch()
+            rect = window_on(monitor)
+            shot = wait_for(xshot, display, rect, True, 20, target.work)
+            label = f"{target.name} cursor on monitor {index + 1}, backdrop {'all' if backdrop_all else 'monitor'}"
+            if check(shot is not None, f"{label}: no picture window at {rect}"):
+                full = Shot(xshot, display, (0, 0, 3200, 1080), os.path.join(target.work, "full.ppm"))
+                other = window_on(MONITORS[1 - index])
+                check(not framed(full, other), f"{label}: a window at {other} too")
+                x, y, w, h = rect
+                check(full.pixel(x - 1, y + h // 2) == (0, 0, 0), f"{label}: no black backdrop left of the picture")
+                check(full.pixel(x + w // 2, y + h // 2) not in ((0, 0, 0), FRAME), f"{label}: no picture drawn")
+                # The other monitor: black under a backdrop over all, else the server's
+                # own background (Xephyr's grey weave); natively the layer's window
+                # covers every display and shows black there.
+                ox, oy, ow, oh = MONITORS[1 - index]
+                corner = full.pixel(ox + 5, oy + 5)
+                if target.prefix:
+                    want_black = backdrop_all
+                    check((corner == (0, 0, 0)) == want_black,
+                          f"{label}: the other monitor is {corner}, {'black' if want_black else 'not black'} wanted")
+                print(f"{label}: picture window at {rect}", flush=True)
+            check(process.wait(60) == 0, f"{label}: the program ended with {process.returncode}")
+        target.finish(display)
+
+
+def test_headless_cursor(native_splash, work):
+    for cursor, monitor in (("2000,500", MONITORS[1]), ("600,400", MONITORS[0])):
+        capture = os.path.join(work, "capture")
+        os.makedirs(capture, exist_ok=True)
+        env = dict(os.environ, WINLAYER_HEADLESS="1", WINLAYER_SCREEN="1280x800,1920x1080",
+                   WINLAYER_CURSOR=cursor, WINLAYER_CAPTURE=capture)
+        code = subprocess.run([native_splash], env=env).returncode
+        check(code == 0, f"headless, cursor at {cursor}: ended with {code}")
+        png = os.path.join(capture, "screen.png")
+        ppm = os.path.join(work, "headless.ppm")
+        # The capture is a PNG; the layer's own judge of screenshots reads it back.
+        subprocess.run([sys.executable, "-c", PNG_TO_PPM, png, ppm], check=True)
+        shot = Shot.__new__(Shot)
+        with open(ppm, "rb") as f:
+            data = f.read()
+        head = data.split(b"\n", 3)
+        shot.width, shot.height = (int(v) for v in head[1].split())
+        shot.pixels, shot.x, shot.y = head[3], 0, 0
+        check(framed(shot, window_on(monitor)), f"headless, cursor at {cursor}: no window at {window_on(monitor)}")
+        shutil.rmtree(capture)
+        os.remove(ppm)
+        print(f"headless, cursor at {cursor}: picture window at {window_on(monitor)}", flush=True)
+
+
+# A PNG as libpng writes the captures (8-bit RGB, not interlaced) to a binary PPM.
+PNG_TO_PPM = r"""
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+pos, idat, w, h = 8, b"", 0, 0
+while pos < len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + length]
+    if kind == b"IHDR":
+        w, h = struct.unpack(">II", body[:8])
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + length
+raw, stride, rows, prev = zlib.decompress(idat), 3 * w, [], bytearray(3 * w)
+for y in range(h):
+    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - 3] if i >= 3 else 0
+        b = prev[i]
+        c = prev[i - 3] if i >= 3 else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(bytes(line))
+    prev = line
+open(sys.argv[2], "wb").write(b"P6\n%d %d\n255\n" % (w, h) + b"".join(rows))
+"""
+
+
+def test_click(target, xshot, shipped):
+    rect = window_on(MONITORS[0])
+    x, y, w, h = rect
+    with two_monitors() as display:
+        target.start(display)
+        pointer(display, 100, 100)
+        process = target.launch()
+        shot = wait_for(xshot, display, rect, True, 20, target.work)
+        label = f"{target.name} {'shipped' if shipped else 'SPLASH_DISMISS=click'}"
+        if check(shot is not None, f"{label}: no picture window"):
+            time.sleep(0.5)
+            clicked = time.monotonic()
+            click(display, x + w // 2, y + h // 2)
+            gone = wait_for(xshot, display, rect, False, 1.5, target.work)
+            if shipped:
+                check(gone is None, f"{label}: the picture went after a click")
+            elif check(gone is not None, f"{label}: the picture stayed after the click"):
+                print(f"{label}: picture gone {1000 * (gone.taken - clicked):.0f} ms after the click", flush=True)
+                # Generous: the shot that saw it gone is taken some milliseconds after.
+                check(gone.taken - clicked < 0.25, f"{label}: the picture took {gone.taken - clicked:.3f} s to go")
+        code = process.wait(60)
+        ended = time.monotonic()
+        check(code == 0, f"{label}: ended with {code}")
+        if not shipped and not target.prefix:
+            print(f"{label}: the process ended {1000 * (ended - clicked):.0f} ms after the click", flush=True)
+        target.finish(display)
+
+
+def test_fade(target, xshot, length_ms):
+    rect = window_on(MONITORS[0])
+    with two_monitors() as display:
+        target.start(display)
+        pointer(display, 100, 100)
+        process = target.launch()
+        shots = []
+        label = f"{target.name} SPLASH_FADE={FADE_MS}"
+        first = wait_for(xshot, display, rect, True, 20, target.work)
+        if not check(first is not None, f"{label}: no picture window"):
+            process.wait(60)
+            return
+        path = os.path.join(target.work, "fade.ppm")
+        while time.monotonic() < first.taken + 1.2 * FADE_MS / 1000:
+            shots.append(Shot(xshot, display, rect, path))
+        time.sleep(max(0.0, first.taken + length_ms / 2000 - time.monotonic()))
+        whole = Shot(xshot, display, rect, path)
+        gone = wait_for(xshot, display, rect, False, 20, target.work)
+        code = process.wait(60)
+        check(code == 0, f"{label}: ended with {code}")
+        target.finish(display)
+    measured = [(s.taken,) + brightness(s, whole, rect) for s in [first] + shots]
+    middle = [(t, a, worst) for t, a, worst in measured if 0.08 < a < 0.92]
+    if not check(len(middle) >= 3, f"{label}: {len(middle)} shots caught the fade in between"):
+        return
+    for t, a, worst in middle:
+        check(worst <= 0.10, f"{label}: a shot at brightness {a:.2f} is off the blend by {worst:.2f}")
+    # The line through them: its slope is the fade's rate; each shot lies on it.
+    n = len(middle)
+    mt = sum(t for t, _, _ in middle) / n
+    ma = sum(a for _, a, _ in middle) / n
+    slope = sum((t - mt) * (a - ma) for t, a, _ in middle) / sum((t - mt) ** 2 for t, _, _ in middle)
+    rate = 1000 / FADE_MS
+    check(abs(slope - rate) <= 0.10 * rate, f"{label}: brightness rises {slope:.2f} a second, {rate:.2f} wanted")
+    start = mt - ma / rate
+    for t, a, _ in middle:
+        expected = (t - start) * rate
+        check(abs(a - expected) <= 0.10, f"{label}: brightness {a:.2f} where the fade gives {expected:.2f}")
+    final = brightness(whole, whole, rect)
+    check(final[1] == 0, f"{label}: the picture is not whole after the fade")
+    up_ms = 1000 * (gone.taken - first.taken) if gone else float("inf")
+    print(f"{label}: {len(middle)} shots in the fade, brightness {slope:.2f}/s ({rate:.2f} wanted), "
+          f"worst {max(abs(a - (t - start) * rate) for t, a, _ in middle):.3f} off the line; "
+          f"picture up {up_ms:.0f} ms for a {length_ms:.0f} ms sound", flush=True)
+    check(abs(up_ms - length_ms) <= 600, f"{label}: up {up_ms:.0f} ms for a sound of {length_ms:.0f} ms")
+
+
+def build(source, folder, preset, settings, targets):
+    run("cmake", "--preset", preset, "-B", folder, "-DSPLASH_WERROR=ON", "-DSPLASH_TESTS=OFF", *settings, cwd=source)
+    run("cmake", "--build", folder, "-j", JOBS, "--target", *targets)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("source")
+    parser.add_argument("work")
+    parser.add_argument("wine_build")
+    parser.add_argument("shipped")
+    parser.add_argument("--parts", default="cursor,click,fade")
+    args = parser.parse_args()
+    source, work, wine_build = (os.path.abspath(a) for a in (args.source, args.work, args.wine_build))
+    parts = args.parts.split(",")
+    os.makedirs(work, exist_ok=True)
+    length_ms = sound_ms(source)
+    # Each setting in a folder of its own, so that a second run rebuilds nothing.
+    configs = {
+        "cursor": ["-DSPLASH_MONITOR=cursor", "-DSPLASH_BACKDROP=monitor"],
+        "cursor-all": ["-DSPLASH_MONITOR=cursor", "-DSPLASH_BACKDROP=all"],
+        "click": ["-DSPLASH_DISMISS=click"],
+        "fade": [f"-DSPLASH_FADE={FADE_MS}"],
+    }
+    wanted = [c for c in configs if c.split("-")[0] in parts]
+    # The screenshot helper, built here: the X server's own tools are not installed.
+    xshot = os.path.join(work, "xshot")
+    run("cc", "-O2", "-o", xshot, os.path.join(source, "tests", "e2e", "xshot.c"), "-lX11")
+    for name in wanted:
+        native = os.path.join(work, f"native-{name}")
+        windows = os.path.join(work, f"windows-{name}")
+        build(source, native, "native", configs[name], ["splash"])
+        build(source, windows, "windows-i686", configs[name], ["splash"])
+        scratch = tempfile.mkdtemp(prefix=f"splash-options-{name}-", dir=work)
+        try:
+            for target in (Target("native", os.path.join(native, "shell", "splash"), scratch),
+                           Target("Wine", os.path.join(windows, "shell", "splash.exe"), scratch, wine_build)):
+                if name.startswith("cursor"):
+                    test_cursor(target, xshot, name == "cursor-all")
+                elif name == "click":
+                    test_click(target, xshot, False)
+                else:
+                    test_fade(target, xshot, length_ms)
+            if name == "cursor":
+                test_headless_cursor(os.path.join(native, "shell", "splash"), scratch)
+            if name == "click":
+                test_click(Target("native", args.shipped, scratch), xshot, True)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+    if failures:
+        print(f"{len(failures)} failures")
+        return 1
+    print(f"the greeting's settings behave on both targets ({', '.join(wanted)})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
