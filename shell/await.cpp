@@ -15,6 +15,7 @@ static const int SOUND_ATTEMPTS = 61;
 static const DWORD SOUND_RETRY_PAUSE = 1000;
 
 BYTE g_bPictureAlpha = SPLASH_FADE_MS > 0 ? 0 : 255;
+BOOL g_fDismissed;
 
 static DWORD ReadLe32(const BYTE *p) { return p[0] | (p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24); }
 
@@ -103,7 +104,10 @@ void AwaitSplashSound(HWND hwndBackdrop, HWND hwndPicture) {
             break;
         }
         if (got == -1) break;
-        if (Dismisses(msg.message)) break;
+        if (Dismisses(msg.message)) {
+            g_fDismissed = TRUE;
+            break;
+        }
         if (msg.message == WM_TIMER && msg.hwnd == hwndBackdrop && msg.wParam == SPLASH_TIMER) {
             elapsed = GetTickCount() - start;
             if (!playing) {

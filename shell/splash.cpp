@@ -70,6 +70,9 @@ BOOL CreateSplash(HINSTANCE hInstance, int nCmdShow) {
     else
         PlaySplashSound();
 
+    // A dismissed greeting goes at once: the backdrop first, taking the picture along
+    // (hiding the picture first would leave it on the screen until the backdrop repaints).
+    if (g_fDismissed) ShowWindow(hwndBackdrop, SW_HIDE);
     ShowWindow(hwndPicture, SW_HIDE);
     ShowWindow(hwndBackdrop, SW_HIDE);
     DestroyWindow(hwndBackdrop);

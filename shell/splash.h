@@ -75,6 +75,8 @@ DWORD WaveLengthMs(const BYTE *lpWave, DWORD cbWave);
 BYTE FadeAlpha(DWORD elapsed, DWORD length);
 // The brightness the picture is painted at: 255 whole, 0 black.
 extern BYTE g_bPictureAlpha;
+// Set once a click or key has ended the greeting: the teardown is not undone.
+extern BOOL g_fDismissed;
 
 // The two window procedures, exported from the program under these names.
 extern "C" LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -8,10 +8,10 @@ and under Wine in the Windows build's prefix; the screen is read with xshot.
 - cursor: the pointer on the second monitor, the greeting is centred there at nine tenths
   of its height; on the first, there. The backdrop covers its monitor only, or both.
   Natively headless too, on WINLAYER_SCREEN=1280x800,1920x1080 with WINLAYER_CURSOR.
-- click: a click with xdotool on the picture while the sound plays takes the picture
+- click (on one monitor, an Xvfb of 1280x800): a click with xdotool on the picture while the sound plays takes the picture
   down soon after (the time is printed) and the program ends with 0; the shipped
   greeting keeps its picture up after the same click.
-- fade: shots taken while the picture fades in are the whole picture blended over black
+- fade (on one monitor): shots taken while the picture fades in are the whole picture blended over black
   (every pixel within a tenth of one brightness), the brightness rising with the time
   the shots were taken at the fade's rate, each within a tenth of that line; the picture
   is whole once the fade is over, and up about as long as the sound plays.
@@ -24,6 +24,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import wave
 
@@ -108,6 +109,14 @@ def two_monitors(extra=()):
             server.wait()
 
 
+@contextlib.contextmanager
+def one_monitor():
+    """An Xvfb of the first monitor's size. Wine on the Xephyr desktop above is given no
+    clicks (Xvfb's are), so the dismissal and the fade, which need one monitor, run here."""
+    with winetest.xvfb_screen(MONITORS[0][2], MONITORS[0][3]) as (display, _):
+        yield display
+
+
 class Target:
     """How one built greeting is started on a display: natively through SDL, or under Wine."""
 
@@ -136,9 +145,18 @@ class Target:
         self.command = command
 
     def launch(self):
-        log = open(os.path.join(self.work, "output.txt"), "w")
+        self.log_path = os.path.join(self.work, "output.txt")
+        log = open(self.log_path, "w")
         process = subprocess.Popen(self.command, env=self.env, stdout=log, stderr=subprocess.STDOUT)
         process.started = time.monotonic()
+
+        # The moment it ends, taken by a thread of its own while the test polls the screen.
+        def note_end():
+            process.wait()
+            process.ended = time.monotonic()
+
+        process.watcher = threading.Thread(target=note_end, daemon=True)
+        process.watcher.start()
         return process
 
     def finish(self, display):
@@ -151,8 +169,15 @@ def pointer(display, x, y):
 
 
 def click(display, x, y):
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=dict(os.environ, DISPLAY=display),
-                   check=True)
+    """Moves the pointer there, and once it is there, clicks; the moment of the click."""
+    env = dict(os.environ, DISPLAY=display)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], env=env, check=True)
+    time.sleep(0.2)
+    # Press and release apart: "xdotool click" itself takes some 100 ms between them.
+    clicked = time.monotonic()
+    subprocess.run(["xdotool", "mousedown", "1"], env=env, check=True)
+    subprocess.run(["xdotool", "mouseup", "1"], env=env, check=True)
+    return clicked
 
 
 def framed(shot, rect):
@@ -283,37 +308,47 @@ open(sys.argv[2], "wb").write(b"P6\n%d %d\n255\n" % (w, h) + b"".join(rows))
 """
 
 
-def test_click(target, xshot, shipped):
+def test_click(target, xshot, shipped, length_ms):
     rect = window_on(MONITORS[0])
     x, y, w, h = rect
-    with two_monitors() as display:
+    with one_monitor() as display:
         target.start(display)
         pointer(display, 100, 100)
         process = target.launch()
         shot = wait_for(xshot, display, rect, True, 20, target.work)
         label = f"{target.name} {'shipped' if shipped else 'SPLASH_DISMISS=click'}"
         if check(shot is not None, f"{label}: no picture window"):
-            time.sleep(0.5)
-            clicked = time.monotonic()
-            click(display, x + w // 2, y + h // 2)
-            gone = wait_for(xshot, display, rect, False, 1.5, target.work)
+            time.sleep(1.0)
+            clicked = click(display, x + w // 2, y + h // 2)
+            # The sound, begun as the picture showed, has this much left to play.
+            left = length_ms / 1000 - (clicked - shot.taken)
+            gone = wait_for(xshot, display, rect, False, 1.0 if shipped else left, target.work)
             if shipped:
                 check(gone is None, f"{label}: the picture went after a click")
-            elif check(gone is not None, f"{label}: the picture stayed after the click"):
-                print(f"{label}: picture gone {1000 * (gone.taken - clicked):.0f} ms after the click", flush=True)
-                # Generous: the shot that saw it gone is taken some milliseconds after.
-                check(gone.taken - clicked < 0.25, f"{label}: the picture took {gone.taken - clicked:.3f} s to go")
+            elif check(gone is not None, f"{label}: the picture stayed after the click until the sound's end"):
+                after = gone.taken - clicked
+                print(f"{label}: picture gone {1000 * after:.0f} ms after the click, "
+                      f"{1000 * left:.0f} ms before the sound's end", flush=True)
+                # Natively, generous against the 100 ms wanted (the shot that saw it gone
+                # comes some milliseconds after). Under Wine on an X server without a
+                # window manager, hiding the full-screen backdrop waits for a window
+                # manager that never answers (Wine's trace: "wait_for_withdrawn_state"),
+                # about a second each time; the program has ended its sound by then.
+                if not target.prefix:
+                    check(after < 0.2, f"{label}: the picture took {after:.3f} s to go")
         code = process.wait(60)
-        ended = time.monotonic()
+        process.watcher.join()
         check(code == 0, f"{label}: ended with {code}")
-        if not shipped and not target.prefix:
-            print(f"{label}: the process ended {1000 * (ended - clicked):.0f} ms after the click", flush=True)
+        if not shipped and shot is not None:
+            print(f"{label}: the process ended {1000 * (process.ended - clicked):.0f} ms after the click", flush=True)
+            if not target.prefix:
+                check(process.ended - clicked < 0.2, f"{label}: ended {process.ended - clicked:.3f} s after the click")
         target.finish(display)
 
 
 def test_fade(target, xshot, length_ms):
     rect = window_on(MONITORS[0])
-    with two_monitors() as display:
+    with one_monitor() as display:
         target.start(display)
         pointer(display, 100, 100)
         process = target.launch()
@@ -398,13 +433,13 @@ def main():
                 if name.startswith("cursor"):
                     test_cursor(target, xshot, name == "cursor-all")
                 elif name == "click":
-                    test_click(target, xshot, False)
+                    test_click(target, xshot, False, length_ms)
                 else:
                     test_fade(target, xshot, length_ms)
             if name == "cursor":
                 test_headless_cursor(os.path.join(native, "shell", "splash"), scratch)
             if name == "click":
-                test_click(Target("native", args.shipped, scratch), xshot, True)
+                test_click(Target("native", args.shipped, scratch), xshot, True, length_ms)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
     if failures:

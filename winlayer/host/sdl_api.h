@@ -25,6 +25,7 @@ namespace winlayer::host {
     X(GetGlobalMouseState)        \
     X(CreateWindow)               \
     X(DestroyWindow)              \
+    X(HideWindow)                 \
     X(CreateRenderer)             \
     X(DestroyRenderer)            \
     X(CreateTexture)              \
