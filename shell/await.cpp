@@ -42,8 +42,7 @@ DWORD WaveLengthMs(const BYTE *lpWave, DWORD cbWave) {
     return (DWORD)(((ULONGLONG)cbData * 1000 + bytesPerSecond - 1) / bytesPerSecond);
 }
 
-// The fade's length, held in a variable: a build without a fade has no stretch to divide by.
-static DWORD g_dwFadeMs = SPLASH_FADE_MS;
+DWORD g_dwFadeMs = SPLASH_FADE_MS;
 
 BYTE FadeAlpha(DWORD elapsed, DWORD length) {
     DWORD left;

@@ -73,6 +73,9 @@ DWORD WaveLengthMs(const BYTE *lpWave, DWORD cbWave);
 // The picture's brightness (0 to 255) elapsed milliseconds into a sound of length
 // milliseconds: rising over the fade's first stretch, falling over its last.
 BYTE FadeAlpha(DWORD elapsed, DWORD length);
+// The fade's length, milliseconds (SPLASH_FADE); a variable, so that a build without a
+// fade has no stretch to divide by.
+extern DWORD g_dwFadeMs;
 // The brightness the picture is painted at: 255 whole, 0 black.
 extern BYTE g_bPictureAlpha;
 // Set once a click or key has ended the greeting: the teardown is not undone.
