@@ -15,7 +15,8 @@ and under Wine in the Windows build's prefix; the screen is read with xshot.
   (every pixel within a tenth of one brightness), the brightness rising with the time
   the shots were taken at the fade's rate, each within a tenth of that line; the picture
   is whole once the fade is over, and up about as long as the sound plays.
-Usage: greeting_options.py source_dir work_dir wine_build_dir shipped_native_splash [--parts ...]"""
+Usage: greeting_options.py source_dir work_dir wine_build_dir shipped_native_splash [--parts cursor,click,fade]
+       [--save-shots DIR] (the README's pictures: docs/images)"""
 import argparse
 import contextlib
 import os
@@ -27,6 +28,8 @@ import tempfile
 import threading
 import time
 import wave
+import struct
+import zlib
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
@@ -50,6 +53,36 @@ def check(condition, message):
 def run(*command, cwd=None):
     print("+", " ".join(command), flush=True)
     subprocess.run(command, check=True, cwd=cwd, stdout=subprocess.DEVNULL)
+
+
+def write_png(path, width, height, rows):
+    """rows: bytes of RGB triples, top row first."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    raw = b"".join(b"\0" + row for row in rows)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def save_shot(shot, path, step=1):
+    """A shot as a PNG, every step-th pixel each way."""
+    rows = []
+    for y in range(0, shot.height, step):
+        line = shot.pixels[3 * y * shot.width:3 * (y + 1) * shot.width]
+        rows.append(b"".join(line[3 * x:3 * x + 3] for x in range(0, shot.width, step)))
+    write_png(path, len(rows[0]) // 3, len(rows), rows)
+    print(f"saved {path}", flush=True)
+
+
+def save_strip(shots, path):
+    """Shots of one size side by side, eight pixels of black between them."""
+    gap = b"\0" * 24
+    rows = []
+    for y in range(shots[0].height):
+        rows.append(gap.join(s.pixels[3 * y * s.width:3 * (y + 1) * s.width] for s in shots))
+    write_png(path, len(rows[0]) // 3, len(rows), rows)
+    print(f"saved {path}", flush=True)
 
 
 def window_on(monitor):
@@ -220,7 +253,7 @@ def sound_ms(source):
         return 1000 * w.getnframes() / w.getframerate()
 
 
-def test_cursor(target, xshot, backdrop_all):
+def test_cursor(target, xshot, backdrop_all, shots_dir=None):
     with two_monitors(["-retro"]) as display:
         target.start(display)
         for index, monitor in enumerate(MONITORS):
@@ -247,6 +280,8 @@ def test_cursor(target, xshot, backdrop_all):
                     check((corner == (0, 0, 0)) == want_black,
                           f"{label}: the other monitor is {corner}, {'black' if want_black else 'not black'} wanted")
                 print(f"{label}: picture window at {rect}", flush=True)
+                if shots_dir and index == 1:
+                    save_shot(full, os.path.join(shots_dir, f"monitor-cursor-{target.name.lower()}.png"), 4)
             check(process.wait(60) == 0, f"{label}: the program ended with {process.returncode}")
         target.finish(display)
 
@@ -346,7 +381,7 @@ def test_click(target, xshot, shipped, length_ms):
         target.finish(display)
 
 
-def test_fade(target, xshot, length_ms):
+def test_fade(target, xshot, length_ms, shots_dir=None):
     rect = window_on(MONITORS[0])
     with one_monitor() as display:
         target.start(display)
@@ -384,6 +419,10 @@ def test_fade(target, xshot, length_ms):
     for t, a, _ in middle:
         expected = (t - start) * rate
         check(abs(a - expected) <= 0.10, f"{label}: brightness {a:.2f} where the fade gives {expected:.2f}")
+    if shots_dir:
+        # Four moments of the fade in, and the whole picture.
+        picks = [min(shots, key=lambda s, a=a: abs(brightness(s, whole, rect)[0] - a)) for a in (0.2, 0.4, 0.6, 0.8)]
+        save_strip(picks + [whole], os.path.join(shots_dir, f"fade-{target.name.lower()}.png"))
     final = brightness(whole, whole, rect)
     check(final[1] == 0, f"{label}: the picture is not whole after the fade")
     up_ms = 1000 * (gone.taken - first.taken) if gone else float("inf")
@@ -405,10 +444,14 @@ def main():
     parser.add_argument("wine_build")
     parser.add_argument("shipped")
     parser.add_argument("--parts", default="cursor,click,fade")
+    parser.add_argument("--save-shots", metavar="DIR", help="keep screenshots of the monitor and fade runs as PNGs")
     args = parser.parse_args()
     source, work, wine_build = (os.path.abspath(a) for a in (args.source, args.work, args.wine_build))
     parts = args.parts.split(",")
     os.makedirs(work, exist_ok=True)
+    if args.save_shots:
+        args.save_shots = os.path.abspath(args.save_shots)
+        os.makedirs(args.save_shots, exist_ok=True)
     length_ms = sound_ms(source)
     # Each setting in a folder of its own, so that a second run rebuilds nothing.
     configs = {
@@ -431,11 +474,11 @@ def main():
             for target in (Target("native", os.path.join(native, "shell", "splash"), scratch),
                            Target("Wine", os.path.join(windows, "shell", "splash.exe"), scratch, wine_build)):
                 if name.startswith("cursor"):
-                    test_cursor(target, xshot, name == "cursor-all")
+                    test_cursor(target, xshot, name == "cursor-all", args.save_shots if name == "cursor" else None)
                 elif name == "click":
                     test_click(target, xshot, False, length_ms)
                 else:
-                    test_fade(target, xshot, length_ms)
+                    test_fade(target, xshot, length_ms, args.save_shots)
             if name == "cursor":
                 test_headless_cursor(os.path.join(native, "shell", "splash"), scratch)
             if name == "click":

@@ -25,7 +25,6 @@ namespace winlayer::host {
     X(GetGlobalMouseState)        \
     X(CreateWindow)               \
     X(DestroyWindow)              \
-    X(HideWindow)                 \
     X(CreateRenderer)             \
     X(DestroyRenderer)            \
     X(CreateTexture)              \

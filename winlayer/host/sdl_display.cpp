@@ -181,8 +181,6 @@ bool OpenAcross(const std::vector<RECT> &monitors, const SDL_Rect &desktop, std:
 }
 
 void CloseDisplay() {
-    // Off the screen at once: destroying the window waits on the window system.
-    if (g_display.window) Sdl().HideWindow(g_display.window);
     if (g_display.texture) Sdl().DestroyTexture(g_display.texture);
     if (g_display.renderer) Sdl().DestroyRenderer(g_display.renderer);
     if (g_display.window) Sdl().DestroyWindow(g_display.window);
