@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The settings of a greeting of one's own that change how it behaves, end to end on both
-targets: SPLASH_MONITOR=cursor (with SPLASH_BACKDROP=monitor and all), SPLASH_DISMISS=click
+targets: SPLASH_MONITOR=cursor (with SPLASH_BACKDROP=monitor and all), SPLASH_DISMISS=both
 and SPLASH_FADE=500, each built natively and for Windows in folders of their own (the
 shipped sound and picture). They run on an X server of two monitors side by side,
 1280x800 and 1920x1080 (Xephyr with Xinerama on an Xvfb of its own), natively through SDL
@@ -343,7 +343,16 @@ open(sys.argv[2], "wb").write(b"P6\n%d %d\n255\n" % (w, h) + b"".join(rows))
 """
 
 
-def test_click(target, xshot, shipped, length_ms):
+def press_key(display):
+    """A key pressed and released; the moment of the press."""
+    env = dict(os.environ, DISPLAY=display)
+    pressed = time.monotonic()
+    subprocess.run(["xdotool", "keydown", "space"], env=env, check=True)
+    subprocess.run(["xdotool", "keyup", "space"], env=env, check=True)
+    return pressed
+
+
+def test_click(target, xshot, shipped, length_ms, key=False):
     rect = window_on(MONITORS[0])
     x, y, w, h = rect
     with one_monitor() as display:
@@ -351,10 +360,10 @@ def test_click(target, xshot, shipped, length_ms):
         pointer(display, 100, 100)
         process = target.launch()
         shot = wait_for(xshot, display, rect, True, 20, target.work)
-        label = f"{target.name} {'shipped' if shipped else 'SPLASH_DISMISS=click'}"
+        label = f"{target.name} {'shipped' if shipped else 'SPLASH_DISMISS=both'}, {'a key' if key else 'a click'}"
         if check(shot is not None, f"{label}: no picture window"):
             time.sleep(1.0)
-            clicked = click(display, x + w // 2, y + h // 2)
+            clicked = press_key(display) if key else click(display, x + w // 2, y + h // 2)
             # The sound, begun as the picture showed, has this much left to play.
             left = length_ms / 1000 - (clicked - shot.taken)
             gone = wait_for(xshot, display, rect, False, 1.0 if shipped else left, target.work)
@@ -362,7 +371,7 @@ def test_click(target, xshot, shipped, length_ms):
                 check(gone is None, f"{label}: the picture went after a click")
             elif check(gone is not None, f"{label}: the picture stayed after the click until the sound's end"):
                 after = gone.taken - clicked
-                print(f"{label}: picture gone {1000 * after:.0f} ms after the click, "
+                print(f"{label}: picture gone {1000 * after:.0f} ms after the press, "
                       f"{1000 * left:.0f} ms before the sound's end", flush=True)
                 # Natively, generous against the 100 ms wanted (the shot that saw it gone
                 # comes some milliseconds after). Under Wine on an X server without a
@@ -375,7 +384,7 @@ def test_click(target, xshot, shipped, length_ms):
         process.watcher.join()
         check(code == 0, f"{label}: ended with {code}")
         if not shipped and shot is not None:
-            print(f"{label}: the process ended {1000 * (process.ended - clicked):.0f} ms after the click", flush=True)
+            print(f"{label}: the process ended {1000 * (process.ended - clicked):.0f} ms after the press", flush=True)
             if not target.prefix:
                 check(process.ended - clicked < 0.2, f"{label}: ended {process.ended - clicked:.3f} s after the click")
         target.finish(display)
@@ -457,7 +466,7 @@ def main():
     configs = {
         "cursor": ["-DSPLASH_MONITOR=cursor", "-DSPLASH_BACKDROP=monitor"],
         "cursor-all": ["-DSPLASH_MONITOR=cursor", "-DSPLASH_BACKDROP=all"],
-        "click": ["-DSPLASH_DISMISS=click"],
+        "click": ["-DSPLASH_DISMISS=both"],
         "fade": [f"-DSPLASH_FADE={FADE_MS}"],
     }
     wanted = [c for c in configs if c.split("-")[0] in parts]
@@ -477,6 +486,7 @@ def main():
                     test_cursor(target, xshot, name == "cursor-all", args.save_shots if name == "cursor" else None)
                 elif name == "click":
                     test_click(target, xshot, False, length_ms)
+                    test_click(target, xshot, False, length_ms, key=True)
                 else:
                     test_fade(target, xshot, length_ms, args.save_shots)
             if name == "cursor":
