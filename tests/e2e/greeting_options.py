@@ -407,6 +407,12 @@ def test_fade(target, xshot, length_ms, shots_dir=None):
             shots.append(Shot(xshot, display, rect, path))
         time.sleep(max(0.0, first.taken + length_ms / 2000 - time.monotonic()))
         whole = Shot(xshot, display, rect, path)
+        # The fade out ends in black; then the windows go.
+        dark = None
+        while dark is None and time.monotonic() < first.taken + length_ms / 1000 + 5:
+            shot = Shot(xshot, display, rect, path)
+            if brightness(shot, whole, rect)[0] < 0.02:
+                dark = shot
         gone = wait_for(xshot, display, rect, False, 20, target.work)
         code = process.wait(60)
         check(code == 0, f"{label}: ended with {code}")
@@ -434,11 +440,17 @@ def test_fade(target, xshot, length_ms, shots_dir=None):
         save_strip(picks + [whole], os.path.join(shots_dir, f"fade-{target.name.lower()}.png"))
     final = brightness(whole, whole, rect)
     check(final[1] == 0, f"{label}: the picture is not whole after the fade")
+    dark_ms = 1000 * (dark.taken - first.taken) if dark else float("inf")
     up_ms = 1000 * (gone.taken - first.taken) if gone else float("inf")
     print(f"{label}: {len(middle)} shots in the fade, brightness {slope:.2f}/s ({rate:.2f} wanted), "
           f"worst {max(abs(a - (t - start) * rate) for t, a, _ in middle):.3f} off the line; "
-          f"picture up {up_ms:.0f} ms for a {length_ms:.0f} ms sound", flush=True)
-    check(abs(up_ms - length_ms) <= 600, f"{label}: up {up_ms:.0f} ms for a sound of {length_ms:.0f} ms")
+          f"faded out {dark_ms:.0f} ms and windows gone {up_ms:.0f} ms after the picture showed, "
+          f"for a {length_ms:.0f} ms sound", flush=True)
+    check(abs(dark_ms - length_ms) <= 600, f"{label}: faded out {dark_ms:.0f} ms in, for a sound of {length_ms:.0f} ms")
+    # Under Wine without a window manager the hidden backdrop's last frame may stay on the
+    # screen for a second or two more (see test_click); natively the windows go with the sound.
+    if not target.prefix:
+        check(abs(up_ms - length_ms) <= 600, f"{label}: up {up_ms:.0f} ms for a sound of {length_ms:.0f} ms")
 
 
 def build(source, folder, preset, settings, targets):
