@@ -36,16 +36,16 @@ static void Row(const char *label, int alpha, COLORREF under) {
     printf("\n");
 }
 
-static void Fault(const char *what, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, BYTE op,
-                  BYTE flags, BYTE format, HDC to) {
+static void Fault(const char *what, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, BYTE op, BYTE flags,
+                  BYTE format, HDC to) {
     BOOL r;
     DWORD e;
     Fill(dst, RGB(0x40, 0x40, 0x40));
     SetLastError(0xdeadbeef);
     r = Blend(dx, dy, dw, dh, sx, sy, sw, sh, op, flags, 128, format, to);
     e = GetLastError();
-    printf("%-44s -> %d error %lx: %06lx %06lx\n", what, r, (unsigned long)e,
-           (unsigned long)GetPixel(dst, 0, 0), (unsigned long)GetPixel(dst, 1, 0));
+    printf("%-44s -> %d error %lx: %06lx %06lx\n", what, r, (unsigned long)e, (unsigned long)GetPixel(dst, 0, 0),
+           (unsigned long)GetPixel(dst, 1, 0));
 }
 
 int main(void) {
