@@ -90,8 +90,10 @@ void AwaitSplashSound(HWND hwndBackdrop, HWND hwndPicture) {
 
     // A refused attempt is tried again after a pause, as the synchronous sound is; a null
     // sound plays at once and lasts no time.
-    start = GetTickCount();
+    // The clock starts once the call returns, the sound under way, so that the loop never
+    // stops it short.
     if (PlaySoundA(lpWave, NULL, SND_MEMORY | SND_ASYNC | SND_NODEFAULT) || lpWave == NULL) playing = TRUE;
+    start = GetTickCount();
     attempt = 1;
     if (!SetTimer(hwndBackdrop, SPLASH_TIMER, SPLASH_TICK, NULL)) over = TRUE;
 
@@ -111,12 +113,11 @@ void AwaitSplashSound(HWND hwndBackdrop, HWND hwndPicture) {
             elapsed = GetTickCount() - start;
             if (!playing) {
                 if (elapsed < SOUND_RETRY_PAUSE) continue;
-                start = GetTickCount();
-                elapsed = 0;
                 if (PlaySoundA(lpWave, NULL, SND_MEMORY | SND_ASYNC | SND_NODEFAULT))
                     playing = TRUE;
                 else if (++attempt >= SOUND_ATTEMPTS)
                     over = TRUE;
+                start = GetTickCount();
                 continue;
             }
             if (elapsed >= length) over = TRUE;

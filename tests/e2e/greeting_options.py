@@ -310,6 +310,23 @@ def test_headless_cursor(native_splash, work):
         print(f"headless, cursor at {cursor}: picture window at {window_on(monitor)}", flush=True)
 
 
+def test_headless_sound(native_splash, shipped, work, label):
+    """Played asynchronously and left to its end, the sound is the shipped greeting's,
+    byte for byte (the captures of both, headless)."""
+    sounds = []
+    for program in (native_splash, shipped):
+        capture = os.path.join(work, "capture-sound")
+        os.makedirs(capture, exist_ok=True)
+        env = dict(os.environ, WINLAYER_HEADLESS="1", WINLAYER_CAPTURE=capture)
+        code = subprocess.run([program], env=env).returncode
+        check(code == 0, f"headless {label}: {program} ended with {code}")
+        with open(os.path.join(capture, "sound.wav"), "rb") as f:
+            sounds.append(f.read())
+        shutil.rmtree(capture)
+    check(sounds[0] == sounds[1], f"headless {label}: the sound played is not the shipped greeting's")
+    print(f"headless {label}: the sound played, {len(sounds[0])} bytes of WAVE, is the shipped greeting's", flush=True)
+
+
 # A PNG as libpng writes the captures (8-bit RGB, not interlaced) to a binary PPM.
 PNG_TO_PPM = r"""
 import struct, sys, zlib
@@ -505,6 +522,8 @@ def main():
                 test_headless_cursor(os.path.join(native, "shell", "splash"), scratch)
             if name == "click":
                 test_click(Target("native", args.shipped, scratch), xshot, True, length_ms)
+            if name in ("click", "fade"):
+                test_headless_sound(os.path.join(native, "shell", "splash"), args.shipped, scratch, name)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
     if failures:
