@@ -104,3 +104,46 @@ TEST_F(Area, PrimaryScreenWhereTheMonitorCallsAreMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+class Await : public ShellTest {
+protected:
+    HWND Backdrop() {
+        g_hInstance = Instance();
+        EXPECT_TRUE(RegisterSplashClasses(Instance()));
+        return CreateWindowExA(0, BACKDROP_CLASS, nullptr, WS_POPUP, 0, 0, 1024, 768, nullptr, nullptr, Instance(),
+                               nullptr);
+    }
+};
+
+// The loop lasts as long as the sound, which plays to its end, on the clock; a quit
+// message that comes first ends it at once and is passed on.
+TEST_F(Await, LastsAsLongAsTheSoundOrUntilTheQuitMessage) {
+    for (bool quit_first : {false, true}) {
+        SetUp();
+        HWND hwnd = Backdrop();
+        ASSERT_NE(hwnd, nullptr);
+        if (quit_first) PostQuitMessage(3);
+        const uint64_t start = winlayer::NowMs();
+        AwaitSplashSound(hwnd, nullptr);
+        const uint64_t took = winlayer::NowMs() - start;
+        if (quit_first) {
+            EXPECT_LT(took, 20u);
+            EXPECT_TRUE(winlayer::PlayedSound().empty());
+            MSG msg;
+            ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+            EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+            EXPECT_EQ(msg.wParam, 3u);
+        } else {
+            // The shipped sound: 33208 samples at 8000 a second.
+            EXPECT_GE(took, 4151u);
+            EXPECT_LT(took, 4151u + 30);
+            EXPECT_EQ(winlayer::PlayedSound().size(), 33208u);
+        }
+        EXPECT_EQ(Calls("KillTimer").size(), 1u);
+        EXPECT_EQ(Calls("PlaySoundA(null").size(), 1u);  // the sound stopped at the end
+    }
+}
+
+}  // namespace
