@@ -5,7 +5,7 @@ and SPLASH_FADE=500, each built natively and for Windows in folders of their own
 shipped sound and picture). They run on an X server of two monitors side by side,
 1280x800 and 1920x1080 (Xephyr with Xinerama on an Xvfb of its own), natively through SDL
 and under Wine in the Windows build's prefix; the screen is read with xshot.
-- cursor: the pointer on the second monitor, the greeting is centred there at nine tenths
+- cursor (and SPLASH_MONITOR=2: always the second): the pointer on the second monitor, the greeting is centred there at nine tenths
   of its height; on the first, there. The backdrop covers its monitor only, or both.
   Natively headless too, on WINLAYER_SCREEN=1280x800,1920x1080 with WINLAYER_CURSOR.
 - click (on one monitor, an Xvfb of 1280x800): a click with xdotool on the picture while the sound plays takes the picture
@@ -253,19 +253,23 @@ def sound_ms(source):
         return 1000 * w.getnframes() / w.getframerate()
 
 
-def test_cursor(target, xshot, backdrop_all, shots_dir=None):
+def test_cursor(target, xshot, backdrop_all, shots_dir=None, fixed=None):
+    """The pointer on each monitor in turn: the greeting on that one, or on the fixed one
+    (the place of SPLASH_MONITOR=N from 0) wherever the pointer is."""
     with two_monitors(["-retro"]) as display:
         target.start(display)
         for index, monitor in enumerate(MONITORS):
             mx, my, mw, mh = monitor
             pointer(display, mx + mw // 2 + 17, my + mh // 3)
             process = target.launch()
-            rect = window_on(monitor)
+            shown = index if fixed is None else fixed
+            rect = window_on(MONITORS[shown])
             shot = wait_for(xshot, display, rect, True, 20, target.work)
-            label = f"{target.name} cursor on monitor {index + 1}, backdrop {'all' if backdrop_all else 'monitor'}"
+            setting = "cursor" if fixed is None else f"SPLASH_MONITOR={fixed + 1}"
+            label = f"{target.name} {setting}, pointer on monitor {index + 1}, backdrop {'all' if backdrop_all else 'monitor'}"
             if check(shot is not None, f"{label}: no picture window at {rect}"):
                 full = Shot(xshot, display, (0, 0, 3200, 1080), os.path.join(target.work, "full.ppm"))
-                other = window_on(MONITORS[1 - index])
+                other = window_on(MONITORS[1 - shown])
                 check(not framed(full, other), f"{label}: a window at {other} too")
                 x, y, w, h = rect
                 check(full.pixel(x - 1, y + h // 2) == (0, 0, 0), f"{label}: no black backdrop left of the picture")
@@ -273,14 +277,14 @@ def test_cursor(target, xshot, backdrop_all, shots_dir=None):
                 # The other monitor: black under a backdrop over all, else the server's
                 # own background (Xephyr's grey weave); natively the layer's window
                 # covers every display and shows black there.
-                ox, oy, ow, oh = MONITORS[1 - index]
+                ox, oy, ow, oh = MONITORS[1 - shown]
                 corner = full.pixel(ox + 5, oy + 5)
                 if target.prefix:
                     want_black = backdrop_all
                     check((corner == (0, 0, 0)) == want_black,
                           f"{label}: the other monitor is {corner}, {'black' if want_black else 'not black'} wanted")
                 print(f"{label}: picture window at {rect}", flush=True)
-                if shots_dir and index == 1:
+                if shots_dir and index == 1 and fixed is None:
                     save_shot(full, os.path.join(shots_dir, f"monitor-cursor-{target.name.lower()}.png"), 4)
             check(process.wait(60) == 0, f"{label}: the program ended with {process.returncode}")
         target.finish(display)
@@ -495,6 +499,7 @@ def main():
     configs = {
         "cursor": ["-DSPLASH_MONITOR=cursor", "-DSPLASH_BACKDROP=monitor"],
         "cursor-all": ["-DSPLASH_MONITOR=cursor", "-DSPLASH_BACKDROP=all"],
+        "cursor-number": ["-DSPLASH_MONITOR=2"],
         "click": ["-DSPLASH_DISMISS=both"],
         "fade": [f"-DSPLASH_FADE={FADE_MS}"],
     }
@@ -512,7 +517,8 @@ def main():
             for target in (Target("native", os.path.join(native, "shell", "splash"), scratch),
                            Target("Wine", os.path.join(windows, "shell", "splash.exe"), scratch, wine_build)):
                 if name.startswith("cursor"):
-                    test_cursor(target, xshot, name == "cursor-all", args.save_shots if name == "cursor" else None)
+                    test_cursor(target, xshot, name == "cursor-all", args.save_shots if name == "cursor" else None,
+                                1 if name == "cursor-number" else None)
                 elif name == "click":
                     test_click(target, xshot, False, length_ms)
                     test_click(target, xshot, False, length_ms, key=True)
