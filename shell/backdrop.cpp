@@ -7,9 +7,11 @@ static LRESULT OnBackdropDestroy(void) {
     return 0;
 }
 
-// Only a plain deactivation (the whole wParam 0: WA_INACTIVE, not minimised) counts.
+// Only a plain deactivation (the whole wParam 0: WA_INACTIVE, not minimised) counts, and
+// not once a dismissed greeting is ending: a click has made the backdrop active, and the
+// teardown's hiding deactivates it.
 static LRESULT OnBackdropActivate(HWND hwnd, WPARAM wParam) {
-    if (wParam == 0) {
+    if (wParam == 0 && !g_fDismissed) {
         SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
         ShowWindow(g_hwndPicture, SW_SHOW);
         InvalidateRect(g_hwndPicture, NULL, TRUE);

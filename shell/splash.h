@@ -51,12 +51,35 @@ int ChoosePicture(int cyWindow);
 // succeeded.
 int RegisterSplashClasses(HINSTANCE hInstance);
 
+// The monitor a greeting of one's own is centred on and the rectangle its backdrop
+// covers, in screen coordinates: by the build's SPLASH_MONITOR and SPLASH_BACKDROP, the
+// primary screen where the system cannot tell.
+void ChooseSplashArea(RECT *prcMonitor, RECT *prcBackdrop);
+
 // Runs the greeting from loading the picture to destroying the backdrop; FALSE when
 // either window could not be created.
 BOOL CreateSplash(HINSTANCE hInstance, int nCmdShow);
 
 // Plays the sound resource to its end, retrying a refused attempt after a pause.
 void PlaySplashSound(void);
+
+// A greeting that fades or can be dismissed: the sound played asynchronously with a
+// message loop until its length has passed, a click or key allowed by the build ends it,
+// or the quit message comes; the picture's brightness follows the fade on the way.
+void AwaitSplashSound(HWND hwndBackdrop, HWND hwndPicture);
+// The playing time of a RIFF WAVE image of cbWave bytes, milliseconds rounded up; 0 for
+// anything else.
+DWORD WaveLengthMs(const BYTE *lpWave, DWORD cbWave);
+// The picture's brightness (0 to 255) elapsed milliseconds into a sound of length
+// milliseconds: rising over the fade's first stretch, falling over its last.
+BYTE FadeAlpha(DWORD elapsed, DWORD length);
+// The fade's length, milliseconds (SPLASH_FADE); a variable, so that a build without a
+// fade has no stretch to divide by.
+extern DWORD g_dwFadeMs;
+// The brightness the picture is painted at: 255 whole, 0 black.
+extern BYTE g_bPictureAlpha;
+// Set once a click or key has ended the greeting: the teardown is not undone.
+extern BOOL g_fDismissed;
 
 // The two window procedures, exported from the program under these names.
 extern "C" LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace winlayer {
 namespace {
@@ -21,6 +22,7 @@ protected:
         unsetenv("WINLAYER_CAPTURE");
         unsetenv("WINLAYER_HEADLESS");
         unsetenv("WINLAYER_HOST");
+        unsetenv("WINLAYER_CURSOR");
     }
 };
 
@@ -91,6 +93,70 @@ TEST_F(HostSettingsTest, GeneratedScreenValuesGiveASizeOrAProblem) {
         EXPECT_NE(sized, !s.screen_problem.empty()) << "[" << value << "]";
         if (sized) {
             EXPECT_LE(int64_t{s.screen_width} * s.screen_height, int64_t{1} << 26) << "[" << value << "]";
+        }
+    }
+}
+
+struct MonitorsCase {
+    const char *value;
+    std::vector<RECT> monitors;  // two or more; one monitor is a screen size, checked apart
+    const char *problem;
+};
+
+const MonitorsCase kMonitorsCases[] = {
+    {"1280x800,1920x1080", {{0, 0, 1280, 800}, {1280, 0, 3200, 1080}}, nullptr},
+    {"1280x800+0+0,1920x1080+1280+0", {{0, 0, 1280, 800}, {1280, 0, 3200, 1080}}, nullptr},
+    {"800x600,800x600+0+600,640x480", {{0, 0, 800, 600}, {0, 600, 800, 1200}, {800, 600, 1440, 1080}}, nullptr},
+    {"8192x4096,8192x4096+0+4096", {{0, 0, 8192, 4096}, {0, 4096, 8192, 8192}}, nullptr},
+    {"8192x4096,8192x4097+0+4096", {}, "is larger than the largest screen the layer makes (67108864 pixels)"},
+    {"10000x10,10000x10", {}, "reaches past any display (at most 16384 a side)"},
+    {"1280x800+1+0,640x480", {}, "puts the first monitor, the primary, away from 0,0"},
+    {"1280x800,0x480", {}, "has a monitor of no pixels"},
+    {"1280x800,", {}, "is not WIDTHxHEIGHT[+X+Y],..."},
+    {",1280x800", {}, "is not WIDTHxHEIGHT[+X+Y],..."},
+    {"1280x800,640x480+5", {}, "is not WIDTHxHEIGHT[+X+Y],..."},
+    {"1280x800,640x480+-5+0", {}, "is not WIDTHxHEIGHT[+X+Y],..."},
+    {"1280x800;640x480", {}, "is not WIDTHxHEIGHT"},
+};
+
+TEST_F(HostSettingsTest, ScreenOfSeveralMonitorsListsThemInOrder) {
+    for (const MonitorsCase &c : kMonitorsCases) {
+        setenv("WINLAYER_SCREEN", c.value, 1);
+        HostSettings s = ReadHostSettings();
+        ASSERT_EQ(s.monitors.size(), c.monitors.size()) << "[" << c.value << "]";
+        for (size_t i = 0; i < c.monitors.size(); ++i) {
+            EXPECT_EQ(s.monitors[i].left, c.monitors[i].left) << "[" << c.value << "] " << i;
+            EXPECT_EQ(s.monitors[i].top, c.monitors[i].top) << "[" << c.value << "] " << i;
+            EXPECT_EQ(s.monitors[i].right, c.monitors[i].right) << "[" << c.value << "] " << i;
+            EXPECT_EQ(s.monitors[i].bottom, c.monitors[i].bottom) << "[" << c.value << "] " << i;
+        }
+        EXPECT_EQ(s.screen_width, 0) << "[" << c.value << "]";
+        std::string expected = c.problem ? "WINLAYER_SCREEN=\"" + std::string(c.value) + "\" " + c.problem : "";
+        EXPECT_EQ(s.screen_problem, expected);
+    }
+    // One monitor with its place at the origin is a plain screen size.
+    setenv("WINLAYER_SCREEN", "1280x800+0+0", 1);
+    HostSettings one = ReadHostSettings();
+    EXPECT_TRUE(one.monitors.empty());
+    EXPECT_EQ(one.screen_width, 1280);
+    EXPECT_EQ(one.screen_height, 800);
+}
+
+TEST_F(HostSettingsTest, CursorIsXCommaY) {
+    const struct {
+        const char *value;
+        bool set;
+        LONG x, y;
+    } cases[] = {{"1500,400", true, 1500, 400}, {"0,0", true, 0, 0},  {"15,", false, 0, 0},
+                 {"-1,5", false, 0, 0},         {"1 2", false, 0, 0}, {"3,4,5", false, 0, 0}};
+    for (const auto &c : cases) {
+        setenv("WINLAYER_CURSOR", c.value, 1);
+        HostSettings s = ReadHostSettings();
+        EXPECT_EQ(s.cursor_set, c.set) << c.value;
+        EXPECT_EQ(s.problems.size(), c.set ? 0u : 1u) << c.value;
+        if (c.set) {
+            EXPECT_EQ(s.cursor.x, c.x) << c.value;
+            EXPECT_EQ(s.cursor.y, c.y) << c.value;
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -116,11 +117,46 @@ TEST_F(PlaySoundTest, ImagesItCannotPlayAreRefused) {
 
 TEST_F(PlaySoundTest, UnsupportedFormsFail) {
     std::vector<uint8_t> image = MakeWave(Sawtooth(800));
-    // The layer plays only synchronously from memory; Wine returns TRUE for SND_ASYNC,
-    // but a form the layer does not implement must not pretend to succeed.
-    for (DWORD flags : {DWORD{0}, DWORD{SND_ASYNC}, DWORD{SND_MEMORY | SND_ASYNC}, DWORD{SND_MEMORY | SND_LOOP},
-                        DWORD{SND_FILENAME}, DWORD{SND_RESOURCE}, DWORD{SND_MEMORY | SND_ALIAS}})
+    // The layer plays only from memory; Wine returns TRUE for SND_ASYNC without
+    // SND_MEMORY, but a form the layer does not implement must not pretend to succeed.
+    for (DWORD flags : {DWORD{0}, DWORD{SND_ASYNC}, DWORD{SND_MEMORY | SND_LOOP}, DWORD{SND_FILENAME},
+                        DWORD{SND_RESOURCE}, DWORD{SND_MEMORY | SND_ALIAS}})
         EXPECT_FALSE(PlaySoundA(AsSound(image), nullptr, flags)) << "flags " << flags;
+    EXPECT_TRUE(PlayedSound().empty());
+}
+
+// An asynchronous clip returns at once and plays on the clock: stopped, stopped by the
+// next sound, or left to its end, the record holds what the clock says was played.
+TEST_F(PlaySoundTest, AsynchronousClipPlaysUntilStoppedOrOver) {
+    std::vector<uint8_t> samples = Sawtooth(8000);  // one second
+    std::vector<uint8_t> image = MakeWave(samples);
+    const struct {
+        DWORD wait;
+        bool stop_by_next;  // stopped by a synchronous clip, not by the null sound
+        size_t recorded;    // of the asynchronous clip
+    } cases[] = {{0, false, 0}, {250, false, 2000}, {999, true, 7992}, {1000, false, 8000}, {5000, false, 8000}};
+    for (const auto &c : cases) {
+        Reset();
+        UseVirtualClock(true);
+        const uint64_t start = NowMs();
+        ASSERT_TRUE(PlaySoundA(AsSound(image), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT));
+        EXPECT_EQ(NowMs(), start) << c.wait;
+        EXPECT_TRUE(PlayedSound().empty());
+        Sleep(c.wait);
+        if (c.stop_by_next) {
+            ASSERT_TRUE(PlaySoundA(AsSound(image), nullptr, SND_MEMORY));
+            EXPECT_EQ(PlayedSound().size(), c.recorded + samples.size()) << c.wait;
+        } else {
+            ASSERT_TRUE(PlaySoundA(nullptr, nullptr, 0));
+            EXPECT_EQ(PlayedSound().size(), c.recorded) << c.wait;
+            EXPECT_TRUE(std::equal(PlayedSound().begin(), PlayedSound().end(), samples.begin()));
+        }
+    }
+    // Refused as a synchronous clip is.
+    Reset();
+    RefuseSounds(1);
+    EXPECT_FALSE(PlaySoundA(AsSound(image), nullptr, SND_MEMORY | SND_ASYNC));
+    EXPECT_TRUE(PlaySoundA(nullptr, nullptr, 0));
     EXPECT_TRUE(PlayedSound().empty());
 }
 

@@ -185,6 +185,11 @@ void PumpEvents();
 // *played_bytes says how much of it was played. False when there is no device or it
 // refuses the format. Headless: a silent sink that takes the clip's playing time.
 bool PlayPcm(const SoundFormat &format, const uint8_t *data, size_t size, size_t *played_bytes);
+// The sound without waiting, through the sound backend: false as PlayPcm's, else the clip
+// plays on (data stays valid until the stop); StopPcm ends the clip StartPcm began, if
+// any, and says how many of its bytes had played.
+bool StartPcm(const SoundFormat &format, const uint8_t *data, size_t size);
+size_t StopPcm();
 // True once SIGINT, SIGTERM, SIGHUP or SIGQUIT has come: the program is to end as its sound's end
 // ends it, so sounds and waits return early and any message loop gets its quit message.
 bool StopRequested();

@@ -1,11 +1,13 @@
 // The session's one screen: a 32-bit surface that window device contexts draw into
-// and the host presents or captures.
+// and the host presents or captures, the monitors that tile it (the first, the primary,
+// at its origin) and the mouse pointer's place on it.
 #include "common/internal.h"
 
 #include <png.h>
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace winlayer {
@@ -21,6 +23,8 @@ constexpr int kDefaultHeight = 768;
 struct ScreenState {
     Surface surface;
     bool black_untouched = false;
+    std::vector<RECT> monitors;  // empty: one monitor, the whole surface
+    POINT cursor = {-1, -1};     // x < 0: at the primary monitor's centre
 };
 
 ScreenState &RawState() {
@@ -83,13 +87,53 @@ Surface &Screen() {
 bool SetScreenSize(int width, int height) {
     if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxSurfacePixels) return false;
     ScreenState &state = RawState();
-    if (state.black_untouched && state.surface.width == width && state.surface.height == height) return true;
+    if (state.black_untouched && state.surface.width == width && state.surface.height == height) {
+        state.monitors.clear();
+        return true;
+    }
     try {
         Clear(state, width, height);
     } catch (const std::bad_alloc &) {
         return false;  // the screen stays as it was
     }
+    state.monitors.clear();
     return true;
+}
+
+bool SetScreenMonitors(const std::vector<RECT> &monitors) {
+    if (monitors.empty() || monitors[0].left != 0 || monitors[0].top != 0) return false;
+    int64_t right = 0, bottom = 0;
+    for (const RECT &m : monitors) {
+        if (m.left < 0 || m.top < 0 || m.right <= m.left || m.bottom <= m.top) return false;
+        right = std::max<int64_t>(right, m.right);
+        bottom = std::max<int64_t>(bottom, m.bottom);
+    }
+    if (right * bottom > kMaxSurfacePixels) return false;
+    std::vector<RECT> kept;
+    try {
+        kept = monitors;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    if (!SetScreenSize(static_cast<int>(right), static_cast<int>(bottom))) return false;
+    if (kept.size() > 1) RawState().monitors = std::move(kept);
+    return true;
+}
+
+std::vector<RECT> ScreenMonitors() {
+    const ScreenState &state = State();
+    if (!state.monitors.empty()) return state.monitors;
+    return {RECT{0, 0, state.surface.width, state.surface.height}};
+}
+
+void SetCursorPosition(int x, int y) { RawState().cursor = POINT{x, y}; }
+
+POINT CursorPosition() {
+    const ScreenState &state = State();
+    if (state.cursor.x >= 0) return state.cursor;
+    const RECT primary =
+        state.monitors.empty() ? RECT{0, 0, state.surface.width, state.surface.height} : state.monitors[0];
+    return POINT{(primary.left + primary.right) / 2, (primary.top + primary.bottom) / 2};
 }
 
 int ScreenWidth() { return State().surface.width; }

@@ -10,8 +10,11 @@ constexpr int kDefaultWidth = 1024;
 constexpr int kDefaultHeight = 768;
 
 bool OpenHeadless(Part part, const HostSettings &settings, std::string *) {
-    if (part == Part::Display && !SetScreenSize(settings.screen_width, settings.screen_height))
-        SetScreenSize(kDefaultWidth, kDefaultHeight);
+    if (part != Part::Display) return true;
+    const bool sized = settings.monitors.size() > 1 ? SetScreenMonitors(settings.monitors)
+                                                    : SetScreenSize(settings.screen_width, settings.screen_height);
+    if (!sized) SetScreenSize(kDefaultWidth, kDefaultHeight);
+    if (settings.cursor_set) SetCursorPosition(settings.cursor.x, settings.cursor.y);
     return true;
 }
 
@@ -33,8 +36,30 @@ PlayResult PlaySilently(const SoundFormat &format, const uint8_t *, size_t size,
     return PlayResult::Played;
 }
 
+// The clip begun without waiting: how far it got is read off the clock when it stops.
+struct Started {
+    uint64_t start = 0;
+    size_t size = 0;
+    size_t frame_bytes = 1;
+    DWORD rate = 1;
+};
+Started g_started;
+
+PlayResult StartSilently(const SoundFormat &format, const uint8_t *, size_t size, std::string *) {
+    g_started = Started{NowMs(), size, static_cast<size_t>(format.channels) * (format.bits_per_sample / 8),
+                        format.samples_per_second};
+    return PlayResult::Played;
+}
+
+size_t StopSilently() {
+    const uint64_t frames = (NowMs() - g_started.start) * g_started.rate / 1000;
+    const uint64_t bytes = frames * g_started.frame_bytes;
+    return bytes < g_started.size ? static_cast<size_t>(bytes) : g_started.size;
+}
+
 }  // namespace
 
-const Backend kHeadlessBackend = {"headless", OpenHeadless, CloseHeadless, ShowNothing, NoEvents, PlaySilently};
+const Backend kHeadlessBackend = {"headless", OpenHeadless, CloseHeadless, ShowNothing,
+                                  NoEvents,   PlaySilently, StartSilently, StopSilently};
 
 }  // namespace winlayer::host

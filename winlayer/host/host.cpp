@@ -22,6 +22,7 @@ struct HostState {
     bool said_missing = false;
     bool said_busy = false;
     bool quit_posted = false;
+    bool started = false;  // a clip of StartPcm plays, until StopPcm
 };
 
 HostState g_host;
@@ -122,6 +123,7 @@ void StartHost(const HostSettings &settings) {
 }
 
 void StopHost() {
+    StopPcm();
     if (g_host.sound_open) g_host.sound->close(Part::Sound);
     if (g_host.display_open) g_host.display->close(Part::Display);
     g_host = HostState{};
@@ -166,6 +168,37 @@ bool PlayPcm(const SoundFormat &format, const uint8_t *data, size_t size, size_t
     *played_bytes = 0;
     SayRefusal(result, why);
     return false;
+}
+
+}  // namespace winlayer::host
+
+namespace winlayer::host {
+
+bool StartPcm(const SoundFormat &format, const uint8_t *data, size_t size) {
+    StopPcm();
+    const bool playable = (format.channels == 1 || format.channels == 2) &&
+                          (format.bits_per_sample == 8 || format.bits_per_sample == 16) &&
+                          format.samples_per_second > 0 && format.samples_per_second <= 384000;
+    if (!playable || (size > 0 && !data)) return false;
+    if (!g_host.sound_open) {
+        SayRefusal(PlayResult::Missing, g_host.sound_missing);
+        return false;
+    }
+    const size_t whole = size - size % (static_cast<size_t>(format.channels) * (format.bits_per_sample / 8));
+    std::string why;
+    PlayResult result = g_host.sound->start(format, data, whole, &why);
+    if (result == PlayResult::Played) {
+        g_host.started = true;
+        return true;
+    }
+    SayRefusal(result, why);
+    return false;
+}
+
+size_t StopPcm() {
+    if (!g_host.started) return 0;
+    g_host.started = false;
+    return g_host.sound->stop();
 }
 
 }  // namespace winlayer::host

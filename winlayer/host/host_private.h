@@ -35,6 +35,10 @@ struct Backend {
     // says how far it got. *why holds the device's reason for Busy and Missing.
     PlayResult (*play)(const SoundFormat &format, const uint8_t *data, size_t size, size_t *played_bytes,
                        std::string *why);
+    // The sound without waiting: start begins a clip and returns (data stays valid until
+    // stop); stop ends it and says how many bytes had played by then.
+    PlayResult (*start)(const SoundFormat &format, const uint8_t *data, size_t size, std::string *why);
+    size_t (*stop)();
 };
 
 extern const Backend kSdlBackend;       // host/sdl_backend.cpp

@@ -20,6 +20,10 @@ namespace winlayer::host {
     X(GetTicks)                   \
     X(Delay)                      \
     X(GetDesktopDisplayMode)      \
+    X(GetNumVideoDisplays)        \
+    X(GetCurrentVideoDriver)      \
+    X(GetDisplayBounds)           \
+    X(GetGlobalMouseState)        \
     X(CreateWindow)               \
     X(DestroyWindow)              \
     X(CreateRenderer)             \
@@ -38,6 +42,7 @@ namespace winlayer::host {
     X(CloseAudioDevice)           \
     X(PauseAudioDevice)           \
     X(QueueAudio)                 \
+    X(ClearQueuedAudio)           \
     X(GetQueuedAudioSize)
 
 struct SdlApi {

@@ -59,6 +59,65 @@ void CloseSound() {
     Sdl().QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+namespace {
+
+// The device of the clip begun without waiting, and the clip's length.
+SDL_AudioDeviceID g_started_device = 0;
+size_t g_started_size = 0;
+
+// Opens a device for the format and queues the clip on it, paused; 0 with *result set
+// when that cannot be done.
+SDL_AudioDeviceID OpenQueued(const SoundFormat &format, const uint8_t *data, size_t size, SDL_AudioSpec *obtained,
+                             PlayResult *result, std::string *why) {
+    SDL_AudioSpec wanted{};
+    wanted.freq = static_cast<int>(format.samples_per_second);
+    wanted.format = format.bits_per_sample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    wanted.channels = static_cast<Uint8>(format.channels);
+    wanted.samples = 64;
+    while (wanted.samples < 8192 && wanted.samples * 32u < format.samples_per_second) wanted.samples *= 2;
+    SDL_AudioDeviceID device = Sdl().OpenAudioDevice(nullptr, 0, &wanted, obtained, 0);
+    if (device == 0) {
+        *why = Sdl().GetError();
+        *result = SaysBusy(*why) ? PlayResult::Busy : PlayResult::Missing;
+        return 0;
+    }
+    for (size_t offset = 0; offset < size;) {
+        size_t piece = std::min<size_t>(size - offset, 1u << 30);
+        if (Sdl().QueueAudio(device, data + offset, static_cast<Uint32>(piece)) != 0) {
+            Sdl().CloseAudioDevice(device);
+            *result = PlayResult::Refused;
+            return 0;
+        }
+        offset += piece;
+    }
+    return device;
+}
+
+}  // namespace
+
+PlayResult Start(const SoundFormat &format, const uint8_t *data, size_t size, std::string *why) {
+    SDL_AudioSpec obtained{};
+    PlayResult result = PlayResult::Played;
+    SDL_AudioDeviceID device = OpenQueued(format, data, size, &obtained, &result, why);
+    if (device == 0) return result;
+    Sdl().PauseAudioDevice(device, 0);
+    g_started_device = device;
+    g_started_size = size;
+    return PlayResult::Played;
+}
+
+size_t Stop() {
+    if (g_started_device == 0) return 0;
+    const size_t played = g_started_size - std::min<size_t>(g_started_size, Sdl().GetQueuedAudioSize(g_started_device));
+    // Silenced at once and closed with the sound part, as a stopped synchronous clip is.
+    Sdl().PauseAudioDevice(g_started_device, 1);
+    Sdl().ClearQueuedAudio(g_started_device);
+    if (g_paused_device != 0) Sdl().CloseAudioDevice(g_paused_device);
+    g_paused_device = g_started_device;
+    g_started_device = 0;
+    return played;
+}
+
 PlayResult Play(const SoundFormat &format, const uint8_t *data, size_t size, size_t *played_bytes, std::string *why) {
     SDL_AudioSpec wanted{};
     wanted.freq = static_cast<int>(format.samples_per_second);

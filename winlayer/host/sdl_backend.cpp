@@ -45,6 +45,6 @@ void Close(Part part) {
 
 }  // namespace
 
-const Backend kSdlBackend = {"sdl", Open, Close, sdl::Present, sdl::PumpEvents, sdl::Play};
+const Backend kSdlBackend = {"sdl", Open, Close, sdl::Present, sdl::PumpEvents, sdl::Play, sdl::Start, sdl::Stop};
 
 }  // namespace winlayer::host

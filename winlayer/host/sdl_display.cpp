@@ -1,7 +1,11 @@
 // The SDL backend's display: one borderless window (full screen on the primary display,
-// or of the WINLAYER_SCREEN size) showing the screen surface through a streaming
-// texture, and the event pump that keeps it alive and turns left clicks into input.
+// across every display when there are several, or of the WINLAYER_SCREEN size) showing
+// the screen surface through a streaming texture, and the event pump that keeps it alive
+// and turns left clicks and the pointer's moves into input.
 #include "host/sdl_backend.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace winlayer::host::sdl {
 namespace {
@@ -38,6 +42,58 @@ void Redraw() {
     Sdl().RenderPresent(g_display.renderer);
 }
 
+// Several displays, none left of or above the first (the primary, at the screen's
+// origin, as on the platform): their bounds relative to it, and the rectangle holding
+// them all in desktop points. Fewer than two such displays: false, one display is used.
+bool FindDisplays(std::vector<RECT> *monitors, SDL_Rect *desktop) {
+    std::vector<SDL_Rect> bounds;
+    const int count = Sdl().GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect b;
+        if (Sdl().GetDisplayBounds(i, &b) != 0) return false;
+        bounds.push_back(b);
+    }
+    // An X server may show its monitors only as Xinerama heads of one display.
+    if (bounds.size() < 2 && std::string(Sdl().GetCurrentVideoDriver() ? Sdl().GetCurrentVideoDriver() : "") == "x11")
+        bounds = XineramaHeads();
+    if (bounds.size() < 2) return false;
+    const SDL_Rect first = bounds[0];
+    int right = 0, bottom = 0;
+    for (const SDL_Rect &b : bounds) {
+        if (b.w <= 0 || b.h <= 0 || b.x < first.x || b.y < first.y) return false;
+        RECT r{b.x - first.x, b.y - first.y, b.x - first.x + b.w, b.y - first.y + b.h};
+        monitors->push_back(r);
+        right = std::max<int>(right, r.right);
+        bottom = std::max<int>(bottom, r.bottom);
+    }
+    *desktop = SDL_Rect{first.x, first.y, right, bottom};
+    return true;
+}
+
+// The virtual-key code of an SDL key: letters, digits and the keys of the table as the
+// platform numbers them, any other as 0xFF (no key of its own); a key is a key to the
+// greeting, whichever it is.
+UINT VirtualKey(SDL_Keycode key) {
+    static const struct {
+        SDL_Keycode sdl;
+        UINT vk;
+    } kKeys[] = {{SDLK_BACKSPACE, 0x08}, {SDLK_TAB, 0x09}, {SDLK_RETURN, 0x0D}, {SDLK_ESCAPE, 0x1B}, {SDLK_SPACE, 0x20},
+                 {SDLK_LEFT, 0x25},      {SDLK_UP, 0x26},  {SDLK_RIGHT, 0x27},  {SDLK_DOWN, 0x28}};
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<UINT>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<UINT>('0' + (key - SDLK_0));
+    for (const auto &k : kKeys)
+        if (k.sdl == key) return k.vk;
+    return 0xFF;
+}
+
+// The pointer's place on the screen, from the desktop's.
+void TakeGlobalPointer(const SDL_Rect &desktop) {
+    int x = 0, y = 0;
+    Sdl().GetGlobalMouseState(&x, &y);
+    if (x >= desktop.x && y >= desktop.y && x < desktop.x + desktop.w && y < desktop.y + desktop.h)
+        SetCursorPosition(x - desktop.x, y - desktop.y);
+}
+
 }  // namespace
 
 bool OpenDisplay(const HostSettings &settings, std::string *why) {
@@ -51,6 +107,9 @@ bool OpenDisplay(const HostSettings &settings, std::string *why) {
     // A scaled desktop (Wayland, macOS-style) gives the window its real pixels.
     Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
     const bool whole_display = width <= 0 || height <= 0;
+    std::vector<RECT> monitors;
+    SDL_Rect desktop{0, 0, 0, 0};
+    if (whole_display && FindDisplays(&monitors, &desktop)) return OpenAcross(monitors, desktop, why);
     if (whole_display) {
         SDL_DisplayMode mode;
         if (Sdl().GetDesktopDisplayMode(0, &mode) != 0) {
@@ -98,6 +157,29 @@ bool OpenDisplay(const HostSettings &settings, std::string *why) {
     return true;
 }
 
+bool OpenAcross(const std::vector<RECT> &monitors, const SDL_Rect &desktop, std::string *why) {
+    g_display.window = Sdl().CreateWindow("splash", desktop.x, desktop.y, desktop.w, desktop.h,
+                                          SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    if (g_display.window) {
+        g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, 0);
+        if (!g_display.renderer) g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!g_display.renderer) {
+        *why = std::string("cannot open a window: ") + Sdl().GetError();
+        CloseDisplay();
+        return false;
+    }
+    if (!SetScreenMonitors(monitors)) {
+        *why = std::string("no memory for a screen of ").append(std::to_string(desktop.w)).append(1, 'x');
+        why->append(std::to_string(desktop.h));
+        CloseDisplay();
+        return false;
+    }
+    TakeGlobalPointer(desktop);
+    Present(Screen());
+    return true;
+}
+
 void CloseDisplay() {
     if (g_display.texture) Sdl().DestroyTexture(g_display.texture);
     if (g_display.renderer) Sdl().DestroyRenderer(g_display.renderer);
@@ -118,6 +200,10 @@ void PumpEvents() {
     SDL_Event event;
     while (Sdl().PollEvent(&event)) {
         switch (event.type) {
+            case SDL_KEYDOWN:
+                if (!event.key.repeat) PostKeyPress(VirtualKey(event.key.keysym.sym));
+                break;
+            case SDL_MOUSEMOTION: SetCursorPosition(event.motion.x, event.motion.y); break;
             case SDL_MOUSEBUTTONDOWN:
                 // With the logical size set, SDL reports the point in screen coordinates.
                 if (event.button.button == SDL_BUTTON_LEFT) PostMouseClick(event.button.x, event.button.y);

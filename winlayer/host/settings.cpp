@@ -45,6 +45,56 @@ std::string ParseScreenSize(const char *text, int *width, int *height) {
     return "";
 }
 
+// "WxH[+X+Y],WxH[+X+Y],...": the monitors, each without a place right of the one before
+// with its top edge level; the problem with it otherwise.
+std::string ParseMonitors(const char *text, std::vector<RECT> *monitors) {
+    std::vector<RECT> list;
+    int64_t right = 0, bottom = 0;
+    long next_x = 0, next_y = 0;
+    for (;;) {
+        long w = 0, h = 0, x = next_x, y = next_y;
+        if (!ParseSide(text, &w) || (*text != 'x' && *text != 'X')) return "is not WIDTHxHEIGHT[+X+Y],...";
+        ++text;
+        if (!ParseSide(text, &h)) return "is not WIDTHxHEIGHT[+X+Y],...";
+        if (*text == '+') {
+            ++text;
+            if (!ParseSide(text, &x) || *text != '+') return "is not WIDTHxHEIGHT[+X+Y],...";
+            ++text;
+            if (!ParseSide(text, &y)) return "is not WIDTHxHEIGHT[+X+Y],...";
+        }
+        if (w == 0 || h == 0) return "has a monitor of no pixels";
+        if (x + w > kMaxScreenSide || y + h > kMaxScreenSide)
+            return std::string("reaches past any display (at most ").append(std::to_string(kMaxScreenSide)) +
+                   " a side)";
+        if (list.empty() && (x != 0 || y != 0)) return "puts the first monitor, the primary, away from 0,0";
+        list.push_back(
+            RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + w), static_cast<LONG>(y + h)});
+        right = std::max<int64_t>(right, x + w);
+        bottom = std::max<int64_t>(bottom, y + h);
+        next_x = x + w;
+        next_y = y;
+        if (*text == '\0') break;
+        if (*text != ',') return "is not WIDTHxHEIGHT[+X+Y],...";
+        ++text;
+    }
+    if (right * bottom > kMaxSurfacePixels)
+        return std::string("is larger than the largest screen the layer makes (")
+            .append(std::to_string(kMaxSurfacePixels))
+            .append(" pixels)");
+    *monitors = std::move(list);
+    return "";
+}
+
+// "X,Y", each a decimal number.
+bool ParseCursor(const char *text, POINT *point) {
+    long x = 0, y = 0;
+    if (!ParseSide(text, &x) || *text != ',') return false;
+    ++text;
+    if (!ParseSide(text, &y) || *text != '\0') return false;
+    *point = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
+    return true;
+}
+
 std::string Quoted(const char *name, const char *value) { return std::string(name) + "=\"" + value + "\""; }
 
 // "NAME" for both parts, or "display=NAME" and "audio=NAME", comma-separated.
@@ -84,8 +134,25 @@ std::string ParseHost(const char *text, HostSettings *settings) {
 HostSettings ReadHostSettings() {
     HostSettings settings;
     if (const char *screen = std::getenv("WINLAYER_SCREEN")) {
-        std::string problem = ParseScreenSize(screen, &settings.screen_width, &settings.screen_height);
+        std::string problem;
+        if (std::strpbrk(screen, ",+")) {
+            problem = ParseMonitors(screen, &settings.monitors);
+            // One monitor is a screen of its size.
+            if (settings.monitors.size() == 1) {
+                if (settings.monitors[0].right > 0) settings.screen_width = settings.monitors[0].right;
+                settings.screen_height = settings.monitors[0].bottom;
+                settings.monitors.clear();
+            }
+        } else {
+            problem = ParseScreenSize(screen, &settings.screen_width, &settings.screen_height);
+        }
         if (!problem.empty()) settings.screen_problem = Quoted("WINLAYER_SCREEN", screen) + " " + problem;
+    }
+    if (const char *cursor = std::getenv("WINLAYER_CURSOR"); cursor && *cursor) {
+        settings.cursor_set = ParseCursor(cursor, &settings.cursor);
+        if (!settings.cursor_set)
+            settings.problems.push_back(Quoted("WINLAYER_CURSOR", cursor) +
+                                        " is not X,Y; the pointer starts at the primary monitor's centre");
     }
     if (const char *dir = std::getenv("WINLAYER_CAPTURE")) settings.capture_dir = dir;
     if (const char *headless = std::getenv("WINLAYER_HEADLESS")) {

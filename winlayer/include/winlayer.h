@@ -119,6 +119,16 @@ std::vector<ResourceEntry> ResourceEntries();
 bool SetScreenSize(int width, int height);
 int ScreenWidth();
 int ScreenHeight();
+// Several monitors tiling the screen, as rectangles of it: the first is the primary and
+// sits at the origin, none reaches left of or above it; the screen becomes the smallest
+// rectangle holding them all, cleared to black. False, nothing changed, otherwise or
+// beyond the surface limit. SetScreenSize makes one monitor of the whole screen.
+bool SetScreenMonitors(const std::vector<RECT> &monitors);
+std::vector<RECT> ScreenMonitors();
+// Where the mouse pointer is on the screen (GetCursorPos); until set, the primary
+// monitor's centre.
+void SetCursorPosition(int x, int y);
+POINT CursorPosition();
 // A pixel of the screen as 0x00RRGGBB (not COLORREF order).
 uint32_t ScreenPixel(int x, int y);
 // Writes the screen as it stands now to a PNG file; false on failure.
@@ -143,13 +153,18 @@ bool WritePlayedSoundWav(const std::string &path);
 
 // ---- Host ---------------------------------------------------------------------------
 
-// The host's settings, from the environment (WINLAYER_SCREEN=WxH, WINLAYER_CAPTURE=DIR,
-// WINLAYER_HEADLESS=1, WINLAYER_HOST=...), read once by the program start-up. A value
+// The host's settings, from the environment (WINLAYER_SCREEN=WxH, or several monitors as
+// WxH[+X+Y],WxH[+X+Y],... where one without a place sits right of the one before, top
+// edges level; WINLAYER_CURSOR=X,Y; WINLAYER_CAPTURE=DIR, WINLAYER_HEADLESS=1,
+// WINLAYER_HOST=...), read once by the program start-up. A value
 // that cannot be used counts as unset and leaves one line in problems (the screen's:
 // screen_problem, finished by the host once it knows the size used instead).
 struct HostSettings {
     int screen_width = 0;  // 0: the display's size, or 1024 x 768 headless
     int screen_height = 0;
+    std::vector<RECT> monitors;  // two or more: the screen as these monitors (screen_* unset)
+    bool cursor_set = false;     // WINLAYER_CURSOR: where the mouse pointer starts
+    POINT cursor = {0, 0};
     std::string capture_dir;  // empty: no captures
     bool headless = false;
     // The backends asked for by name; empty: chosen automatically (the display's backend
@@ -164,5 +179,8 @@ HostSettings ReadHostSettings();
 // Input as the host delivers it: a left click at a screen position is posted to the
 // window under it as WM_LBUTTONDOWN and WM_LBUTTONUP.
 void PostMouseClick(int x, int y);
+// A key pressed and released (a virtual-key code) is posted to the focus window, else
+// the active one, as WM_KEYDOWN and WM_KEYUP; nothing when there is neither.
+void PostKeyPress(UINT vk);
 
 }  // namespace winlayer

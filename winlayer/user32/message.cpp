@@ -63,7 +63,8 @@ bool Retrieve(MSG *msg, HWND filter, UINT min, UINT max, bool remove) {
             return true;
         }
     }
-    return false;
+    // Timers come last, after painting, as on the platform.
+    return InRange(WM_TIMER, min, max) && TakeDueTimer(filter, msg, remove);
 }
 
 }  // namespace
@@ -125,7 +126,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
     while (!Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
         host::PumpEvents();
         if (Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) break;
-        kernel32::Wait(10);
+        kernel32::Wait(MsUntilNextTimer(10));
     }
     return lpMsg->message == WM_QUIT ? FALSE : TRUE;
 } catch (...) {
@@ -156,6 +157,11 @@ BOOL WINAPI TranslateMessage(const MSG *lpMsg) try {
 LRESULT WINAPI DispatchMessageA(const MSG *lpMsg) try {
     LogCall("DispatchMessageA(" + FormatHandle(lpMsg) + ")");
     if (!lpMsg) return 0;
+    // A timer with a procedure of its own calls it instead of the window's.
+    if (lpMsg->message == WM_TIMER && lpMsg->lParam != 0) {
+        reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
+        return 0;
+    }
     if (!lpMsg->hwnd) return 0;
     Window *w = Find(lpMsg->hwnd);
     if (!w) {
@@ -181,6 +187,20 @@ void PostMouseClick(int x, int y) {
     DWORD now = static_cast<DWORD>(NowMs());
     queue.push_back(MSG{hwnd, WM_LBUTTONDOWN, MK_LBUTTON, lParam, now, {x, y}});
     queue.push_back(MSG{hwnd, WM_LBUTTONUP, 0, lParam, now, {x, y}});
+}
+
+}  // namespace winlayer
+
+namespace winlayer {
+
+void PostKeyPress(UINT vk) {
+    UserState &state = State();
+    HWND hwnd = state.focus ? state.focus : state.active;
+    if (!Find(hwnd)) return;
+    // The repeat count 1 and the transition bits of a press and a release.
+    state.queue.push_back(MSG{hwnd, WM_KEYDOWN, vk, 1, static_cast<DWORD>(NowMs()), CursorPosition()});
+    state.queue.push_back(
+        MSG{hwnd, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u), static_cast<DWORD>(NowMs()), CursorPosition()});
 }
 
 }  // namespace winlayer

@@ -75,8 +75,14 @@ extern "C" {
 int WINAPI GetSystemMetrics(int nIndex) try {
     LogCall("GetSystemMetrics(" + std::to_string(nIndex) + ")");
     switch (nIndex) {
-        case SM_CXSCREEN: return ScreenWidth();
-        case SM_CYSCREEN: return ScreenHeight();
+        // The primary monitor; the virtual screen holds every monitor.
+        case SM_CXSCREEN: return ScreenMonitors()[0].right;
+        case SM_CYSCREEN: return ScreenMonitors()[0].bottom;
+        case SM_XVIRTUALSCREEN:
+        case SM_YVIRTUALSCREEN: return 0;
+        case SM_CXVIRTUALSCREEN: return ScreenWidth();
+        case SM_CYVIRTUALSCREEN: return ScreenHeight();
+        case SM_CMONITORS: return static_cast<int>(ScreenMonitors().size());
         case SM_CXBORDER:
         case SM_CYBORDER: return 1;
         case SM_CXICON:

@@ -48,6 +48,15 @@ struct Window {
     HDC own_dc = nullptr;  // CS_OWNDC windows keep one device context
 };
 
+// A timer of SetTimer: WM_TIMER comes once it is due, one at a time.
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    TIMERPROC proc = nullptr;
+    uint64_t due = 0;  // NowMs() at which the next WM_TIMER is owed
+};
+
 struct UserState {
     std::map<std::string, std::unique_ptr<WindowClass>> classes;  // key: upper-case name
     std::map<std::string, ATOM> atoms;                            // the atom table outlives unregistration
@@ -70,6 +79,9 @@ struct UserState {
 
     std::map<std::string, HICON> icons;  // shared icons and cursors by their lookup key
     uintptr_t next_icon = 0x30010;
+
+    std::vector<Timer> timers;
+    UINT_PTR next_timer_id = 0x7FF0;  // ids of timers without a window
 };
 
 UserState &State();
@@ -126,6 +138,11 @@ LRESULT DefaultPaint(Window *w);
 HDC BeginPaintImpl(Window *w, PAINTSTRUCT *ps);
 void EndPaintImpl(Window *w, const PAINTSTRUCT *ps);
 HWND FindPaintWindow(HWND filter);
+// WM_TIMER of the first due timer of a live window that filter allows (timer.cpp);
+// removing it makes the timer due again one interval from now.
+bool TakeDueTimer(HWND filter, MSG *msg, bool remove);
+// Milliseconds until the next timer is due, at most cap.
+DWORD MsUntilNextTimer(DWORD cap);
 
 // Window management shared between files.
 BOOL SetWindowPosInternal(Window *w, HWND after, int x, int y, int cx, int cy, UINT flags);

@@ -1,18 +1,42 @@
-// PlaySoundA: the one form the greeting uses, a RIFF WAVE image in memory played
-// synchronously (SND_MEMORY, optionally SND_NODEFAULT), and a null sound that stops
-// whatever plays. Every other form fails with FALSE rather than pretend to play.
+// PlaySoundA: the forms the greeting uses, a RIFF WAVE image in memory played
+// synchronously or asynchronously (SND_MEMORY, optionally SND_ASYNC and SND_NODEFAULT),
+// and a null sound that stops whatever plays. Every other form fails with FALSE rather
+// than pretend to play. A new sound stops the one playing, as on the platform.
 #include "winmm/winmm_private.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace winlayer {
 namespace {
 
-constexpr DWORD kSupportedFlags = SND_MEMORY | SND_NODEFAULT;
+constexpr DWORD kSupportedFlags = SND_MEMORY | SND_NODEFAULT | SND_ASYNC;
+
+// The clip playing asynchronously: its samples are the layer's copy.
+struct AsyncClip {
+    bool playing = false;
+    SoundFormat format;
+    std::vector<uint8_t> samples;
+};
+
+AsyncClip &Async() {
+    static AsyncClip clip;
+    return clip;
+}
+
+// Ends the asynchronous clip; what it played goes on the record.
+void StopAsync() {
+    AsyncClip &clip = Async();
+    if (!clip.playing) return;
+    clip.playing = false;
+    const size_t played = host::StopPcm();
+    winmm::RecordPlayedSound(clip.format, clip.samples.data(), std::min(played, clip.samples.size()));
+    clip.samples.clear();
+}
 
 BOOL Play(LPCSTR sound, DWORD flags) {
     if (ShouldFailCall("PlaySoundA")) return FALSE;
-    // Nothing plays asynchronously here, so stopping has nothing to stop.
+    StopAsync();
     if (!sound) return TRUE;
     if ((flags & SND_MEMORY) == 0 || (flags & ~kSupportedFlags) != 0) return FALSE;
 
@@ -20,6 +44,16 @@ BOOL Play(LPCSTR sound, DWORD flags) {
     std::vector<uint8_t> samples;
     if (!winmm::ParseWave(sound, &format, &samples)) return FALSE;
     if (winmm::TakeSoundRefusal()) return FALSE;
+
+    if (flags & SND_ASYNC) {
+        AsyncClip &clip = Async();
+        clip.format = format;
+        clip.samples = std::move(samples);
+        host::Present();
+        if (!host::StartPcm(format, clip.samples.data(), clip.samples.size())) return FALSE;
+        clip.playing = true;
+        return TRUE;
+    }
 
     // The thread blocks for the whole clip: the screen must be up to date first.
     host::Present();
@@ -32,6 +66,14 @@ BOOL Play(LPCSTR sound, DWORD flags) {
 }
 
 }  // namespace
+
+namespace winmm {
+void StopAsyncSound() {
+    AsyncClip &clip = Async();
+    if (clip.playing) host::StopPcm();
+    clip = AsyncClip{};
+}
+}  // namespace winmm
 }  // namespace winlayer
 
 BOOL WINAPI PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound) try {

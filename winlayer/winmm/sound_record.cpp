@@ -36,7 +36,10 @@ void PutTag(std::vector<uint8_t> &out, const char *tag) { out.insert(out.end(), 
 
 namespace winmm {
 
-void Reset() { Record() = SoundRecord{}; }
+void Reset() {
+    StopAsyncSound();
+    Record() = SoundRecord{};
+}
 
 bool TakeSoundRefusal() {
     int &refusals = Record().refusals;

@@ -9,5 +9,7 @@ namespace winlayer::winmm {
 bool TakeSoundRefusal();
 // Appends what has been played of a clip to the record.
 void RecordPlayedSound(const SoundFormat &format, const uint8_t *samples, size_t size);
+// Ends an asynchronous clip without recording it (the layer's reset).
+void StopAsyncSound();
 
 }  // namespace winlayer::winmm
