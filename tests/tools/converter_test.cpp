@@ -1000,3 +1000,93 @@ TEST_F(Converter, IconCropsOrPadsAndWarnsWhenTheSmallestSizeLosesItsDetail) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- A sound's length is what decodes -------------------------------------------------
+
+// A FLAC file as a streaming encoder writes it: STREAMINFO's total sample count is 0,
+// "unknown", as the format allows for an encoder that cannot seek back.
+Bytes UnknownLength(Bytes flac) {
+    const size_t info = 8;  // "fLaC" and the metadata block's header
+    flac[info + 13] &= 0xF0;
+    for (size_t i = info + 14; i < info + 18; ++i) flac[i] = 0;
+    return flac;
+}
+
+// Streamed, tiny and cut sounds convert with the length that decodes, whatever a header
+// claims; exactly ten minutes is allowed in every form, one sample more is not; a rate
+// brought down to 48 kHz gives exactly the frames of the new rate.
+TEST_F(Converter, ASoundIsAsLongAsWhatDecodes) {
+    const std::vector<short> three = fixtures::Chord(8000, 1, 3.0);
+    const int flac16 = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    // Long enough for many pages after the headers: its second half is cut mid-page.
+    Bytes ogg = fixtures::SndfileEncode(fixtures::Chord(44100, 2, 10.0), 44100, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    ogg.resize(ogg.size() / 2);
+    const int limit = splashconv::kMaxSoundSeconds;
+    const struct {
+        const char *name;
+        Bytes data;
+        double seconds;  // < 0: any length between 2 and 8 s
+        size_t dataBytes;
+    } cases[] = {
+        {"streamed FLAC", UnknownLength(fixtures::SndfileEncode(three, 8000, 1, flac16)), 3.0, three.size() * 2},
+        {"one-sample FLAC", fixtures::SndfileEncode({1234}, 8000, 1, flac16), 1.0 / 8000, 2},
+        {"one-sample streamed FLAC", UnknownLength(fixtures::SndfileEncode({1234}, 8000, 1, flac16)), 1.0 / 8000, 2},
+        {"half an Ogg Vorbis file", ogg, -1, 0},
+        {"ten minutes of PCM WAVE", fixtures::PcmWave(std::vector<short>(1000 * limit), 1000, 1), limit, 2000u * limit},
+        {"ten minutes of FLAC", fixtures::SndfileEncode(std::vector<short>(1000 * limit), 1000, 1, flac16), limit,
+         2000u * limit},
+        {"ten minutes of streamed FLAC",
+         UnknownLength(fixtures::SndfileEncode(std::vector<short>(1000 * limit), 1000, 1, flac16)), limit,
+         2000u * limit},
+        {"19200 stereo frames at 96 kHz", fixtures::PcmWave(fixtures::Chord(96000, 2, 0.2), 96000, 2), 0.2, 9600u * 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.empty());
+        const std::string in = Put("in.snd", c.data), out = dir + "/sound.wav";
+        splashconv::SoundReport report;
+        std::string error;
+        ASSERT_TRUE(splashconv::ConvertSound(in, out, &report, &error)) << error;
+        const WaveFacts wave = ReadWave(fixtures::ReadFile(out));
+        if (c.seconds < 0) {
+            EXPECT_GT(report.seconds, 2);
+            EXPECT_LT(report.seconds, 8);
+        } else {
+            EXPECT_NEAR(report.seconds, c.seconds, 1e-9);
+            EXPECT_EQ(wave.data.size(), c.dataBytes);
+        }
+        EXPECT_EQ(wave.data.size(), static_cast<size_t>(std::lround(report.seconds * wave.rate)) * wave.channels * 2);
+    }
+    EXPECT_EQ(ReadWave(fixtures::ReadFile(dir + "/sound.wav")).rate, 48000u);
+
+    Bytes wrongRate = fixtures::PcmWave(three, 8000, 1);
+    wrongRate[28] ^= 1;  // bytes per second one off the rate times the block
+    const std::vector<short> over(1000 * limit + 1);
+    const struct {
+        const char *name;
+        Bytes data;
+        const char *why;
+    } refused[] = {
+        {"empty FLAC", fixtures::SndfileEncode({}, 8000, 1, flac16), "empty"},
+        {"empty streamed FLAC", UnknownLength(fixtures::SndfileEncode({}, 8000, 1, flac16)), "empty"},
+        {"a sample past ten minutes, PCM WAVE", fixtures::PcmWave(over, 1000, 1), "10 minutes"},
+        {"a sample past ten minutes, FLAC", fixtures::SndfileEncode(over, 1000, 1, flac16), "10 minutes"},
+        {"a sample past ten minutes, streamed FLAC", UnknownLength(fixtures::SndfileEncode(over, 1000, 1, flac16)),
+         "10 minutes"},
+        {"bytes per second not the rate times the block", wrongRate, "inconsistent"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.empty());
+        const std::string in = Put("in.snd", c.data), out = dir + "/refused.wav";
+        splashconv::SoundReport report;
+        std::string error;
+        EXPECT_FALSE(splashconv::ConvertSound(in, out, &report, &error));
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_FALSE(fixtures::Exists(out));
+    }
+}
+
+}  // namespace
