@@ -1009,9 +1009,21 @@ namespace {
 // "unknown", as the format allows for an encoder that cannot seek back.
 Bytes UnknownLength(Bytes flac) {
     const size_t info = 8;  // "fLaC" and the metadata block's header
+    if (flac.size() < info + 18) return {};
     flac[info + 13] &= 0xF0;
     for (size_t i = info + 14; i < info + 18; ++i) flac[i] = 0;
     return flac;
+}
+
+// The FLAC file's metadata alone, no audio frame: a valid sound of no samples.
+Bytes WithoutFrames(const Bytes &flac) {
+    size_t at = 4;
+    while (at + 4 <= flac.size()) {
+        const bool last = flac[at] & 0x80;
+        at += 4 + (size_t{flac[at + 1]} << 16 | size_t{flac[at + 2]} << 8 | flac[at + 3]);
+        if (last) break;
+    }
+    return UnknownLength(Bytes(flac.begin(), flac.begin() + std::min(at, flac.size())));
 }
 
 // Streamed, tiny and cut sounds convert with the length that decodes, whatever a header
@@ -1069,8 +1081,7 @@ TEST_F(Converter, ASoundIsAsLongAsWhatDecodes) {
         Bytes data;
         const char *why;
     } refused[] = {
-        {"empty FLAC", fixtures::SndfileEncode({}, 8000, 1, flac16), "empty"},
-        {"empty streamed FLAC", UnknownLength(fixtures::SndfileEncode({}, 8000, 1, flac16)), "empty"},
+        {"FLAC of no samples", WithoutFrames(fixtures::SndfileEncode({1234}, 8000, 1, flac16)), "empty"},
         {"a sample past ten minutes, PCM WAVE", fixtures::PcmWave(over, 1000, 1), "10 minutes"},
         {"a sample past ten minutes, FLAC", fixtures::SndfileEncode(over, 1000, 1, flac16), "10 minutes"},
         {"a sample past ten minutes, streamed FLAC", UnknownLength(fixtures::SndfileEncode(over, 1000, 1, flac16)),
