@@ -1101,3 +1101,85 @@ TEST_F(Converter, ASoundIsAsLongAsWhatDecodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Every BMP the toolkit reads -------------------------------------------------------
+
+// Every header version, bit count, compression and row order the toolkit reads, written
+// by our own generator: each converts, and its fitted picture is the one the same pixels
+// give as PNG. The image is 37 pixels wide (every row padded) and 90 high (more than one
+// strip of drawn rows), of 8-pixel blocks in as many pure colours as the depth holds.
+TEST_F(Converter, EveryBmpTheToolkitReadsConverts) {
+    const uint32_t colors[] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFFFF};
+    const uint32_t rgb565[3] = {0xF800, 0x07E0, 0x001F}, swapped[3] = {0x000000FF, 0x0000FF00, 0x00FF0000};
+    const uint32_t plain32[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
+    const struct {
+        const char *name;
+        fixtures::BmpForm form;
+    } cases[] = {
+        {"core, 1 bit", {12, 1, 0, false, {}}},
+        {"core, 4 bits", {12, 4, 0, false, {}}},
+        {"core, 8 bits", {12, 8, 0, false, {}}},
+        {"core, 24 bits", {12, 24, 0, false, {}}},
+        {"40, 1 bit", {40, 1, 0, false, {}}},
+        {"40, 4 bits", {40, 4, 0, false, {}}},
+        {"40, 8 bits", {40, 8, 0, false, {}}},
+        {"40, 16 bits", {40, 16, 0, false, {}}},
+        {"40, 24 bits", {40, 24, 0, false, {}}},
+        {"40, 32 bits", {40, 32, 0, false, {}}},
+        {"40, RLE8", {40, 8, 1, false, {}}},
+        {"40, RLE4", {40, 4, 2, false, {}}},
+        {"40, 16-bit bitfields 565", {40, 16, 3, false, {rgb565[0], rgb565[1], rgb565[2]}}},
+        {"40, 32-bit bitfields, red lowest", {40, 32, 3, false, {swapped[0], swapped[1], swapped[2]}}},
+        {"40, 8 bits, top-down", {40, 8, 0, true, {}}},
+        {"40, 24 bits, top-down", {40, 24, 0, true, {}}},
+        {"52, 24 bits", {52, 24, 0, false, {}}},
+        {"52, 32-bit bitfields", {52, 32, 3, false, {plain32[0], plain32[1], plain32[2]}}},
+        {"56, 16-bit bitfields 565", {56, 16, 3, false, {rgb565[0], rgb565[1], rgb565[2]}}},
+        {"64 (OS/2), 8 bits", {64, 8, 0, false, {}}},
+        {"64 (OS/2), 24 bits", {64, 24, 0, false, {}}},
+        {"108, 24 bits", {108, 24, 0, false, {}}},
+        {"108, RLE8", {108, 8, 1, false, {}}},
+        {"108, 32-bit bitfields", {108, 32, 3, false, {plain32[0], plain32[1], plain32[2]}}},
+        {"124, 4 bits", {124, 4, 0, false, {}}},
+        {"124, 32 bits", {124, 32, 0, false, {}}},
+        {"124, 32 bits, top-down", {124, 32, 0, true, {}}},
+    };
+    constexpr int kWidth = 37, kHeight = 90;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t count = std::min<size_t>(8, size_t{1} << std::min(c.form.bits, 8));
+        std::vector<uint32_t> pixels(kWidth * kHeight);
+        std::vector<uint8_t> rgb;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t p = colors[(x / 8 + 2 * (y / 8)) % count];
+                pixels[y * kWidth + x] = p;
+                rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+            }
+        const Bytes bmp = fixtures::Bmp(c.form, kWidth, kHeight, pixels);
+        const Bytes png = fixtures::Encode(Magick::Image(kWidth, kHeight, "RGB", Magick::CharPixel, rgb.data()), "PNG");
+        const std::string in = Put("in.bmp", bmp), out = dir + "/picture.bmp";
+        splashconv::PictureReport report;
+        std::string error;
+        ASSERT_TRUE(splashconv::ConvertPicture(in, out, {}, &report, &error)) << error;
+        splashconv::Rgb fromBmp, fromPng;
+        ASSERT_TRUE(splashconv::FitPicture(bmp, {}, &fromBmp, &error)) << error;
+        ASSERT_TRUE(splashconv::FitPicture(png, {}, &fromPng, &error)) << error;
+        EXPECT_GE(Psnr(fromBmp, fromPng), 50) << Psnr(fromBmp, fromPng);
+        // The corners of the fitted picture keep the source's colours, the right way up.
+        EXPECT_TRUE(Near(At(fromBmp, 0, 0), At(fromPng, 0, 0), 2)) << std::hex << At(fromBmp, 0, 0);
+        EXPECT_TRUE(Near(At(fromBmp, 0, 559), At(fromPng, 0, 559), 2)) << std::hex << At(fromBmp, 0, 559);
+    }
+    // A file cut short of its pixels is refused, not filled in.
+    Bytes cut = fixtures::Bmp(cases[8].form, kWidth, kHeight, std::vector<uint32_t>(kWidth * kHeight, 0xFF0000));
+    cut.resize(cut.size() - 10);
+    splashconv::PictureReport report;
+    std::string error;
+    EXPECT_FALSE(splashconv::ConvertPicture(Put("cut.bmp", cut), dir + "/out.bmp", {}, &report, &error));
+    EXPECT_NE(error.find("truncated"), std::string::npos) << error;
+    EXPECT_FALSE(fixtures::Exists(dir + "/out.bmp"));
+}
+
+}  // namespace

@@ -179,6 +179,129 @@ Bytes SndfileEncode(const std::vector<short> &samples, int rate, int channels, i
     return ReadFile(path);
 }
 
+// One row of indices run-length encoded: an absolute run of the first three pixels when
+// the row is long enough, then runs of equal indices.
+static void RleRow(const std::vector<uint8_t> &row, bool four, Bytes *out) {
+    size_t x = 0;
+    if (row.size() >= 8) {
+        out->insert(out->end(), {0, 3});
+        if (four) {
+            out->insert(out->end(), {static_cast<uint8_t>(row[0] << 4 | row[1]), static_cast<uint8_t>(row[2] << 4)});
+        } else {
+            out->insert(out->end(), {row[0], row[1], row[2], 0});  // padded to a word
+        }
+        x = 3;
+    }
+    while (x < row.size()) {
+        size_t n = 1;
+        while (x + n < row.size() && row[x + n] == row[x] && n < 255) ++n;
+        out->push_back(static_cast<uint8_t>(n));
+        out->push_back(four ? static_cast<uint8_t>(row[x] << 4 | row[x]) : row[x]);
+        x += n;
+    }
+}
+
+Bytes Bmp(const BmpForm &form, int width, int height, const std::vector<uint32_t> &pixels) {
+    std::vector<uint32_t> table;
+    if (form.bits <= 8) {
+        for (uint32_t p : pixels)
+            if (std::find(table.begin(), table.end(), p) == table.end()) table.push_back(p);
+        if (form.headerSize == 12) table.resize(size_t{1} << form.bits);
+    }
+    auto index = [&](uint32_t p) {
+        return static_cast<uint8_t>(std::find(table.begin(), table.end(), p) - table.begin());
+    };
+    const bool core = form.headerSize == 12;
+    const bool rle = form.compression == 1 || form.compression == 2;
+    // Each row as stored, in the order stored.
+    Bytes bits;
+    const size_t stride = (static_cast<size_t>(width) * form.bits + 31) / 32 * 4;
+    for (int r = 0; r < height; ++r) {
+        const int y = form.topDown ? r : height - 1 - r;
+        const uint32_t *row = &pixels[static_cast<size_t>(y) * width];
+        if (rle) {
+            std::vector<uint8_t> indices;
+            for (int x = 0; x < width; ++x) indices.push_back(index(row[x]));
+            RleRow(indices, form.compression == 2, &bits);
+            bits.insert(bits.end(), {0, static_cast<uint8_t>(r == height - 1 ? 1 : 0)});
+            continue;
+        }
+        Bytes stored(stride, 0);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t r8 = p >> 16 & 0xFF, g8 = p >> 8 & 0xFF, b8 = p & 0xFF;
+            if (form.bits <= 8) {
+                const size_t bit = static_cast<size_t>(x) * form.bits;
+                stored[bit / 8] |= static_cast<uint8_t>(index(p) << (8 - form.bits - bit % 8));
+            } else if (form.bits == 24) {
+                stored[3 * x] = static_cast<uint8_t>(b8), stored[3 * x + 1] = static_cast<uint8_t>(g8);
+                stored[3 * x + 2] = static_cast<uint8_t>(r8);
+            } else {
+                uint32_t v = 0;
+                if (form.compression == 3) {
+                    // Each channel scaled to its mask's width and put at its place.
+                    const uint32_t channel[3] = {r8, g8, b8};
+                    for (int c = 0; c < 3; ++c) {
+                        const uint32_t mask = form.masks[c];
+                        const int shift = __builtin_ctz(mask), width = __builtin_popcount(mask);
+                        v |= (channel[c] >> (8 - width)) << shift;
+                    }
+                } else if (form.bits == 16) {
+                    v = (r8 >> 3) << 10 | (g8 >> 3) << 5 | (b8 >> 3);
+                } else {
+                    v = p;
+                }
+                for (int i = 0; i < form.bits / 8; ++i)
+                    stored[static_cast<size_t>(x) * form.bits / 8 + i] = static_cast<uint8_t>(v >> (8 * i));
+            }
+        }
+        bits.insert(bits.end(), stored.begin(), stored.end());
+    }
+    Bytes header;
+    if (core) {
+        Put32(&header, 12);
+        Put16(&header, static_cast<uint16_t>(width));
+        Put16(&header, static_cast<uint16_t>(height));
+        Put16(&header, 1);
+        Put16(&header, static_cast<uint16_t>(form.bits));
+    } else {
+        Put32(&header, static_cast<uint32_t>(form.headerSize));
+        Put32(&header, static_cast<uint32_t>(width));
+        Put32(&header, static_cast<uint32_t>(form.topDown ? -height : height));
+        Put16(&header, 1);
+        Put16(&header, static_cast<uint16_t>(form.bits));
+        Put32(&header, static_cast<uint32_t>(form.compression));
+        Put32(&header, static_cast<uint32_t>(bits.size()));
+        Put32(&header, 2835);
+        Put32(&header, 2835);
+        Put32(&header, static_cast<uint32_t>(table.size()));
+        Put32(&header, 0);
+        // Masks within a header long enough to hold them (never in the OS/2 form, whose
+        // compression 3 means another thing), after a 40-byte one.
+        if (form.headerSize != 64 && (form.headerSize > 40 || form.compression == 3))
+            for (int c = 0; c < 3; ++c) Put32(&header, form.compression == 3 ? form.masks[c] : 0);
+        if (form.headerSize >= 108) {
+            Put32(&header, 0);     // alpha mask
+            Tag(&header, "BGRs");  // LCS_sRGB, stored little-endian
+        }
+        const size_t body =
+            static_cast<size_t>(form.headerSize) + (form.headerSize == 40 && form.compression == 3 ? 12 : 0);
+        header.resize(body, 0);
+    }
+    for (uint32_t c : table) {
+        header.insert(header.end(),
+                      {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16)});
+        if (!core) header.push_back(0);
+    }
+    Bytes file = {'B', 'M'};
+    Put32(&file, static_cast<uint32_t>(14 + header.size() + bits.size()));
+    Put32(&file, 0);
+    Put32(&file, static_cast<uint32_t>(14 + header.size()));
+    file.insert(file.end(), header.begin(), header.end());
+    file.insert(file.end(), bits.begin(), bits.end());
+    return file;
+}
+
 void WriteFile(const std::string &path, const Bytes &data) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));

@@ -1,4 +1,6 @@
-// ImageMagick reads PNG, JPEG, GIF, BMP and WebP here. The bytes are handed over with
+// ImageMagick reads PNG, JPEG, GIF and WebP here; a BMP is read by the toolkit and drawn
+// by the layer, as the greeting reads and draws its picture, so that every BMP the
+// toolkit loads converts (ImageMagick's reader takes fewer header versions and forms). The bytes are handed over with
 // their format named, never a file name, so that nothing in a name (a coder prefix, a
 // frame range) steers the decoder. The stated size limits are checked on the header
 // before any pixel is decoded, and the pixel cache may spill to disk in the job's own
@@ -7,10 +9,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <magick/registry.h>
+
+#include "dib.h"
 
 namespace splashconv {
 
@@ -122,6 +127,106 @@ bool CheckSize(const Bytes &input, const std::string &format, std::string *error
     return true;
 }
 
+// The rows a BMP decodes to are drawn this many at a time into a 32-bit bitmap of the
+// image's width, so that no second full copy of the image is made.
+constexpr int kBmpStripRows = 64;
+
+// An 8-bit channel at the library's quantum depth.
+Magick::Quantum Channel(unsigned char value) {
+    return static_cast<Magick::Quantum>(value * (static_cast<double>(std::numeric_limits<Magick::Quantum>::max()) / 255.0) + 0.5);
+}
+
+// The BMP through the toolkit: its headers read from a zero-padded copy of their bytes
+// (the memory reader trusts an image to be as long as its headers say), the bits taken
+// only when the file holds them whole, the rows drawn 1:1 by the layer into an opaque
+// RGB image. False with the reason.
+bool DecodeBmp(const Bytes &input, Magick::Image *image, std::string *error) {
+    constexpr size_t kFileHeader = 14, kMasks = 12, kLargestTable = 4 * 65536;
+    const size_t headerSize = input.size() >= kFileHeader + 4 ? Le32(input, kFileHeader) : 0;
+    if (headerSize == 0 || headerSize > input.size()) {
+        *error = "damaged or truncated BMP image: its header does not fit in the file";
+        return false;
+    }
+    Bytes head(input.begin(),
+               input.begin() + std::min(input.size(), kFileHeader + headerSize + kMasks + kLargestTable));
+    head.resize(kFileHeader + headerSize + kMasks + kLargestTable, 0);
+    PackedDib dib = ReadDibHeaderFromMemory(head.data());
+    if (dib == NULL) {
+        *error = "the BMP image's header is not one the toolkit reads";
+        return false;
+    }
+    const DWORD bitsOffset = g_dibBitsOffset;
+    const BITMAPINFOHEADER info = *static_cast<const BITMAPINFOHEADER *>(GlobalLock(dib));
+    const uint64_t tableEnd = uint64_t{info.biSize} + 4ull * info.biClrUsed;
+    GlobalUnlock(dib);
+    if (bitsOffset < kFileHeader + headerSize || uint64_t{bitsOffset} + info.biSizeImage > input.size()) {
+        GlobalFree(dib);
+        *error = "damaged or truncated BMP image: its pixels end past the file";
+        return false;
+    }
+    PackedDib whole = GlobalReAlloc(dib, static_cast<SIZE_T>(tableEnd + info.biSizeImage), GMEM_MOVEABLE);
+    if (whole == NULL) {
+        GlobalFree(dib);
+        *error = "out of memory for the BMP image";
+        return false;
+    }
+    dib = whole;
+    BYTE *block = static_cast<BYTE *>(GlobalLock(dib));
+    std::memcpy(block + tableEnd, input.data() + bitsOffset, info.biSizeImage);
+    GlobalUnlock(dib);
+
+    const int width = info.biWidth, height = info.biHeight < 0 ? -info.biHeight : info.biHeight;
+    const bool topDown = info.biHeight < 0;
+    BITMAPINFO strip = {};
+    strip.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -kBmpStripRows, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> rgb(static_cast<size_t>(width) * kBmpStripRows);
+    HDC screen = GetDC(NULL);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, kBmpStripRows);
+    ReleaseDC(NULL, screen);
+    HGDIOBJ previous = NULL;
+    bool drawn = dc != NULL && bitmap != NULL;
+    std::string failure;
+    try {
+        *image = Magick::Image(Magick::Geometry(width, height), Magick::Color("black"));
+        image->modifyImage();
+        for (int y = 0; drawn && y < height; y += kBmpStripRows) {
+            const int rows = std::min(kBmpStripRows, height - y);
+            // A bottom-up image's source rectangle is counted from its last row.
+            const int sourceY = topDown ? y : height - y - rows;
+            previous = SelectObject(dc, bitmap);
+            drawn = DrawDibStretched(dc, 0, 0, width, rows, dib, NULL, 0, sourceY, width, rows, SRCCOPY,
+                                     DIB_RGB_COLORS) != FALSE;
+            SelectObject(dc, previous);
+            drawn = drawn && GetDIBits(dc, bitmap, 0, kBmpStripRows, rgb.data(), &strip, DIB_RGB_COLORS) != 0;
+            if (!drawn) break;
+            Magick::PixelPacket *pixels = image->setPixels(0, y, width, rows);
+            for (size_t i = 0; i < static_cast<size_t>(width) * rows; ++i) {
+                pixels[i].red = Channel(static_cast<unsigned char>(rgb[i] >> 16));
+                pixels[i].green = Channel(static_cast<unsigned char>(rgb[i] >> 8));
+                pixels[i].blue = Channel(static_cast<unsigned char>(rgb[i]));
+                pixels[i].opacity = 0;  // opaque
+            }
+            image->syncPixels();
+        }
+    } catch (const Magick::Exception &e) {
+        failure = "cannot hold the BMP image: " + MagickFailure(e);
+    }
+    if (bitmap != NULL) DeleteObject(bitmap);
+    if (dc != NULL) DeleteDC(dc);
+    GlobalFree(dib);
+    if (!failure.empty()) {
+        *error = failure;
+        return false;
+    }
+    if (!drawn) {
+        *error = "the BMP image's pixels cannot be drawn (" + std::to_string(info.biBitCount) + " bits, compression " +
+                 std::to_string(info.biCompression) + ")";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 JobScratch::JobScratch(const std::string &output) {
@@ -166,6 +271,11 @@ bool DecodeImage(const Bytes &input, int atLeast, const std::string &scratch, Ma
         uint64_t columns = 1, rows = 1;
         HeaderSize(input, format, &columns, &rows);
         SizeResources(std::max<uint64_t>(columns, 1), std::max<uint64_t>(rows, 1), scratch);
+        if (format == "BMP") {
+            if (!DecodeBmp(input, image, error)) return false;
+            image->colorSpace(Magick::sRGBColorspace);
+            return true;
+        }
 
         image->subRange(1);  // an animation gives its first frame
         image->magick(format);
