@@ -1183,3 +1183,83 @@ TEST_F(Converter, EveryBmpTheToolkitReadsConverts) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Limits met exactly, outputs that cannot be written -------------------------------
+
+// A side of exactly 16384 converts, one more is refused by name (under a policy that
+// allows both, so that the converter's own limit is the one met).
+TEST_F(Converter, ASideOfExactly16384Converts) {
+    const std::string folder = dir + "/policy";
+    std::filesystem::create_directories(folder);
+    const std::string xml =
+        "<policymap>\n"
+        "  <policy domain=\"resource\" name=\"width\" value=\"32KP\"/>\n"
+        "  <policy domain=\"resource\" name=\"height\" value=\"32KP\"/>\n"
+        "</policymap>\n";
+    fixtures::WriteFile(folder + "/policy.xml", Bytes(xml.begin(), xml.end()));
+    const std::string policy = "MAGICK_CONFIGURE_PATH=" + folder + " ";
+    // Written with zlib: the test's own ImageMagick keeps the machine's policy.
+    const auto png = [&](const char *name, int width, int height) {
+        const std::string path = dir + "/" + name;
+        EXPECT_TRUE(fixtures::WriteLargePng(path, width, height, false));
+        return path;
+    };
+    ProgramRun run = RunConverter("picture " + png("wide.png", 16384, 3) + " " + dir + "/wide.bmp", policy);
+    EXPECT_EQ(run.status, 0) << run.output;
+    run = RunConverter("icon " + png("tall.png", 3, 16384) + " " + dir + "/tall.ico", policy);
+    EXPECT_EQ(run.status, 0) << run.output;
+    run = RunConverter("picture " + png("wider.png", 16385, 3) + " " + dir + "/wider.bmp", policy);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("16385 x 3 pixels; the converter takes at most 16384 a side"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fixtures::Exists(dir + "/wider.bmp"));
+}
+
+// An output that names a folder fails each job with the reason, leaves the folder as it
+// was and no temporary file beside it.
+TEST_F(Converter, AnOutputThatIsAFolderLeavesNoTemporaryFile) {
+    const std::string folder = dir + "/taken";
+    std::filesystem::create_directories(folder);
+    const std::string picture = Put("in.png", fixtures::Encode(fixtures::Photo(60, 80), "PNG"));
+    const std::string sound = Put("in.wav", fixtures::PcmWave(fixtures::Chord(8000, 1, 0.1), 8000, 1));
+    const std::string flac = Put(
+        "in.flac", fixtures::SndfileEncode(fixtures::Chord(8000, 1, 0.1), 8000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const std::function<bool(std::string *)> jobs[] = {
+        [&](std::string *error) {
+            splashconv::PictureReport report;
+            return splashconv::ConvertPicture(picture, folder, {}, &report, error);
+        },
+        [&](std::string *error) {
+            splashconv::PictureOptions options;
+            options.height = 100;
+            options.trueColor = true;
+            splashconv::PictureReport report;
+            return splashconv::ConvertPicture(picture, folder, options, &report, error);
+        },
+        [&](std::string *error) {
+            splashconv::IconReport report;
+            return splashconv::ConvertIcon(picture, folder, {}, &report, error);
+        },
+        [&](std::string *error) {
+            splashconv::SoundReport report;
+            return splashconv::ConvertSound(sound, folder, &report, error);
+        },
+        [&](std::string *error) {
+            splashconv::SoundReport report;
+            return splashconv::ConvertSound(flac, folder, &report, error);
+        },
+    };
+    for (size_t i = 0; i < std::size(jobs); ++i) {
+        SCOPED_TRACE("job " + std::to_string(i));
+        std::string error;
+        EXPECT_FALSE(jobs[i](&error));
+        EXPECT_NE(error.find("cannot create " + folder), std::string::npos) << error;
+        EXPECT_TRUE(std::filesystem::is_directory(folder));
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        EXPECT_EQ(Names(dir), (std::vector<std::string>{"in.flac", "in.png", "in.wav", "taken"}));
+    }
+}
+
+}  // namespace

@@ -133,7 +133,8 @@ constexpr int kBmpStripRows = 64;
 
 // An 8-bit channel at the library's quantum depth.
 Magick::Quantum Channel(unsigned char value) {
-    return static_cast<Magick::Quantum>(value * (static_cast<double>(std::numeric_limits<Magick::Quantum>::max()) / 255.0) + 0.5);
+    return static_cast<Magick::Quantum>(
+        value * (static_cast<double>(std::numeric_limits<Magick::Quantum>::max()) / 255.0) + 0.5);
 }
 
 // The BMP through the toolkit: its headers read from a zero-padded copy of their bytes

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "decode.h"
+#include "resample.h"
 
 namespace splashconv {
 
@@ -29,27 +30,31 @@ void Put16(Bytes *b, uint16_t v) {
     b->push_back(static_cast<uint8_t>(v >> 8));
 }
 
-// The largest size, from the full image: the one resample of the input.
-Magick::Image Master(Magick::Image source, Fit fit) {
+// The largest size, from the full image: the one resample of the input, cropped to a
+// square of its middle or padded with transparency to one.
+bool Master(Magick::Image &source, Fit fit, Magick::Image *master, std::string *error) {
     const int side = kSizes[std::size(kSizes) - 1];
-    source.filterType(Magick::LanczosFilter);
-    if (fit == Fit::Crop) {
-        // The shorter side brought to the square's, then the middle cut from the small image.
-        const double scale = static_cast<double>(side) / std::min(source.columns(), source.rows());
-        const size_t w = std::max<size_t>(side, std::lround(source.columns() * scale));
-        const size_t h = std::max<size_t>(side, std::lround(source.rows() * scale));
-        Magick::Geometry size(w, h);
-        size.aspect(true);
-        source.resize(size);
-        source.crop(Magick::Geometry(side, side, (w - side) / 2, (h - side) / 2));
-        source.repage();
-    } else {
-        source.resize(Magick::Geometry(side, side));
-    }
-    source.alphaChannel(Magick::SetAlphaChannel);
-    source.backgroundColor(Magick::Color("transparent"));
-    source.extent(Magick::Geometry(side, side), Magick::CenterGravity);
-    return source;
+    Placement placement;
+    placement.width = placement.height = side;
+    placement.fit = fit;
+    std::vector<uint8_t> rgba(static_cast<size_t>(side) * side * 4);
+    const bool resampled = Resample(
+        source, placement,
+        [&](int y, const float *row) {
+            uint8_t *to = &rgba[static_cast<size_t>(y) * side * 4];
+            for (int i = 0; i < side; ++i) {
+                const float *p = &row[static_cast<size_t>(i) * 4];
+                const float a = p[3];
+                for (int c = 0; c < 3; ++c)
+                    to[4 * i + c] =
+                        static_cast<uint8_t>(a > 0 ? std::lround(std::clamp(p[c] / a, 0.0f, 1.0f) * 255) : 0);
+                to[4 * i + 3] = static_cast<uint8_t>(std::lround(a * 255));
+            }
+        },
+        error);
+    if (!resampled) return false;
+    *master = Magick::Image(side, side, "RGBA", Magick::CharPixel, rgba.data());
+    return true;
 }
 
 Magick::Image Square(const Magick::Image &master, int side) {
@@ -128,7 +133,12 @@ bool ConvertIcon(const std::string &input, const std::string &output, const Icon
 
     std::vector<Bytes> images;
     try {
-        const Magick::Image master = Master(std::move(source), options.fit);
+        Magick::Image master;
+        std::string why;
+        if (!Master(source, options.fit, &master, &why)) {
+            *error = "cannot scale the icon: " + why;
+            return false;
+        }
         Magick::Image full = master;
         report->largeSpread = Spread(full);
         for (int side : kSizes) {
