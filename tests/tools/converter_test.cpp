@@ -5,6 +5,8 @@
 
 #include <sndfile.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1259,6 +1261,96 @@ TEST_F(Converter, AnOutputThatIsAFolderLeavesNoTemporaryFile) {
         EXPECT_TRUE(std::filesystem::is_directory(folder));
         EXPECT_TRUE(std::filesystem::is_empty(folder));
         EXPECT_EQ(Names(dir), (std::vector<std::string>{"in.flac", "in.png", "in.wav", "taken"}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Metadata: never read, never written ----------------------------------------------
+
+// The converter run as a child of its own, with its peak resident memory in bytes.
+ProgramRun RunMeasured(const std::vector<std::string> &arguments, long *peakBytes) {
+    ProgramRun run;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char *> argv = {const_cast<char *>("splashconv")};
+        for (const std::string &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(SPLASHCONV_PATH, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    wait4(child, &status, 0, &usage);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    *peakBytes = usage.ru_maxrss * 1024;
+    return run;
+}
+
+uint32_t Be32(const Bytes &b, size_t at) {
+    const uint8_t *p = testbytes::Field(b, at, 4);
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The chunk types of a PNG, in order.
+std::vector<std::string> ChunkTypes(const Bytes &png) {
+    std::vector<std::string> types;
+    for (size_t at = 8; at + 12 <= png.size(); at += 12 + Be32(png, at))
+        types.emplace_back(reinterpret_cast<const char *>(&png[at + 4]), 4);
+    return types;
+}
+
+// A 1 MB PNG carrying 1 GiB of compressed text converts as the same PNG without it does,
+// byte for byte, within 64 MiB of memory (the icon, and the picture without dithering,
+// whose quantiser alone takes more); the same inputs give the same bytes on every run,
+// and the icon's PNG holds the pixels' chunks alone.
+TEST_F(Converter, MetadataIsNeverReadNorWritten) {
+    const Bytes plain = fixtures::Encode(fixtures::Photo(300, 200), "PNG");
+    const std::string clean = Put("clean.png", plain);
+    const std::string bomb = Put("bomb.png", fixtures::WithCompressedText(plain, 128, 8u << 20));
+    EXPECT_LT(fixtures::ReadFile(bomb).size(), 2u << 20);
+#if defined(__SANITIZE_ADDRESS__)
+    const long bound = 512l << 20;  // the sanitizer's shadow memory and quarantine come on top
+#else
+    const long bound = 64l << 20;
+#endif
+    const std::vector<std::vector<std::string>> jobs = {
+        {"icon", "IN", "OUT.ico"},
+        {"picture", "IN", "OUT.bmp", "--no-dither"},
+        {"picture", "IN", "OUT.bmp", "--height", "300", "--true-color"},
+    };
+    for (const auto &job : jobs) {
+        SCOPED_TRACE(job[0] + " " + (job.size() > 3 ? job[3] : ""));
+        Bytes outputs[3];
+        const std::string inputs[3] = {bomb, clean, bomb};
+        for (int i = 0; i < 3; ++i) {
+            std::vector<std::string> arguments = job;
+            arguments[1] = inputs[i];
+            arguments[2] = dir + "/out-" + std::to_string(i) + job[2].substr(3);
+            long peak = 0;
+            EXPECT_EQ(RunMeasured(arguments, &peak).status, 0);
+            if (inputs[i] == bomb) {
+                EXPECT_LT(peak, bound) << peak;
+            }
+            outputs[i] = fixtures::ReadFile(arguments[2]);
+            std::remove(arguments[2].c_str());
+        }
+        ASSERT_FALSE(outputs[0].empty());
+        EXPECT_EQ(outputs[0], outputs[1]);
+        EXPECT_EQ(outputs[0], outputs[2]);
+        if (job[0] == "icon") {
+            const size_t entry = 6 + 16 * 3;
+            const Bytes png(outputs[0].begin() + Le32(outputs[0], entry + 12),
+                            outputs[0].begin() + Le32(outputs[0], entry + 12) + Le32(outputs[0], entry + 8));
+            std::vector<std::string> types = ChunkTypes(png);
+            types.erase(std::unique(types.begin(), types.end()), types.end());
+            EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+        }
     }
 }
 

@@ -107,6 +107,24 @@ bool WriteLargePng(const std::string &path, int width, int height, bool gray) {
     return static_cast<bool>(out);
 }
 
+Bytes WithCompressedText(const Bytes &png, int chunks, size_t bytesEach) {
+    const std::vector<uint8_t> text(bytesEach, '0');
+    uLongf packedSize = compressBound(static_cast<uLong>(text.size()));
+    Bytes packed(packedSize);
+    compress2(packed.data(), &packedSize, text.data(), static_cast<uLong>(text.size()), 9);
+    Bytes chunk = {'z', 'T', 'X', 't', 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};  // keyword, its end, deflate
+    chunk.insert(chunk.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packedSize));
+    Bytes whole;
+    Put32Be(&whole, static_cast<uint32_t>(chunk.size() - 4));
+    whole.insert(whole.end(), chunk.begin(), chunk.end());
+    Put32Be(&whole, static_cast<uint32_t>(crc32(0, chunk.data(), static_cast<uInt>(chunk.size()))));
+    const size_t afterHeader = 8 + 12 + 13;  // the signature and IHDR
+    Bytes out(png.begin(), png.begin() + afterHeader);
+    for (int i = 0; i < chunks; ++i) out.insert(out.end(), whole.begin(), whole.end());
+    out.insert(out.end(), png.begin() + afterHeader, png.end());
+    return out;
+}
+
 Bytes PngHeaderOnly(uint32_t width, uint32_t height) {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Bytes chunk = {'I', 'H', 'D', 'R'};

@@ -36,6 +36,10 @@ struct BmpForm {
 // 8 bits the colour table holds the pixels' distinct colours, which must fit.
 Bytes Bmp(const BmpForm &form, int width, int height, const std::vector<uint32_t> &pixels);
 
+// The PNG with `chunks` zTXt chunks after its header, each holding `bytesEach` bytes of
+// text compressed (zeros: a few kilobytes a chunk).
+Bytes WithCompressedText(const Bytes &png, int chunks, size_t bytesEach);
+
 // A one-second chord; frames * channels interleaved 16-bit samples.
 std::vector<short> Chord(int rate, int channels, double seconds);
 // PCM WAVE with these samples.

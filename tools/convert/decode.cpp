@@ -25,8 +25,8 @@ constexpr size_t kMaxSide = 16384;
 constexpr MagickCore::MagickSizeType kMaxPixels = 64ull << 20;
 // A 16-bit ImageMagick keeps 8 bytes a pixel (and 2 more for a colour-mapped image).
 constexpr MagickCore::MagickSizeType kCacheBytesPerPixel = 10;
-// The decoded image, one working copy as large (an image turned upright) and the small
-// resized ones: what a job holds at once, in pixel caches.
+// The decoded image and one working copy as large (an image turned upright), the job's
+// output image and the quantiser's copy of it: what a job holds at once, in pixel caches.
 constexpr MagickCore::MagickSizeType kCachesPerImage = 2;
 constexpr MagickCore::MagickSizeType kSmallCaches = 64ull << 20;
 
@@ -45,8 +45,9 @@ void StartMagick() {
 
 // Room for this image's caches: memory and map as large as it needs, the rest on disk.
 // The system's policy file may cap each; ImageMagick keeps the lower value.
-void SizeResources(uint64_t columns, uint64_t rows, const std::string &scratch) {
-    const MagickCore::MagickSizeType need = columns * rows * kCacheBytesPerPixel * kCachesPerImage + kSmallCaches;
+void SizeResources(uint64_t columns, uint64_t rows, uint64_t outputPixels, const std::string &scratch) {
+    const MagickCore::MagickSizeType need =
+        (columns * rows + outputPixels) * kCacheBytesPerPixel * kCachesPerImage + kSmallCaches;
     Magick::ResourceLimits::memory(need);
     Magick::ResourceLimits::map(need);
     Magick::ResourceLimits::disk(need);
@@ -228,6 +229,27 @@ bool DecodeBmp(const Bytes &input, Magick::Image *image, std::string *error) {
     return true;
 }
 
+// The PNG with only the chunks that make its pixels: the critical ones, transparency and
+// the colour space's plain numbers. Text (zTXt and iTXt are compressed: a small file can
+// hold gigabytes), time, profiles (compressed too), EXIF and animation chunks are never
+// needed for a picture or an icon, so the decoder never sees them. A chunk that runs
+// past the end is left for the decoder to report.
+Bytes PixelChunksOnly(const Bytes &png) {
+    static const char *const kKept[] = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS", "gAMA", "cHRM", "sRGB", "sBIT"};
+    Bytes out(png.begin(), png.begin() + std::min<size_t>(8, png.size()));
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const uint64_t end = at + 12 + uint64_t{Be32(png, at)};
+        if (end > png.size()) break;
+        bool keep = false;
+        for (const char *type : kKept) keep = keep || std::memcmp(&png[at + 4], type, 4) == 0;
+        if (keep) out.insert(out.end(), png.begin() + at, png.begin() + end);
+        at = end;
+    }
+    out.insert(out.end(), png.begin() + at, png.end());
+    return out;
+}
+
 }  // namespace
 
 JobScratch::JobScratch(const std::string &output) {
@@ -258,8 +280,8 @@ std::string MagickFailure(const Magick::Exception &e) {
            "policy.xml, or scale the image down)";
 }
 
-bool DecodeImage(const Bytes &input, int atLeast, const std::string &scratch, Magick::Image *image,
-                 std::string *error) {
+bool DecodeImage(const Bytes &input, int atLeast, uint64_t outputPixels, const std::string &scratch,
+                 Magick::Image *image, std::string *error) {
     StartMagick();
     const std::string format = SniffImageFormat(input);
     if (format.empty()) {
@@ -267,11 +289,13 @@ bool DecodeImage(const Bytes &input, int atLeast, const std::string &scratch, Ma
         return false;
     }
     try {
-        const Magick::Blob blob(input.data(), input.size());
+        const Bytes pixelsOnly = format == "PNG" ? PixelChunksOnly(input) : Bytes();
+        const Magick::Blob blob = format == "PNG" ? Magick::Blob(pixelsOnly.data(), pixelsOnly.size())
+                                                  : Magick::Blob(input.data(), input.size());
         if (!CheckSize(input, format, error)) return false;
         uint64_t columns = 1, rows = 1;
         HeaderSize(input, format, &columns, &rows);
-        SizeResources(std::max<uint64_t>(columns, 1), std::max<uint64_t>(rows, 1), scratch);
+        SizeResources(std::max<uint64_t>(columns, 1), std::max<uint64_t>(rows, 1), outputPixels, scratch);
         if (format == "BMP") {
             if (!DecodeBmp(input, image, error)) return false;
             image->colorSpace(Magick::sRGBColorspace);
@@ -280,8 +304,9 @@ bool DecodeImage(const Bytes &input, int atLeast, const std::string &scratch, Ma
 
         image->subRange(1);  // an animation gives its first frame
         image->magick(format);
-        if (format == "JPEG" && atLeast > 0) {
-            // libjpeg scales by 1/2, 1/4 or 1/8 while decoding, keeping at least this size.
+        if (format == "JPEG" && atLeast > 0 && static_cast<uint64_t>(atLeast) < std::min(columns, rows) / 2) {
+            // libjpeg scales by 1/2, 1/4 or 1/8 while decoding, keeping at least this size;
+            // asked for more than half the image, it would decode it larger than it is.
             const std::string size = std::to_string(atLeast) + "x" + std::to_string(atLeast);
             image->defineValue("jpeg", "size", size);
             image->size(Magick::Geometry(size));

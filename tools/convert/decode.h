@@ -10,8 +10,10 @@ namespace splashconv {
 
 // The image's first frame, in sRGB, upright. A job that needs no more than `atLeast`
 // pixels on each side lets a JPEG decode at a reduced size of at least that (0: full).
-// Pixel caches too large for memory go to files in `scratch`, a folder of the job's own.
-bool DecodeImage(const Bytes &input, int atLeast, const std::string &scratch, Magick::Image *image, std::string *error);
+// The caches are sized for the image and for the job's output of `outputPixels`; those
+// too large for memory go to files in `scratch`, a folder of the job's own.
+bool DecodeImage(const Bytes &input, int atLeast, uint64_t outputPixels, const std::string &scratch,
+                 Magick::Image *image, std::string *error);
 
 // A folder of the job's own beside the output, for its pixel caches: made when the job
 // starts, removed with what is left in it when the job ends, and on SIGINT, SIGTERM and

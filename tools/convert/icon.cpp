@@ -112,8 +112,12 @@ Bytes BitmapImage(Magick::Image &image, int side) {
     return out;
 }
 
+// The PNG of the pixels alone: no text, time or profile, so that the same image gives
+// the same bytes on every run.
 Bytes PngImage(Magick::Image &image) {
     Magick::Blob blob;
+    image.strip();
+    image.defineValue("png", "exclude-chunks", "all");
     image.magick("PNG32");
     image.write(&blob);
     const uint8_t *p = static_cast<const uint8_t *>(blob.data());
@@ -129,7 +133,7 @@ bool ConvertIcon(const std::string &input, const std::string &output, const Icon
     const JobScratch scratch(output);  // outlives the images whose caches it holds
     Magick::Image source;
     // Twice the largest size keeps a reduced JPEG sharper than the result.
-    if (!DecodeImage(data, 2 * kSizes[std::size(kSizes) - 1], scratch.path(), &source, error)) return false;
+    if (!DecodeImage(data, 2 * kSizes[std::size(kSizes) - 1], 256 * 256, scratch.path(), &source, error)) return false;
 
     std::vector<Bytes> images;
     try {

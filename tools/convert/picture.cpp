@@ -75,7 +75,9 @@ bool FitImage(const Bytes &input, const PictureOptions &options, const std::stri
     }
     Magick::Image image;
     // Twice the resource's height on every side keeps a reduced JPEG sharper than the result.
-    if (!DecodeImage(input, 2 * PictureSize(options).height, scratch, &image, error)) return false;
+    const Size size = PictureSize(options);
+    const uint64_t outputPixels = static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height);
+    if (!DecodeImage(input, 2 * size.height, outputPixels, scratch, &image, error)) return false;
     std::string why;
     if (!FitShape(image, options, out, &why)) {
         *error = "cannot resample the picture: " + why;
