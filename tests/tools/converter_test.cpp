@@ -1355,3 +1355,41 @@ TEST_F(Converter, MetadataIsNeverReadNorWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every window height the README names converts from a 4000 x 6000 JPEG (a phone's
+// photograph) under the stock policy, and the largest height from a small PNG: the
+// caches are sized for the output as well as the input, and a JPEG is never decoded
+// larger than it is.
+TEST_F(Converter, EveryHeightConvertsFromALargeJpegAndASmallPng) {
+    const std::string source = dir + "/source.png", jpeg = dir + "/photo.jpg", small = dir + "/small.png";
+    ASSERT_TRUE(fixtures::WriteLargePng(source, 4000, 6000, false));
+    ASSERT_TRUE(fixtures::WriteLargePng(small, 300, 400, false));
+    {
+        Magick::Image image(source);
+        image.quality(90);
+        image.magick("JPEG");
+        image.write(jpeg);
+    }
+    std::remove(source.c_str());
+    const std::string policy = StockPolicy(dir);
+    const struct {
+        const std::string &input;
+        int height;
+    } cases[] = {{jpeg, 692}, {jpeg, 1080}, {jpeg, 1944}, {jpeg, 2160}, {jpeg, 2592}, {small, 3500}, {small, 8192}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input + " at " + std::to_string(c.height));
+        const std::string out = dir + "/out.bmp";
+        const ProgramRun run =
+            RunConverter("picture " + c.input + " " + out + " --height " + std::to_string(c.height), policy);
+        EXPECT_EQ(run.status, 0) << run.output;
+        const Bytes bmp = fixtures::ReadFile(out);
+        ASSERT_GE(bmp.size(), 26u);
+        EXPECT_EQ(Le32(bmp, 18), static_cast<uint32_t>(splashconv::PictureWidthFor(c.height)));
+        EXPECT_EQ(Le32(bmp, 22), static_cast<uint32_t>(c.height));
+        std::remove(out.c_str());
+    }
+}
+
+}  // namespace
