@@ -812,6 +812,20 @@ std::string StockPolicy(const std::string &dir, const std::string &disk = "1GiB"
     return "MAGICK_CONFIGURE_PATH=" + folder + " ";
 }
 
+// A policy of 1 MiB of memory and map: every pixel cache of a megabyte or more is a file.
+std::string TightPolicy(const std::string &dir, const std::string &disk = "1GiB") {
+    const std::string folder = dir + "/tight";
+    std::filesystem::create_directories(folder);
+    const std::string xml =
+        "<policymap>\n"
+        "  <policy domain=\"resource\" name=\"memory\" value=\"1MiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"map\" value=\"1MiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"disk\" value=\"" +
+        disk + "\"/>\n</policymap>\n";
+    fixtures::WriteFile(folder + "/policy.xml", Bytes(xml.begin(), xml.end()));
+    return "MAGICK_CONFIGURE_PATH=" + folder + " ";
+}
+
 // The converter started with these arguments (and environment variables), signalled as
 // soon as a file of the folder satisfies `seen`; true when the signal ended it, false
 // when the run finished first.
@@ -883,13 +897,17 @@ TEST_F(Converter, AnInterruptedConversionLeavesNoFile) {
         {"sound, SIGINT", {"sound", in, work + "/sound.wav"}, part, SIGINT},
         {"sound, SIGTERM", {"sound", in, work + "/sound.wav"}, part, SIGTERM},
         {"sound, SIGHUP", {"sound", in, work + "/sound.wav"}, part, SIGHUP},
-        {"picture's disk cache, SIGTERM", {"picture", big, work + "/picture.bmp"}, cache, SIGTERM},
+        {"picture's disk cache, SIGTERM", {"picture", big, work + "/picture.bmp", "--height", "4096"}, cache, SIGTERM},
     };
+    const std::string tightFolder = dir + "/tight";
+    TightPolicy(dir);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         bool caught = false;
         for (int attempt = 0; attempt < 20 && !caught; ++attempt)
-            caught = Interrupt(c.arguments, {"MAGICK_CONFIGURE_PATH=" + policyFolder}, c.signal, c.seen, work);
+            caught = Interrupt(c.arguments,
+                               {"MAGICK_CONFIGURE_PATH=" + (c.arguments[0] == "picture" ? tightFolder : policyFolder)},
+                               c.signal, c.seen, work);
         EXPECT_TRUE(caught) << "no run was caught at work";
         EXPECT_EQ(Names(work), std::vector<std::string>{other});
     }
@@ -923,10 +941,21 @@ TEST_F(Converter, LargeImagesConvertUnderTheStockPolicy) {
         << std::hex << At(shown, shown.width / 2, shown.height / 2);
     EXPECT_EQ(At(shown, shown.width / 2, 2), 0x000000u);
 
-    ProgramRun run = RunConverter("picture " + big + " " + dir + "/none.bmp", StockPolicy(dir, "0"));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("policy.xml"), std::string::npos) << run.output;
-    EXPECT_FALSE(fixtures::Exists(dir + "/none.bmp"));
+    // A PNG streams through the resample without a pixel cache, so it needs no disk.
+    ProgramRun run = RunConverter("picture " + big + " " + dir + "/streamed.bmp", StockPolicy(dir, "0"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    // What must be held whole and fits nowhere (a decoded JPEG, a tall window's picture
+    // for the quantiser) is refused with the limits named, and nothing is written.
+    const std::string tight = TightPolicy(dir, "0");
+    const std::string jpeg = Put("photo.jpg", fixtures::Encode(fixtures::Photo(2000, 2000), "JPEG"));
+    for (const std::string &arguments :
+         {"picture " + jpeg + " " + dir + "/none.bmp", "picture " + big + " " + dir + "/none.bmp --height 4096"}) {
+        SCOPED_TRACE(arguments);
+        run = RunConverter(arguments, tight);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find("policy.xml"), std::string::npos) << run.output;
+        EXPECT_FALSE(fixtures::Exists(dir + "/none.bmp"));
+    }
 
     const std::string wide = dir + "/wide.png", huge = dir + "/huge.png";
     fixtures::WriteFile(wide, fixtures::PngHeaderOnly(16200, 64));
@@ -1367,6 +1396,10 @@ TEST_F(Converter, EveryHeightConvertsFromALargeJpegAndASmallPng) {
     ASSERT_TRUE(fixtures::WriteLargePng(source, 4000, 6000, false));
     ASSERT_TRUE(fixtures::WriteLargePng(small, 300, 400, false));
     {
+        // The jobs run in this process before have sized the caches for their own images.
+        Magick::ResourceLimits::memory(1ull << 40);
+        Magick::ResourceLimits::map(1ull << 40);
+        Magick::ResourceLimits::disk(1ull << 40);
         Magick::Image image(source);
         image.quality(90);
         image.magick("JPEG");

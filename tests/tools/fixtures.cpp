@@ -56,20 +56,31 @@ static void PngChunk(std::ofstream &out, const char *type, const Bytes &data) {
         out.write(reinterpret_cast<const char *>(b->data()), static_cast<std::streamsize>(b->size()));
 }
 
+static bool WritePng(const std::string &path, int width, int height, int channels, bool wide);
+
 bool WriteLargePng(const std::string &path, int width, int height, bool gray) {
+    return WritePng(path, width, height, gray ? 1 : 3, false);
+}
+
+bool WriteLargeRgba16Png(const std::string &path, int width, int height) {
+    return WritePng(path, width, height, 4, true);
+}
+
+static bool WritePng(const std::string &path, int width, int height, int channels, bool wide) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const char signature[] = "\x89PNG\r\n\x1a\n";
     out.write(signature, 8);
     Bytes header;
     Put32Be(&header, static_cast<uint32_t>(width));
     Put32Be(&header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, static_cast<uint8_t>(gray ? 0 : 2), 0, 0, 0});
+    const bool gray = channels == 1;
+    const uint8_t colorType = channels == 1 ? 0 : channels == 3 ? 2 : 6;
+    header.insert(header.end(), {static_cast<uint8_t>(wide ? 16 : 8), colorType, 0, 0, 0});
     PngChunk(out, "IHDR", header);
-
-    const int channels = gray ? 1 : 3;
+    const int sampleBytes = wide ? 2 : 1;
     z_stream z = {};
     deflateInit(&z, 1);
-    Bytes row(1 + static_cast<size_t>(width) * channels), packed(1 << 20);
+    Bytes row(1 + static_cast<size_t>(width) * channels * sampleBytes), packed(1 << 20);
     for (int y = 0; y <= height; ++y) {
         const bool last = y == height;
         if (!last) {
@@ -81,13 +92,17 @@ bool WriteLargePng(const std::string &path, int width, int height, bool gray) {
                 const int texture = ((x * 7 + y * 3) % 23) - 11;
                 const int r = static_cast<int>(40 + 150 * v) + texture, g = static_cast<int>(90 + 80 * u) - texture;
                 const int b = static_cast<int>(200 - 150 * v) + texture / 2;
-                uint8_t *p = &row[1 + static_cast<size_t>(x) * channels];
-                if (gray) {
-                    p[0] = static_cast<uint8_t>(std::clamp((r * 3 + g * 6 + b) / 10, 0, 255));
-                } else {
-                    p[0] = static_cast<uint8_t>(std::clamp(r, 0, 255));
-                    p[1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
-                    p[2] = static_cast<uint8_t>(std::clamp(b, 0, 255));
+                uint8_t *p = &row[1 + static_cast<size_t>(x) * channels * sampleBytes];
+                int samples[4] = {std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255),
+                                  static_cast<int>(128 + 127 * u)};
+                if (gray) samples[0] = std::clamp((r * 3 + g * 6 + b) / 10, 0, 255);
+                for (int c = 0; c < channels; ++c) {
+                    if (wide) {
+                        p[2 * c] = static_cast<uint8_t>(samples[c]);
+                        p[2 * c + 1] = static_cast<uint8_t>(x);  // the low byte varies too
+                    } else {
+                        p[c] = static_cast<uint8_t>(samples[c]);
+                    }
                 }
             }
             z.next_in = row.data();

@@ -21,6 +21,8 @@ Bytes Encode(Magick::Image image, const std::string &format);
 // A photograph-like PNG of any size written row by row with zlib (no image in memory):
 // 8-bit RGB, or grey when `gray`. False when the file cannot be written.
 bool WriteLargePng(const std::string &path, int width, int height, bool gray);
+// The same picture as 16-bit RGBA, half transparent at its left edge, opaque at its right.
+bool WriteLargeRgba16Png(const std::string &path, int width, int height);
 // A PNG header (signature and IHDR with a correct checksum) claiming this size, no data.
 Bytes PngHeaderOnly(uint32_t width, uint32_t height);
 

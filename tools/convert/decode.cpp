@@ -229,26 +229,48 @@ bool DecodeBmp(const Bytes &input, Magick::Image *image, std::string *error) {
     return true;
 }
 
-// The PNG with only the chunks that make its pixels: the critical ones, transparency and
-// the colour space's plain numbers. Text (zTXt and iTXt are compressed: a small file can
-// hold gigabytes), time, profiles (compressed too), EXIF and animation chunks are never
-// needed for a picture or an icon, so the decoder never sees them. A chunk that runs
-// past the end is left for the decoder to report.
+// The PNG with only the chunks that make its pixels, for ImageMagick.
 Bytes PixelChunksOnly(const Bytes &png) {
-    static const char *const kKept[] = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS", "gAMA", "cHRM", "sRGB", "sBIT"};
-    Bytes out(png.begin(), png.begin() + std::min<size_t>(8, png.size()));
-    size_t at = 8;
-    while (at + 12 <= png.size()) {
-        const uint64_t end = at + 12 + uint64_t{Be32(png, at)};
-        if (end > png.size()) break;
-        bool keep = false;
-        for (const char *type : kKept) keep = keep || std::memcmp(&png[at + 4], type, 4) == 0;
-        if (keep) out.insert(out.end(), png.begin() + at, png.begin() + end);
-        at = end;
-    }
-    out.insert(out.end(), png.begin() + at, png.end());
+    Bytes out;
+    for (const auto &[from, length] : PixelChunks(png))
+        out.insert(out.end(), png.begin() + from, png.begin() + from + length);
     return out;
 }
+
+// ImageMagick's decoded image, read a row at a time from its pixel cache.
+class MagickRows : public RowSource {
+public:
+    explicit MagickRows(Magick::Image image) : image_(std::move(image)), alpha_(image_.matte()) {}
+    int Width() const override { return static_cast<int>(image_.columns()); }
+    int Height() const override { return static_cast<int>(image_.rows()); }
+    bool Row(int y, float *rgba, std::string *error) override {
+        const double unit = 1.0 / std::numeric_limits<Magick::Quantum>::max();
+        const Magick::PixelPacket *p = nullptr;
+        try {
+            p = image_.getConstPixels(0, y, image_.columns(), 1);
+        } catch (const Magick::Exception &e) {
+            *error = MagickFailure(e);
+            return false;
+        }
+        if (p == nullptr) {
+            *error = "cannot read row " + std::to_string(y) + " of the image";
+            return false;
+        }
+        for (size_t x = 0; x < image_.columns(); ++x) {
+            const float a = alpha_ ? static_cast<float>(1 - p[x].opacity * unit) : 1.0f;
+            float *q = &rgba[x * 4];
+            q[0] = static_cast<float>(p[x].red * unit) * a;
+            q[1] = static_cast<float>(p[x].green * unit) * a;
+            q[2] = static_cast<float>(p[x].blue * unit) * a;
+            q[3] = a;
+        }
+        return true;
+    }
+
+private:
+    Magick::Image image_;
+    bool alpha_;
+};
 
 }  // namespace
 
@@ -278,6 +300,46 @@ std::string MagickFailure(const Magick::Exception &e) {
            MiB(Magick::ResourceLimits::map()) + " of map and " + MiB(Magick::ResourceLimits::disk()) +
            " of disk in the output's folder: free disk space there, raise the \"disk\" resource in its "
            "policy.xml, or scale the image down)";
+}
+
+std::vector<std::pair<size_t, size_t>> PixelChunks(const Bytes &png) {
+    // Text (zTXt and iTXt are compressed: a small file can hold gigabytes), time,
+    // profiles (compressed too), EXIF and animation chunks are never needed for a picture
+    // or an icon, so the decoder never sees them.
+    static const char *const kKept[] = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS", "gAMA", "cHRM", "sRGB", "sBIT"};
+    std::vector<std::pair<size_t, size_t>> ranges = {{0, std::min<size_t>(8, png.size())}};
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const uint64_t end = at + 12 + uint64_t{Be32(png, at)};
+        if (end > png.size()) break;
+        bool keep = false;
+        for (const char *type : kKept) keep = keep || std::memcmp(&png[at + 4], type, 4) == 0;
+        if (keep) ranges.emplace_back(at, static_cast<size_t>(end - at));
+        at = static_cast<size_t>(end);
+    }
+    if (at < png.size()) ranges.emplace_back(at, png.size() - at);
+    return ranges;
+}
+
+bool OpenImage(const Bytes &input, int atLeast, uint64_t outputPixels, const std::string &scratch,
+               std::unique_ptr<RowSource> *source, std::string *error) {
+    if (SniffImageFormat(input) == "PNG") {
+        StartMagick();
+        if (!CheckSize(input, "PNG", error)) return false;
+        // Streamed, the image needs no cache: only the job's output does.
+        SizeResources(0, 0, outputPixels, scratch);
+        std::string why;
+        *source = PngRows(input, &why);
+        if (*source != nullptr) return true;
+        if (!why.empty()) {
+            *error = "damaged or truncated PNG image: " + why;
+            return false;
+        }
+    }
+    Magick::Image image;
+    if (!DecodeImage(input, atLeast, outputPixels, scratch, &image, error)) return false;
+    *source = std::make_unique<MagickRows>(std::move(image));
+    return true;
 }
 
 bool DecodeImage(const Bytes &input, int atLeast, uint64_t outputPixels, const std::string &scratch,

@@ -32,7 +32,7 @@ void Put16(Bytes *b, uint16_t v) {
 
 // The largest size, from the full image: the one resample of the input, cropped to a
 // square of its middle or padded with transparency to one.
-bool Master(Magick::Image &source, Fit fit, Magick::Image *master, std::string *error) {
+bool Master(RowSource &source, Fit fit, Magick::Image *master, std::string *error) {
     const int side = kSizes[std::size(kSizes) - 1];
     Placement placement;
     placement.width = placement.height = side;
@@ -131,15 +131,15 @@ bool ConvertIcon(const std::string &input, const std::string &output, const Icon
     Bytes data;
     if (!ReadInput(input, &data, error)) return false;
     const JobScratch scratch(output);  // outlives the images whose caches it holds
-    Magick::Image source;
+    std::unique_ptr<RowSource> source;
     // Twice the largest size keeps a reduced JPEG sharper than the result.
-    if (!DecodeImage(data, 2 * kSizes[std::size(kSizes) - 1], 256 * 256, scratch.path(), &source, error)) return false;
+    if (!OpenImage(data, 2 * kSizes[std::size(kSizes) - 1], 256 * 256, scratch.path(), &source, error)) return false;
 
     std::vector<Bytes> images;
     try {
         Magick::Image master;
         std::string why;
-        if (!Master(source, options.fit, &master, &why)) {
+        if (!Master(*source, options.fit, &master, &why)) {
             *error = "cannot scale the icon: " + why;
             return false;
         }

@@ -39,7 +39,7 @@ DWORD Stride(int width, int bits) { return static_cast<DWORD>((width * bits + 31
 // background. Transparency, and the padding, are flattened onto the background after the
 // resample. A picture for a window of its own keeps one scale for both axes (it is drawn
 // 1:1); the 192 x 560 resource is stretched back to the window's shape by the greeting.
-bool FitShape(Magick::Image &image, const PictureOptions &options, Rgb *out, std::string *error) {
+bool FitShape(RowSource &image, const PictureOptions &options, Rgb *out, std::string *error) {
     const Size size = PictureSize(options);
     Placement placement;
     placement.width = size.width;
@@ -73,13 +73,13 @@ bool FitImage(const Bytes &input, const PictureOptions &options, const std::stri
                  std::to_string(kMaxPictureHeight);
         return false;
     }
-    Magick::Image image;
+    std::unique_ptr<RowSource> image;
     // Twice the resource's height on every side keeps a reduced JPEG sharper than the result.
     const Size size = PictureSize(options);
     const uint64_t outputPixels = static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height);
-    if (!DecodeImage(input, 2 * size.height, outputPixels, scratch, &image, error)) return false;
+    if (!OpenImage(input, 2 * size.height, outputPixels, scratch, &image, error)) return false;
     std::string why;
-    if (!FitShape(image, options, out, &why)) {
+    if (!FitShape(*image, options, out, &why)) {
         *error = "cannot resample the picture: " + why;
         return false;
     }
@@ -104,8 +104,22 @@ struct Indexed {
 bool Quantise(const Rgb &fitted, bool dither, int treeDepth, Indexed *out, std::string *error) {
     Rgb rgb;
     try {
-        Magick::Image image(static_cast<size_t>(fitted.width), static_cast<size_t>(fitted.height), "RGB",
-                            Magick::CharPixel, fitted.pixels.data());
+        // Filled a row at a time: a cache that does not fit is an exception here, where
+        // the constructor from pixels would abort the process.
+        Magick::Image image(Magick::Geometry(static_cast<size_t>(fitted.width), static_cast<size_t>(fitted.height)),
+                            Magick::Color("black"));
+        image.modifyImage();
+        for (int y = 0; y < fitted.height; ++y) {
+            Magick::PixelPacket *row = image.setPixels(0, y, static_cast<size_t>(fitted.width), 1);
+            const uint8_t *from = &fitted.pixels[static_cast<size_t>(y) * fitted.width * 3];
+            for (int x = 0; x < fitted.width; ++x) {
+                row[x].red = static_cast<Magick::Quantum>(from[3 * x] * 257);
+                row[x].green = static_cast<Magick::Quantum>(from[3 * x + 1] * 257);
+                row[x].blue = static_cast<Magick::Quantum>(from[3 * x + 2] * 257);
+                row[x].opacity = 0;
+            }
+            image.syncPixels();
+        }
         image.quantizeColors(kColors);
         if (treeDepth != 0) image.quantizeTreeDepth(treeDepth);
         image.quantizeDither(dither);
@@ -113,7 +127,7 @@ bool Quantise(const Rgb &fitted, bool dither, int treeDepth, Indexed *out, std::
         image.quantize();
         rgb = Export(image);
     } catch (const Magick::Exception &e) {
-        *error = std::string("cannot reduce the picture to 256 colours: ") + e.what();
+        *error = std::string("cannot reduce the picture to 256 colours: ") + MagickFailure(e);
         return false;
     }
     std::map<uint32_t, uint8_t> index;

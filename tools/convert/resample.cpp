@@ -67,9 +67,9 @@ std::vector<float> AxisCover(int outSize, double from, double to) {
 
 }  // namespace
 
-bool Resample(Magick::Image &source, const Placement &placement, const std::function<void(int, const float *)> &row,
+bool Resample(RowSource &source, const Placement &placement, const std::function<void(int, const float *)> &row,
               std::string *error) {
-    const int w = static_cast<int>(source.columns()), h = static_cast<int>(source.rows());
+    const int w = source.Width(), h = source.Height();
     const int width = placement.width, height = placement.height;
     if (w <= 0 || h <= 0 || width <= 0 || height <= 0) {
         *error = "nothing to resample";
@@ -89,12 +89,10 @@ bool Resample(Magick::Image &source, const Placement &placement, const std::func
     const std::vector<float> coverX = AxisCover(width, -offsetX * scaleX, (w - offsetX) * scaleX);
     const std::vector<float> coverY = AxisCover(height, -offsetY * scaleY, (h - offsetY) * scaleY);
 
-    const bool alpha = source.matte();
-    const double unit = 1.0 / std::numeric_limits<Magick::Quantum>::max();
     std::vector<float> in(static_cast<size_t>(w) * 4), out(static_cast<size_t>(width) * 4);
     std::deque<std::vector<float>> rows;  // filtered across, from source row `firstRow` on
     int firstRow = 0;
-    try {
+    {
         for (int y = 0; y < height; ++y) {
             const Taps &t = down[static_cast<size_t>(y)];
             const int last = t.first + static_cast<int>(t.weights.size()) - 1;
@@ -102,19 +100,7 @@ bool Resample(Magick::Image &source, const Placement &placement, const std::func
             if (rows.empty()) firstRow = t.first;
             while (firstRow + static_cast<int>(rows.size()) <= last) {
                 const int r = firstRow + static_cast<int>(rows.size());
-                const Magick::PixelPacket *p = source.getConstPixels(0, r, static_cast<size_t>(w), 1);
-                if (p == nullptr) {
-                    *error = "cannot read row " + std::to_string(r) + " of the image";
-                    return false;
-                }
-                for (int x = 0; x < w; ++x) {
-                    const float a = alpha ? static_cast<float>(1 - p[x].opacity * unit) : 1.0f;
-                    float *q = &in[static_cast<size_t>(x) * 4];
-                    q[0] = static_cast<float>(p[x].red * unit) * a;
-                    q[1] = static_cast<float>(p[x].green * unit) * a;
-                    q[2] = static_cast<float>(p[x].blue * unit) * a;
-                    q[3] = a;
-                }
+                if (!source.Row(r, in.data(), error)) return false;
                 std::vector<float> filtered(static_cast<size_t>(width) * 4, 0.0f);
                 for (int x = 0; x < width; ++x) {
                     const Taps &tx = across[static_cast<size_t>(x)];
@@ -143,9 +129,6 @@ bool Resample(Magick::Image &source, const Placement &placement, const std::func
             }
             row(y, out.data());
         }
-    } catch (const Magick::Exception &e) {
-        *error = e.what();
-        return false;
     }
     return true;
 }

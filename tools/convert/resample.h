@@ -3,11 +3,9 @@
 // resampling step. Only a few rows are held at a time besides the output.
 #pragma once
 
-#include <Magick++.h>
-
 #include <functional>
 
-#include "convert.h"
+#include "decode.h"
 
 namespace splashconv {
 
@@ -26,7 +24,7 @@ struct Placement {
 // Hands each output row, top to bottom, to `row` as width x 4 floats: red, green, blue
 // premultiplied by alpha, then alpha, each 0..1; outside the source, alpha is 0.
 // False with the reason when the source cannot be read.
-bool Resample(Magick::Image &source, const Placement &placement, const std::function<void(int, const float *)> &row,
+bool Resample(RowSource &source, const Placement &placement, const std::function<void(int, const float *)> &row,
               std::string *error);
 
 }  // namespace splashconv
