@@ -350,6 +350,24 @@ if(SPLASH_BRANDED)
   set(SPLASH_BRAND_COPYRIGHT "${brand_SPLASH_COPYRIGHT}")
 endif()
 
+# The program's file name, installed under the prefix and given to the desktop entry:
+# a name alone, which every platform's file system can hold.
+set(name "${brand_SPLASH_ORIGINAL_FILENAME}")
+string(ASCII 1 first_control)
+string(ASCII 31 last_control)
+if(name MATCHES "[/\\\\]")
+  splash_setting_error(SPLASH_ORIGINAL_FILENAME "a file name, without a folder (no / or \\)")
+elseif(name MATCHES "\\.\\.")
+  splash_setting_error(SPLASH_ORIGINAL_FILENAME "a file name may not hold \"..\"")
+elseif(name MATCHES "[<>:\"|?*]" OR name MATCHES "[${first_control}-${last_control}]")
+  splash_setting_error(SPLASH_ORIGINAL_FILENAME
+    "a Windows file name cannot hold < > : \" | ? * or control characters")
+elseif(name MATCHES "[. ]$" OR name MATCHES "^[ ]")
+  splash_setting_error(SPLASH_ORIGINAL_FILENAME "a Windows file name cannot begin with a space or end with a dot or space")
+elseif(name MATCHES "^([Cc][Oo][Nn]|[Pp][Rr][Nn]|[Aa][Uu][Xx]|[Nn][Uu][Ll]|[Cc][Oo][Mm][1-9]|[Ll][Pp][Tt][1-9])(\\..*)?$")
+  splash_setting_error(SPLASH_ORIGINAL_FILENAME "a name Windows keeps for a device")
+endif()
+
 set(version_header "/* Written by the build from the SPLASH_* settings. */\n#pragma once\n")
 string(APPEND version_header "#include \"${CMAKE_CURRENT_SOURCE_DIR}/splash_version.h\"\n")
 foreach(pair ${version_settings})

@@ -115,14 +115,32 @@ def check_windows_program(exe, assets):
 
 
 def check_refusal(source, work):
-    """A character outside code page 1252 stops the configure step, named."""
+    """Settings that stop the configure step, each named with the reason: a character
+    outside code page 1252, and program file names that are not a plain name (a folder,
+    "..", what a Windows file name cannot hold)."""
+    cases = [
+        ("SPLASH_COMPANY=Жук Ltd", '"Ж" (U+0416) is not in code page 1252'),
+        ("SPLASH_ORIGINAL_FILENAME=../../evil.exe", "without a folder"),
+        ("SPLASH_ORIGINAL_FILENAME=bin\\evil.exe", "without a folder"),
+        ("SPLASH_ORIGINAL_FILENAME=a..exe", 'may not hold ".."'),
+        ("SPLASH_ORIGINAL_FILENAME=what?.exe", "cannot hold"),
+        ("SPLASH_ORIGINAL_FILENAME=c:evil.exe", "cannot hold"),
+        ("SPLASH_ORIGINAL_FILENAME=evil.exe.", "end with a dot or space"),
+        ("SPLASH_ORIGINAL_FILENAME=NUL.exe", "keeps for a device"),
+    ]
     folder = os.path.join(work, "refused")
-    result = subprocess.run(["cmake", "--preset", "native", "-B", folder, "-DSPLASH_TESTS=OFF",
-                             "-DSPLASH_COMPANY=Жук Ltd"], cwd=source, capture_output=True, text=True)
-    check(result.returncode != 0, "a company name in Cyrillic was accepted")
-    # CMake wraps its messages: the words are compared, not the lines.
-    check('"Ж" (U+0416) is not in code page 1252' in " ".join(result.stderr.split()),
-          f"the refusal does not name the character: {result.stderr[-400:]!r}")
+    for setting, reason in cases:
+        shutil.rmtree(folder, ignore_errors=True)
+        result = subprocess.run(["cmake", "--preset", "native", "-B", folder, "-DSPLASH_TESTS=OFF", "-D" + setting],
+                                cwd=source, capture_output=True, text=True)
+        check(result.returncode != 0, f"{setting} was accepted")
+        # CMake wraps its messages: the words are compared, not the lines.
+        words = " ".join(result.stderr.split())
+        name = setting.split("=")[0]
+        check(reason in words and name in words,
+              f"the refusal of {setting} does not name it and why: {result.stderr[-400:]!r}")
+        check(not os.path.exists(os.path.join(work, "evil.exe")), f"{setting} wrote outside the build folder")
+    shutil.rmtree(folder, ignore_errors=True)
 
 
 def check_release(windows, work):
