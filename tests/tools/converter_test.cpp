@@ -915,6 +915,8 @@ TEST_F(Converter, AnInterruptedConversionLeavesNoFile) {
 
 // ---- Large images under a stock ImageMagick policy ----------------------------------
 
+ProgramRun RunMeasured(const std::vector<std::string> &arguments, long *peakBytes);
+
 // A 64-megapixel picture and a 4096 x 4096 icon source convert, each way of fitting;
 // a grey 16-megapixel PNG too. Without a disk cache the 64 megapixels cannot fit in the
 // policy's memory, and the refusal names the limits and what to do; sizes beyond the
@@ -933,6 +935,22 @@ TEST_F(Converter, LargeImagesConvertUnderTheStockPolicy) {
         EXPECT_EQ(run.status, 0) << run.output;
     }
     EXPECT_EQ(RunConverter("picture " + grey + " " + dir + "/grey.bmp", policy).status, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The stated bound: the input file, held whole, and 280 MiB (the sanitizer's shadow
+    // memory comes on top of it). The program reads the policy from the environment.
+    setenv("MAGICK_CONFIGURE_PATH", (dir + "/policy").c_str(), 1);
+    for (const std::vector<std::string> &job : {std::vector<std::string>{"picture", big, dir + "/bound.bmp"},
+                                                {"icon", big, dir + "/bound.ico"},
+                                                {"picture", big, dir + "/bound.bmp", "--height", "2160"}}) {
+        SCOPED_TRACE(job[0] + " " + std::to_string(job.size()));
+        long peak = 0;
+        EXPECT_EQ(RunMeasured(job, &peak).status, 0);
+        EXPECT_LT(peak, static_cast<long>(std::filesystem::file_size(big)) + (280l << 20)) << peak;
+    }
+    unsetenv("MAGICK_CONFIGURE_PATH");
+    std::remove((dir + "/bound.bmp").c_str());
+    std::remove((dir + "/bound.ico").c_str());
+#endif
     // The padded picture shows the big image's gradient in its middle row (red and blue
     // meet there, green is that of the middle column) and the background above it.
     splashconv::Rgb shown;
