@@ -97,7 +97,7 @@ protected:
 // The 256-colour pictures stay this close to the ideal resample (the fitted, Lanczos
 // resampled picture before colour reduction). Measured on the photograph-like fixture
 // with Floyd-Steinberg dithering: 32.2 dB from PNG, JPEG and BMP, 32.7 dB from WebP,
-// 37.3 dB from GIF (already 256 colours); without dithering 35.2 dB (dithering trades
+// 37.6 dB from GIF (already 256 colours); without dithering 35.2 dB (dithering trades
 // squared error for the absence of banding). A wrong palette or a lost row falls far
 // below the bound; a shifted picture is caught by the comparison with shifted ideals.
 constexpr double kMinPsnr = 31.0;
