@@ -388,5 +388,21 @@ foreach(kind FILE PRODUCT)
     string(APPEND version_header "#undef SPLASH_${kind}VERSION_NUMBERS\n#define SPLASH_${kind}VERSION_NUMBERS ${numbers}\n")
   endif()
 endforeach()
+# The windows' title and class names: in a branded build the product's (SPLASH_TITLE for
+# another title), so that none of the shipped greeting's names shows; SPLASH_TITLE alone
+# replaces the title only.
+set(title "${SPLASH_TITLE}")
+if(title STREQUAL "" AND SPLASH_BRANDED)
+  set(title "${SPLASH_BRAND_PRODUCT}")
+endif()
+if(NOT title STREQUAL "")
+  splash_rc_literal(SPLASH_TITLE "${title}" literal)
+  string(APPEND version_header "#undef SPLASH_WINDOW_TITLE\n#define SPLASH_WINDOW_TITLE \"${literal}\"\n")
+endif()
+if(SPLASH_BRANDED)
+  # The release name: lower-case letters, digits and hyphens only.
+  string(APPEND version_header "#undef SPLASH_PICTURE_CLASS_NAME\n#define SPLASH_PICTURE_CLASS_NAME \"${SPLASH_RELEASE_NAME}-picture\"\n")
+  string(APPEND version_header "#undef SPLASH_BACKDROP_CLASS_NAME\n#define SPLASH_BACKDROP_CLASS_NAME \"${SPLASH_RELEASE_NAME}-backdrop\"\n")
+endif()
 file(CONFIGURE OUTPUT ${custom}/splash_version.h CONTENT "${version_header}" @ONLY)
 list(APPEND custom_files ${custom}/splash_version.h)

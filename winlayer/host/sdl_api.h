@@ -20,6 +20,7 @@ namespace winlayer::host {
     X(Delay)                      \
     X(GetDesktopDisplayMode)      \
     X(CreateWindow)               \
+    X(SetWindowTitle)             \
     X(DestroyWindow)              \
     X(CreateRenderer)             \
     X(DestroyRenderer)            \

@@ -12,6 +12,7 @@ struct Display {
     SDL_Texture *texture = nullptr;
     int texture_width = 0;
     int texture_height = 0;
+    std::string title;  // as last given to the window
 };
 
 Display g_display;  // the one display window
@@ -107,6 +108,11 @@ void CloseDisplay() {
 }
 
 void Present(const Surface &screen) {
+    // The window takes the title of the program's own window once it has one.
+    if (g_display.window && DisplayTitle() != g_display.title) {
+        g_display.title = DisplayTitle();
+        Sdl().SetWindowTitle(g_display.window, g_display.title.c_str());
+    }
     if (EnsureTexture(screen))
         Sdl().UpdateTexture(g_display.texture, nullptr, screen.pixels.data(),
                             screen.width * static_cast<int>(sizeof(uint32_t)));
