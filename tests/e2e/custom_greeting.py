@@ -11,6 +11,7 @@ screen shows and plays the same. Takes about a minute and a half (two builds fro
 scratch, one of the converter for the build machine, one Wine run).
 Usage: custom_greeting.py source_dir work_dir wine_build_dir"""
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -114,6 +115,25 @@ def check_windows_program(exe, assets):
           f"fixed product version {fixed.ProductVersionMS:#x} {fixed.ProductVersionLS:#x}")
 
 
+def shipped_strings(source):
+    """The shipped greeting's strings that a person sees: every quoted value of its
+    version header (the version block's strings, the window title, the class names) but
+    the bare version numbers."""
+    with open(os.path.join(source, "res", "splash_version.h"), encoding="utf-8") as f:
+        values = re.findall(r'^#define \w+ "([^"]+)"', f.read(), re.M)
+    return [v for v in values if not re.fullmatch(r"[0-9.]+", v)]
+
+
+def check_no_shipped_string(path, shipped):
+    """None of the shipped strings in the whole file, as a string of its own in ANSI or
+    UTF-16 (a symbol name that merely contains one is not a string a person sees)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    for value in shipped:
+        forms = [b"\0" + value.encode("cp1252") + b"\0", b"\0\0" + value.encode("utf-16-le") + b"\0\0"]
+        check(not any(form in data for form in forms), f"{os.path.basename(path)} still holds {value!r}")
+
+
 def check_refusal(source, work):
     """Settings that stop the configure step, each named with the reason: a character
     outside code page 1252, and program file names that are not a plain name (a folder,
@@ -185,6 +205,9 @@ def main():
     run(os.path.join(native, "tests", "tools", "make_fixtures"), fixtures)
     run("cmake", "-B", native, *settings(fixtures), cwd=source)
     run("cmake", "--build", native, "-j", JOBS, "--target", "splash", "e2e_splash_headless")
+    shipped = shipped_strings(source)
+    check(len(shipped) >= 8, f"the shipped strings were not found: {shipped}")
+    check_no_shipped_string(os.path.join(native, "shell", "splash"), shipped)
     native_ok = subprocess.run(["ctest", "--test-dir", native, "-R", "SplashHeadless",
                                 "--output-on-failure", "--no-tests=error"]).returncode == 0
     check(native_ok, "the native greeting did not show or play the converted assets")
@@ -195,6 +218,7 @@ def main():
     exe = os.path.join(windows, "shell", "splash.exe")
     assets = os.path.join(windows, "res-custom")
     check_windows_program(exe, assets)
+    check_no_shipped_string(exe, shipped)
     check_release(windows, work)
     greeting = [sys.executable, os.path.join(source, "tests", "wine", "greeting_run.py"), exe, assets, wine_build,
                 "--screen", "1024x768", "--sound", "record"]
