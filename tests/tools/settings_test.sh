@@ -27,7 +27,8 @@ declare -A value=(
     [SPLASH_ICON_FIT]=crop [SPLASH_PICTURE_CRISP]=692,1080 [SPLASH_PICTURE_TRUE_COLOR]=ON
     [SPLASH_COMPANY]="Müller Fliesen GmbH" [SPLASH_DESCRIPTION]="Tessera greeting" [SPLASH_FILE_VERSION]=3.2.1
     [SPLASH_INTERNAL_NAME]=Tessera [SPLASH_COPYRIGHT]="(C) Müller" [SPLASH_ORIGINAL_FILENAME]=tessera-pro.exe
-    [SPLASH_PRODUCT]="Tessera Pro" [SPLASH_PRODUCT_VERSION]=3.2 [SPLASH_EMAIL]=info@example.com)
+    [SPLASH_PRODUCT]="Tessera Pro" [SPLASH_PRODUCT_VERSION]=3.2 [SPLASH_EMAIL]=info@example.com
+    [SPLASH_TITLE]="Tessera Pro – Fliesen")
 for name in "${splash_settings[@]}"; do
     [ -n "${value[$name]:-}" ] || fail "no test value for $name"
     export "$name=${value[$name]:-}"
