@@ -28,17 +28,8 @@ else()
   set(converter_target splashconv)
 endif()
 
-set(picture_options)
-if(NOT SPLASH_PICTURE_FIT MATCHES "^(crop|pad)$")
-  splash_setting_error(SPLASH_PICTURE_FIT "must be crop or pad")
-endif()
-if(NOT SPLASH_PICTURE_BACKGROUND MATCHES "^#?[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]$")
-  splash_setting_error(SPLASH_PICTURE_BACKGROUND "must be a colour as RRGGBB")
-endif()
+# The fit and background settings are checked by res/CMakeLists.txt, in every build.
 set(picture_options --fit ${SPLASH_PICTURE_FIT} --background ${SPLASH_PICTURE_BACKGROUND})
-if(NOT SPLASH_ICON_FIT MATCHES "^(crop|pad)$")
-  splash_setting_error(SPLASH_ICON_FIT "must be crop or pad")
-endif()
 
 # setting, job, file in the set
 foreach(asset "SPLASH_PICTURE;picture;picture.bmp" "SPLASH_SOUND;sound;sound.wav" "SPLASH_ICON;icon;splash.ico")

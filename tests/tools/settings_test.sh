@@ -49,7 +49,9 @@ else
 fi
 
 # Wrong values, each refused with the setting named.
-for wrong in SPLASH_PICTURE_TRUE_COLOR=maybe SPLASH_ORIGINAL_FILENAME=../evil.exe; do
+for wrong in SPLASH_PICTURE_TRUE_COLOR=maybe SPLASH_ORIGINAL_FILENAME=../evil.exe SPLASH_PICTURE_FIT=sideways \
+    SPLASH_ICON_FIT=stretch SPLASH_PICTURE_BACKGROUND=red SPLASH_PICTURE_CRISP=huge SPLASH_FILE_VERSION=two \
+    SPLASH_PICTURE=/nonexistent.png SPLASH_COMPANY=$'Tab\there'; do
     name=${wrong%%=*}
     if cmake --preset native -B "$work/wrong" -DSPLASH_TESTS=OFF "-D$wrong" >"$work/wrong.log" 2>&1; then
         fail "$wrong was accepted"
