@@ -16,6 +16,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 import zipfile
 
 import pefile
@@ -134,6 +135,32 @@ def check_no_shipped_string(path, shipped):
         check(not any(form in data for form in forms), f"{os.path.basename(path)} still holds {value!r}")
 
 
+def check_native_window(program, work):
+    """The branded native program, installed under its own name and shown on the X
+    display this test runs on: its window is titled with the product, and its WM_CLASS
+    is the program's name, which the desktop entry's StartupWMClass names."""
+    if not os.environ.get("DISPLAY") or not shutil.which("xwininfo"):
+        check(False, "no X display or xwininfo to look at the native window")
+        return
+    installed = os.path.join(work, "acme-viewer")
+    shutil.copy2(program, installed)
+    env = dict(os.environ, WINLAYER_HOST="display=sdl")
+    greeting = subprocess.Popen([installed], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    tree = ""
+    try:
+        for _ in range(100):  # the window appears within a few seconds
+            tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+            if '"Acme Viewer"' in tree:
+                break
+            time.sleep(0.1)
+    finally:
+        greeting.kill()
+        greeting.wait()
+        os.remove(installed)
+    check('"Acme Viewer": ("acme-viewer" "acme-viewer")' in tree,
+          f"the native window's title and class are not the product's: {tree[-300:]!r}")
+
+
 def check_refusal(source, work):
     """Settings that stop the configure step, each named with the reason: a character
     outside code page 1252, and program file names that are not a plain name (a folder,
@@ -208,6 +235,7 @@ def main():
     shipped = shipped_strings(source)
     check(len(shipped) >= 8, f"the shipped strings were not found: {shipped}")
     check_no_shipped_string(os.path.join(native, "shell", "splash"), shipped)
+    check_native_window(os.path.join(native, "shell", "splash"), work)
     native_ok = subprocess.run(["ctest", "--test-dir", native, "-R", "SplashHeadless",
                                 "--output-on-failure", "--no-tests=error"]).returncode == 0
     check(native_ok, "the native greeting did not show or play the converted assets")

@@ -63,8 +63,9 @@ bool OpenDisplay(const HostSettings &settings, std::string *why) {
         height = mode.h;
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    g_display.window = Sdl().CreateWindow("splash", SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                          SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags);
+    // Untitled until the program's window gives it a title (Present).
+    g_display.window = Sdl().CreateWindow("", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                                          width, height, flags);
     if (g_display.window) {
         g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, 0);
         if (!g_display.renderer) g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, SDL_RENDERER_SOFTWARE);
