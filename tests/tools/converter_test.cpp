@@ -80,11 +80,27 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
     return true;
 }
 
+// Every test's folder lies in one folder of this process (fixtures::FreshDir), removed
+// when the tests end.
+class RemoveTestFolders : public ::testing::Environment {
+public:
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("splashconv-" + std::to_string(getpid())),
+                                    ignored);
+    }
+};
+::testing::Environment *const kRemoveTestFolders = ::testing::AddGlobalTestEnvironment(new RemoveTestFolders);
+
 class Converter : public ::testing::Test {
 protected:
     void SetUp() override {
         winlayer::Reset();
         dir = fixtures::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
     std::string Put(const std::string &name, const Bytes &data) {
         const std::string path = dir + "/" + name;
