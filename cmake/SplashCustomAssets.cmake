@@ -28,17 +28,8 @@ else()
   set(converter_target splashconv)
 endif()
 
-set(picture_options)
-if(NOT SPLASH_PICTURE_FIT MATCHES "^(crop|pad)$")
-  splash_setting_error(SPLASH_PICTURE_FIT "must be crop or pad")
-endif()
-if(NOT SPLASH_PICTURE_BACKGROUND MATCHES "^#?[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]$")
-  splash_setting_error(SPLASH_PICTURE_BACKGROUND "must be a colour as RRGGBB")
-endif()
+# The fit and background settings are checked by res/CMakeLists.txt, in every build.
 set(picture_options --fit ${SPLASH_PICTURE_FIT} --background ${SPLASH_PICTURE_BACKGROUND})
-if(NOT SPLASH_ICON_FIT MATCHES "^(crop|pad)$")
-  splash_setting_error(SPLASH_ICON_FIT "must be crop or pad")
-endif()
 
 # setting, job, file in the set
 foreach(asset "SPLASH_PICTURE;picture;picture.bmp" "SPLASH_SOUND;sound;sound.wav" "SPLASH_ICON;icon;splash.ico")
@@ -350,6 +341,24 @@ if(SPLASH_BRANDED)
   set(SPLASH_BRAND_COPYRIGHT "${brand_SPLASH_COPYRIGHT}")
 endif()
 
+# The program's file name, installed under the prefix and given to the desktop entry:
+# a name alone, which every platform's file system can hold.
+set(name "${brand_SPLASH_ORIGINAL_FILENAME}")
+string(ASCII 1 first_control)
+string(ASCII 31 last_control)
+if(name MATCHES "[/\\\\]")
+  splash_setting_error(SPLASH_ORIGINAL_FILENAME "a file name, without a folder (no / or \\)")
+elseif(name MATCHES "\\.\\.")
+  splash_setting_error(SPLASH_ORIGINAL_FILENAME "a file name may not hold \"..\"")
+elseif(name MATCHES "[<>:\"|?*]" OR name MATCHES "[${first_control}-${last_control}]")
+  splash_setting_error(SPLASH_ORIGINAL_FILENAME
+    "a Windows file name cannot hold < > : \" | ? * or control characters")
+elseif(name MATCHES "[. ]$" OR name MATCHES "^[ ]")
+  splash_setting_error(SPLASH_ORIGINAL_FILENAME "a Windows file name cannot begin with a space or end with a dot or space")
+elseif(name MATCHES "^([Cc][Oo][Nn]|[Pp][Rr][Nn]|[Aa][Uu][Xx]|[Nn][Uu][Ll]|[Cc][Oo][Mm][1-9]|[Ll][Pp][Tt][1-9])(\\..*)?$")
+  splash_setting_error(SPLASH_ORIGINAL_FILENAME "a name Windows keeps for a device")
+endif()
+
 set(version_header "/* Written by the build from the SPLASH_* settings. */\n#pragma once\n")
 string(APPEND version_header "#include \"${CMAKE_CURRENT_SOURCE_DIR}/splash_version.h\"\n")
 foreach(pair ${version_settings})
@@ -370,5 +379,21 @@ foreach(kind FILE PRODUCT)
     string(APPEND version_header "#undef SPLASH_${kind}VERSION_NUMBERS\n#define SPLASH_${kind}VERSION_NUMBERS ${numbers}\n")
   endif()
 endforeach()
+# The windows' title and class names: in a branded build the product's (SPLASH_TITLE for
+# another title), so that none of the shipped greeting's names shows; SPLASH_TITLE alone
+# replaces the title only.
+set(title "${SPLASH_TITLE}")
+if(title STREQUAL "" AND SPLASH_BRANDED)
+  set(title "${SPLASH_BRAND_PRODUCT}")
+endif()
+if(NOT title STREQUAL "")
+  splash_rc_literal(SPLASH_TITLE "${title}" literal)
+  string(APPEND version_header "#undef SPLASH_WINDOW_TITLE\n#define SPLASH_WINDOW_TITLE \"${literal}\"\n")
+endif()
+if(SPLASH_BRANDED)
+  # The release name: lower-case letters, digits and hyphens only.
+  string(APPEND version_header "#undef SPLASH_PICTURE_CLASS_NAME\n#define SPLASH_PICTURE_CLASS_NAME \"${SPLASH_RELEASE_NAME}-picture\"\n")
+  string(APPEND version_header "#undef SPLASH_BACKDROP_CLASS_NAME\n#define SPLASH_BACKDROP_CLASS_NAME \"${SPLASH_RELEASE_NAME}-backdrop\"\n")
+endif()
 file(CONFIGURE OUTPUT ${custom}/splash_version.h CONTENT "${version_header}" @ONLY)
 list(APPEND custom_files ${custom}/splash_version.h)

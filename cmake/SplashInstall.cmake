@@ -125,11 +125,38 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/SplashDibConfig.cmake.in
   ${CMAKE_BINARY_DIR}/SplashDibConfig.cmake INSTALL_DESTINATION ${SPLASH_DIB_CONFIG_DIR})
-# The version check also refuses a package built for another pointer size.
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/SplashDibConfigVersion.cmake
+# The version check also refuses a package built for another platform, naming both in
+# the version find_package reports for a candidate it did not accept.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/SplashDibConfigVersion.basic.cmake
   COMPATIBILITY SameMajorVersion)
+file(READ ${CMAKE_BINARY_DIR}/SplashDibConfigVersion.basic.cmake version_check)
+if(SPLASH_WINDOWS)
+  set(built_for "32-bit Windows")
+else()
+  set(built_for "${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR}")
+endif()
+string(APPEND version_check "
+# Built for one platform: a consumer for another is told which.
+set(_splashdib_for_windows ${SPLASH_WINDOWS})
+if((_splashdib_for_windows AND NOT WIN32) OR (NOT _splashdib_for_windows AND WIN32))
+  if(WIN32)
+    set(_splashdib_wanted \"Windows\")
+  else()
+    set(_splashdib_wanted \"\${CMAKE_SYSTEM_NAME}\")
+  endif()
+  set(PACKAGE_VERSION \"\${PACKAGE_VERSION}, built for ${built_for}, not for \${_splashdib_wanted}\")
+  set(PACKAGE_VERSION_COMPATIBLE FALSE)
+  set(PACKAGE_VERSION_UNSUITABLE TRUE)
+endif()
+")
+file(WRITE ${CMAKE_BINARY_DIR}/SplashDibConfigVersion.cmake "${version_check}")
 install(FILES ${CMAKE_BINARY_DIR}/SplashDibConfig.cmake ${CMAKE_BINARY_DIR}/SplashDibConfigVersion.cmake
         DESTINATION ${SPLASH_DIB_CONFIG_DIR} COMPONENT toolkit)
+if(SPLASH_WINDOWS)
+  # The cross toolchain a consumer builds with, beside the package it finds.
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchain-i686-mingw.cmake DESTINATION ${SPLASH_DIB_CONFIG_DIR}
+          COMPONENT toolkit)
+endif()
 
 # The pkg-config file states the same link dependencies as the CMake targets, read from
 # them: the layer (with libpng through pkg-config) on Linux, the system libraries on Windows.

@@ -13,3 +13,8 @@
 #define SPLASH_PRODUCT_NAME "Splash"
 #define SPLASH_PRODUCT_VERSION "1.2"
 #define SPLASH_EMAIL "splash@example.org"
+
+/* The backdrop window's title (what a taskbar and Alt-Tab show) and the windows' class names. */
+#define SPLASH_WINDOW_TITLE "ZOR 5100 32-Bit Runtime-Modul V 1.0"
+#define SPLASH_PICTURE_CLASS_NAME "ZORClass"
+#define SPLASH_BACKDROP_CLASS_NAME "ZORBack"

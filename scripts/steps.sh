@@ -36,5 +36,11 @@ configure() {
 }
 
 # SPLASH_JOBS=N caps the parallel jobs of builds and test runs (default: every core).
-if [ -n "${SPLASH_JOBS:-}" ]; then export CMAKE_BUILD_PARALLEL_LEVEL=$SPLASH_JOBS; fi
+if [ -n "${SPLASH_JOBS:-}" ]; then
+    if ! [[ $SPLASH_JOBS =~ ^[1-9][0-9]*$ ]]; then
+        echo "SPLASH_JOBS=\"$SPLASH_JOBS\": a number of parallel jobs, 1 or more" >&2
+        exit 2
+    fi
+    export CMAKE_BUILD_PARALLEL_LEVEL=$SPLASH_JOBS
+fi
 jobs=${SPLASH_JOBS:-$(nproc)}

@@ -1,6 +1,7 @@
 // Registration of the two window classes: the picture class with its own light-blue
 // background brush, the backdrop class with the black stock brush.
 #include "splash.h"
+#include "splash_version.h"
 
 static const COLORREF PICTURE_BACKGROUND = 0x00FFA86C;
 

@@ -5,8 +5,9 @@
 
 #include "splash.h"
 #include "splash_res.h"
+#include "splash_version.h"
 
-static const char BACKDROP_TEXT[] = "ZOR 5100 32-Bit Runtime-Modul V 1.0";
+static const char BACKDROP_TEXT[] = SPLASH_WINDOW_TITLE;
 static const DWORD BACKDROP_STYLE = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 // 0x0020 in the class-specific low word has no meaning for the picture class.
 static const DWORD PICTURE_STYLE = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER | 0x0020;

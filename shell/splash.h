@@ -43,9 +43,10 @@ extern int g_iPicture;
 // picture at least as tall as the window, or the tallest when none is.
 int ChoosePicture(int cyWindow);
 
-// The window class names of the picture and of the backdrop.
-#define PICTURE_CLASS "ZORClass"
-#define BACKDROP_CLASS "ZORBack"
+// The window class names of the picture and of the backdrop (a branded build's own,
+// from its version header).
+#define PICTURE_CLASS SPLASH_PICTURE_CLASS_NAME
+#define BACKDROP_CLASS SPLASH_BACKDROP_CLASS_NAME
 
 // Registers the picture class and the backdrop class; non-zero when both registrations
 // succeeded.

@@ -11,10 +11,12 @@ screen shows and plays the same. Takes about a minute and a half (two builds fro
 scratch, one of the converter for the build machine, one Wine run).
 Usage: custom_greeting.py source_dir work_dir wine_build_dir"""
 import os
+import re
 import shutil
 import struct
 import subprocess
 import sys
+import time
 import zipfile
 
 import pefile
@@ -114,15 +116,78 @@ def check_windows_program(exe, assets):
           f"fixed product version {fixed.ProductVersionMS:#x} {fixed.ProductVersionLS:#x}")
 
 
+def shipped_strings(source):
+    """The shipped greeting's strings that a person sees: every quoted value of its
+    version header (the version block's strings, the window title, the class names) but
+    the bare version numbers."""
+    with open(os.path.join(source, "res", "splash_version.h"), encoding="utf-8") as f:
+        values = re.findall(r'^#define \w+ "([^"]+)"', f.read(), re.M)
+    return [v for v in values if not re.fullmatch(r"[0-9.]+", v)]
+
+
+def check_no_shipped_string(path, shipped):
+    """None of the shipped strings in the whole file, as a string of its own in ANSI or
+    UTF-16 (a symbol name that merely contains one is not a string a person sees)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    for value in shipped:
+        forms = [b"\0" + value.encode("cp1252") + b"\0", b"\0\0" + value.encode("utf-16-le") + b"\0\0"]
+        check(not any(form in data for form in forms), f"{os.path.basename(path)} still holds {value!r}")
+
+
+def check_native_window(program, work):
+    """The branded native program, installed under its own name and shown on the X
+    display this test runs on: its window is titled with the product, and its WM_CLASS
+    is the program's name, which the desktop entry's StartupWMClass names."""
+    if not os.environ.get("DISPLAY") or not shutil.which("xwininfo"):
+        check(False, "no X display or xwininfo to look at the native window")
+        return
+    installed = os.path.join(work, "acme-viewer")
+    shutil.copy2(program, installed)
+    env = dict(os.environ, WINLAYER_HOST="display=sdl")
+    greeting = subprocess.Popen([installed], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    tree = ""
+    try:
+        for _ in range(100):  # the window appears within a few seconds
+            tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+            if '"Acme Viewer"' in tree:
+                break
+            time.sleep(0.1)
+    finally:
+        greeting.kill()
+        greeting.wait()
+        os.remove(installed)
+    check('"Acme Viewer": ("acme-viewer" "acme-viewer")' in tree,
+          f"the native window's title and class are not the product's: {tree[-300:]!r}")
+
+
 def check_refusal(source, work):
-    """A character outside code page 1252 stops the configure step, named."""
+    """Settings that stop the configure step, each named with the reason: a character
+    outside code page 1252, and program file names that are not a plain name (a folder,
+    "..", what a Windows file name cannot hold)."""
+    cases = [
+        ("SPLASH_COMPANY=Жук Ltd", '"Ж" (U+0416) is not in code page 1252'),
+        ("SPLASH_ORIGINAL_FILENAME=../../evil.exe", "without a folder"),
+        ("SPLASH_ORIGINAL_FILENAME=bin\\evil.exe", "without a folder"),
+        ("SPLASH_ORIGINAL_FILENAME=a..exe", 'may not hold ".."'),
+        ("SPLASH_ORIGINAL_FILENAME=what?.exe", "cannot hold"),
+        ("SPLASH_ORIGINAL_FILENAME=c:evil.exe", "cannot hold"),
+        ("SPLASH_ORIGINAL_FILENAME=evil.exe.", "end with a dot or space"),
+        ("SPLASH_ORIGINAL_FILENAME=NUL.exe", "keeps for a device"),
+    ]
     folder = os.path.join(work, "refused")
-    result = subprocess.run(["cmake", "--preset", "native", "-B", folder, "-DSPLASH_TESTS=OFF",
-                             "-DSPLASH_COMPANY=Жук Ltd"], cwd=source, capture_output=True, text=True)
-    check(result.returncode != 0, "a company name in Cyrillic was accepted")
-    # CMake wraps its messages: the words are compared, not the lines.
-    check('"Ж" (U+0416) is not in code page 1252' in " ".join(result.stderr.split()),
-          f"the refusal does not name the character: {result.stderr[-400:]!r}")
+    for setting, reason in cases:
+        shutil.rmtree(folder, ignore_errors=True)
+        result = subprocess.run(["cmake", "--preset", "native", "-B", folder, "-DSPLASH_TESTS=OFF", "-D" + setting],
+                                cwd=source, capture_output=True, text=True)
+        check(result.returncode != 0, f"{setting} was accepted")
+        # CMake wraps its messages: the words are compared, not the lines.
+        words = " ".join(result.stderr.split())
+        name = setting.split("=")[0]
+        check(reason in words and name in words,
+              f"the refusal of {setting} does not name it and why: {result.stderr[-400:]!r}")
+        check(not os.path.exists(os.path.join(work, "evil.exe")), f"{setting} wrote outside the build folder")
+    shutil.rmtree(folder, ignore_errors=True)
 
 
 def check_release(windows, work):
@@ -167,6 +232,10 @@ def main():
     run(os.path.join(native, "tests", "tools", "make_fixtures"), fixtures)
     run("cmake", "-B", native, *settings(fixtures), cwd=source)
     run("cmake", "--build", native, "-j", JOBS, "--target", "splash", "e2e_splash_headless")
+    shipped = shipped_strings(source)
+    check(len(shipped) >= 8, f"the shipped strings were not found: {shipped}")
+    check_no_shipped_string(os.path.join(native, "shell", "splash"), shipped)
+    check_native_window(os.path.join(native, "shell", "splash"), work)
     native_ok = subprocess.run(["ctest", "--test-dir", native, "-R", "SplashHeadless",
                                 "--output-on-failure", "--no-tests=error"]).returncode == 0
     check(native_ok, "the native greeting did not show or play the converted assets")
@@ -177,6 +246,7 @@ def main():
     exe = os.path.join(windows, "shell", "splash.exe")
     assets = os.path.join(windows, "res-custom")
     check_windows_program(exe, assets)
+    check_no_shipped_string(exe, shipped)
     check_release(windows, work)
     greeting = [sys.executable, os.path.join(source, "tests", "wine", "greeting_run.py"), exe, assets, wine_build,
                 "--screen", "1024x768", "--sound", "record"]

@@ -68,11 +68,31 @@ def install(args, prefix):
         raise SystemExit(f"a plain cmake --install did not put the program at {program}")
     expected = ["include/splashdib/dib.h", "lib/libsplashdib.a", "lib/pkgconfig/splashdib.pc",
                 "lib/cmake/SplashDib/SplashDibConfig.cmake", "share/doc/splashdib/LICENSE"]
-    if not windows:
+    if windows:
+        expected += ["lib/cmake/SplashDib/toolchain-i686-mingw.cmake"]
+    else:
         expected += ["include/splashdib/winlayer/windows.h", "lib/libsplashwinlayer.a"]
     missing = [p for p in expected if not os.path.isfile(os.path.join(prefix, p))]
     if missing:
         raise SystemExit(f"cmake --install left out: {missing}")
+
+
+def check_other_platform(prefix, windows):
+    """The package's version check, run as find_package runs it for a consumer of the
+    other platform: refused, with both platforms named in the version it reports."""
+    script = os.path.join(prefix, "other-platform.cmake")
+    with open(script, "w") as f:
+        f.write(f"set(WIN32 {'0' if windows else '1'})\nset(CMAKE_SYSTEM_NAME {'Linux' if windows else 'Windows'})\n"
+                f"set(CMAKE_SIZEOF_VOID_P {'8' if windows else '4'})\nset(PACKAGE_FIND_VERSION 1.0)\n"
+                f"set(PACKAGE_FIND_VERSION_MAJOR 1)\n"
+                f"include({prefix}/lib/cmake/SplashDib/SplashDibConfigVersion.cmake)\n"
+                "message(\"unsuitable=${PACKAGE_VERSION_UNSUITABLE} version=${PACKAGE_VERSION}\")\n")
+    result = run(["cmake", "-P", script], capture_output=True, text=True)
+    os.remove(script)
+    built, wanted = ("32-bit Windows", "Linux") if windows else ("Linux", "Windows")
+    if "unsuitable=TRUE" not in result.stderr or f"built for {built}" not in result.stderr \
+            or f"not for {wanted}" not in result.stderr:
+        raise SystemExit(f"the version check does not refuse {wanted} by name: {result.stderr!r}")
 
 
 def build_with_cmake(args, prefix, out):
@@ -80,7 +100,8 @@ def build_with_cmake(args, prefix, out):
     command = ["cmake", "-S", source, "-B", out]
     if args.toolchain:
         # A cross build finds packages only under its root paths: the package is named directly.
-        command += [f"-DCMAKE_TOOLCHAIN_FILE={args.toolchain}",
+        # The toolchain file installed with the package, as the README shows it.
+        command += [f"-DCMAKE_TOOLCHAIN_FILE={prefix}/lib/cmake/SplashDib/toolchain-i686-mingw.cmake",
                     f"-DSplashDib_DIR={prefix}/lib/cmake/SplashDib"]
     else:
         command += [f"-DCMAKE_PREFIX_PATH={prefix}"]
@@ -196,6 +217,7 @@ def main():
     prefix, cases = os.path.join(args.work, "prefix"), os.path.join(args.work, "cases")
     os.makedirs(cases)
     install(args, prefix)
+    check_other_platform(prefix, args.toolchain is not None)
     builder = build_with_cmake if args.via == "cmake" else build_with_pkg_config
     program = builder(args, prefix, os.path.join(args.work, "consumer"))
 

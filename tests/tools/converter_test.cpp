@@ -5,6 +5,8 @@
 
 #include <sndfile.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,11 +80,27 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
     return true;
 }
 
+// Every test's folder lies in one folder of this process (fixtures::FreshDir), removed
+// when the tests end.
+class RemoveTestFolders : public ::testing::Environment {
+public:
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("splashconv-" + std::to_string(getpid())),
+                                    ignored);
+    }
+};
+::testing::Environment *const kRemoveTestFolders = ::testing::AddGlobalTestEnvironment(new RemoveTestFolders);
+
 class Converter : public ::testing::Test {
 protected:
     void SetUp() override {
         winlayer::Reset();
         dir = fixtures::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
     std::string Put(const std::string &name, const Bytes &data) {
         const std::string path = dir + "/" + name;
@@ -95,7 +113,7 @@ protected:
 // The 256-colour pictures stay this close to the ideal resample (the fitted, Lanczos
 // resampled picture before colour reduction). Measured on the photograph-like fixture
 // with Floyd-Steinberg dithering: 32.2 dB from PNG, JPEG and BMP, 32.7 dB from WebP,
-// 37.3 dB from GIF (already 256 colours); without dithering 35.2 dB (dithering trades
+// 37.6 dB from GIF (already 256 colours); without dithering 35.2 dB (dithering trades
 // squared error for the absence of banding). A wrong palette or a lost row falls far
 // below the bound; a shifted picture is caught by the comparison with shifted ideals.
 constexpr double kMinPsnr = 31.0;
@@ -810,6 +828,20 @@ std::string StockPolicy(const std::string &dir, const std::string &disk = "1GiB"
     return "MAGICK_CONFIGURE_PATH=" + folder + " ";
 }
 
+// A policy of 1 MiB of memory and map: every pixel cache of a megabyte or more is a file.
+std::string TightPolicy(const std::string &dir, const std::string &disk = "1GiB") {
+    const std::string folder = dir + "/tight";
+    std::filesystem::create_directories(folder);
+    const std::string xml =
+        "<policymap>\n"
+        "  <policy domain=\"resource\" name=\"memory\" value=\"1MiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"map\" value=\"1MiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"disk\" value=\"" +
+        disk + "\"/>\n</policymap>\n";
+    fixtures::WriteFile(folder + "/policy.xml", Bytes(xml.begin(), xml.end()));
+    return "MAGICK_CONFIGURE_PATH=" + folder + " ";
+}
+
 // The converter started with these arguments (and environment variables), signalled as
 // soon as a file of the folder satisfies `seen`; true when the signal ended it, false
 // when the run finished first.
@@ -881,19 +913,25 @@ TEST_F(Converter, AnInterruptedConversionLeavesNoFile) {
         {"sound, SIGINT", {"sound", in, work + "/sound.wav"}, part, SIGINT},
         {"sound, SIGTERM", {"sound", in, work + "/sound.wav"}, part, SIGTERM},
         {"sound, SIGHUP", {"sound", in, work + "/sound.wav"}, part, SIGHUP},
-        {"picture's disk cache, SIGTERM", {"picture", big, work + "/picture.bmp"}, cache, SIGTERM},
+        {"picture's disk cache, SIGTERM", {"picture", big, work + "/picture.bmp", "--height", "4096"}, cache, SIGTERM},
     };
+    const std::string tightFolder = dir + "/tight";
+    TightPolicy(dir);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         bool caught = false;
         for (int attempt = 0; attempt < 20 && !caught; ++attempt)
-            caught = Interrupt(c.arguments, {"MAGICK_CONFIGURE_PATH=" + policyFolder}, c.signal, c.seen, work);
+            caught = Interrupt(c.arguments,
+                               {"MAGICK_CONFIGURE_PATH=" + (c.arguments[0] == "picture" ? tightFolder : policyFolder)},
+                               c.signal, c.seen, work);
         EXPECT_TRUE(caught) << "no run was caught at work";
         EXPECT_EQ(Names(work), std::vector<std::string>{other});
     }
 }
 
 // ---- Large images under a stock ImageMagick policy ----------------------------------
+
+ProgramRun RunMeasured(const std::vector<std::string> &arguments, long *peakBytes);
 
 // A 64-megapixel picture and a 4096 x 4096 icon source convert, each way of fitting;
 // a grey 16-megapixel PNG too. Without a disk cache the 64 megapixels cannot fit in the
@@ -913,6 +951,22 @@ TEST_F(Converter, LargeImagesConvertUnderTheStockPolicy) {
         EXPECT_EQ(run.status, 0) << run.output;
     }
     EXPECT_EQ(RunConverter("picture " + grey + " " + dir + "/grey.bmp", policy).status, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The stated bound: the input file, held whole, and 280 MiB (the sanitizer's shadow
+    // memory comes on top of it). The program reads the policy from the environment.
+    setenv("MAGICK_CONFIGURE_PATH", (dir + "/policy").c_str(), 1);
+    for (const std::vector<std::string> &job : {std::vector<std::string>{"picture", big, dir + "/bound.bmp"},
+                                                {"icon", big, dir + "/bound.ico"},
+                                                {"picture", big, dir + "/bound.bmp", "--height", "2160"}}) {
+        SCOPED_TRACE(job[0] + " " + std::to_string(job.size()));
+        long peak = 0;
+        EXPECT_EQ(RunMeasured(job, &peak).status, 0);
+        EXPECT_LT(peak, static_cast<long>(std::filesystem::file_size(big)) + (280l << 20)) << peak;
+    }
+    unsetenv("MAGICK_CONFIGURE_PATH");
+    std::remove((dir + "/bound.bmp").c_str());
+    std::remove((dir + "/bound.ico").c_str());
+#endif
     // The padded picture shows the big image's gradient in its middle row (red and blue
     // meet there, green is that of the middle column) and the background above it.
     splashconv::Rgb shown;
@@ -921,10 +975,21 @@ TEST_F(Converter, LargeImagesConvertUnderTheStockPolicy) {
         << std::hex << At(shown, shown.width / 2, shown.height / 2);
     EXPECT_EQ(At(shown, shown.width / 2, 2), 0x000000u);
 
-    ProgramRun run = RunConverter("picture " + big + " " + dir + "/none.bmp", StockPolicy(dir, "0"));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("policy.xml"), std::string::npos) << run.output;
-    EXPECT_FALSE(fixtures::Exists(dir + "/none.bmp"));
+    // A PNG streams through the resample without a pixel cache, so it needs no disk.
+    ProgramRun run = RunConverter("picture " + big + " " + dir + "/streamed.bmp", StockPolicy(dir, "0"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    // What must be held whole and fits nowhere (a decoded JPEG, a tall window's picture
+    // for the quantiser) is refused with the limits named, and nothing is written.
+    const std::string tight = TightPolicy(dir, "0");
+    const std::string jpeg = Put("photo.jpg", fixtures::Encode(fixtures::Photo(2000, 2000), "JPEG"));
+    for (const std::string &arguments :
+         {"picture " + jpeg + " " + dir + "/none.bmp", "picture " + big + " " + dir + "/none.bmp --height 4096"}) {
+        SCOPED_TRACE(arguments);
+        run = RunConverter(arguments, tight);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find("policy.xml"), std::string::npos) << run.output;
+        EXPECT_FALSE(fixtures::Exists(dir + "/none.bmp"));
+    }
 
     const std::string wide = dir + "/wide.png", huge = dir + "/huge.png";
     fixtures::WriteFile(wide, fixtures::PngHeaderOnly(16200, 64));
@@ -996,6 +1061,401 @@ TEST_F(Converter, IconCropsOrPadsAndWarnsWhenTheSmallestSizeLosesItsDetail) {
         ASSERT_TRUE(splashconv::ConvertIcon(source, dir + "/out.ico", {}, &report, &error)) << error;
         EXPECT_EQ(report.smallDetailLost, c.lost) << report.smallSpread;
         std::printf("%s: spread %.3f at 16 pixels, %.3f at 256\n", c.name, report.smallSpread, report.largeSpread);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A sound's length is what decodes -------------------------------------------------
+
+// A FLAC file as a streaming encoder writes it: STREAMINFO's total sample count is 0,
+// "unknown", as the format allows for an encoder that cannot seek back.
+Bytes UnknownLength(Bytes flac) {
+    const size_t info = 8;  // "fLaC" and the metadata block's header
+    if (flac.size() < info + 18) return {};
+    flac[info + 13] &= 0xF0;
+    for (size_t i = info + 14; i < info + 18; ++i) flac[i] = 0;
+    return flac;
+}
+
+// The FLAC file's metadata alone, no audio frame: a valid sound of no samples.
+Bytes WithoutFrames(const Bytes &flac) {
+    size_t at = 4;
+    while (at + 4 <= flac.size()) {
+        const bool last = flac[at] & 0x80;
+        at += 4 + (size_t{flac[at + 1]} << 16 | size_t{flac[at + 2]} << 8 | flac[at + 3]);
+        if (last) break;
+    }
+    return UnknownLength(Bytes(flac.begin(), flac.begin() + std::min(at, flac.size())));
+}
+
+// Streamed, tiny and cut sounds convert with the length that decodes, whatever a header
+// claims; exactly ten minutes is allowed in every form, one sample more is not; a rate
+// brought down to 48 kHz gives exactly the frames of the new rate.
+TEST_F(Converter, ASoundIsAsLongAsWhatDecodes) {
+    const std::vector<short> three = fixtures::Chord(8000, 1, 3.0);
+    const int flac16 = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    // Long enough for many pages after the headers: its second half is cut mid-page.
+    Bytes ogg = fixtures::SndfileEncode(fixtures::Chord(44100, 2, 10.0), 44100, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    ogg.resize(ogg.size() / 2);
+    const int limit = splashconv::kMaxSoundSeconds;
+    const struct {
+        const char *name;
+        Bytes data;
+        double seconds;  // < 0: any length between 2 and 8 s
+        size_t dataBytes;
+    } cases[] = {
+        {"streamed FLAC", UnknownLength(fixtures::SndfileEncode(three, 8000, 1, flac16)), 3.0, three.size() * 2},
+        {"one-sample FLAC", fixtures::SndfileEncode({1234}, 8000, 1, flac16), 1.0 / 8000, 2},
+        {"one-sample streamed FLAC", UnknownLength(fixtures::SndfileEncode({1234}, 8000, 1, flac16)), 1.0 / 8000, 2},
+        {"half an Ogg Vorbis file", ogg, -1, 0},
+        {"ten minutes of PCM WAVE", fixtures::PcmWave(std::vector<short>(1000 * limit), 1000, 1), limit, 2000u * limit},
+        {"ten minutes of FLAC", fixtures::SndfileEncode(std::vector<short>(1000 * limit), 1000, 1, flac16), limit,
+         2000u * limit},
+        {"ten minutes of streamed FLAC",
+         UnknownLength(fixtures::SndfileEncode(std::vector<short>(1000 * limit), 1000, 1, flac16)), limit,
+         2000u * limit},
+        {"19200 stereo frames at 96 kHz", fixtures::PcmWave(fixtures::Chord(96000, 2, 0.2), 96000, 2), 0.2, 9600u * 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.empty());
+        const std::string in = Put("in.snd", c.data), out = dir + "/sound.wav";
+        splashconv::SoundReport report;
+        std::string error;
+        ASSERT_TRUE(splashconv::ConvertSound(in, out, &report, &error)) << error;
+        const WaveFacts wave = ReadWave(fixtures::ReadFile(out));
+        if (c.seconds < 0) {
+            EXPECT_GT(report.seconds, 2);
+            EXPECT_LT(report.seconds, 8);
+        } else {
+            EXPECT_NEAR(report.seconds, c.seconds, 1e-9);
+            EXPECT_EQ(wave.data.size(), c.dataBytes);
+        }
+        EXPECT_EQ(wave.data.size(), static_cast<size_t>(std::lround(report.seconds * wave.rate)) * wave.channels * 2);
+    }
+    EXPECT_EQ(ReadWave(fixtures::ReadFile(dir + "/sound.wav")).rate, 48000u);
+
+    Bytes wrongRate = fixtures::PcmWave(three, 8000, 1);
+    wrongRate[28] ^= 1;  // bytes per second one off the rate times the block
+    const std::vector<short> over(1000 * limit + 1);
+    const struct {
+        const char *name;
+        Bytes data;
+        const char *why;
+    } refused[] = {
+        {"FLAC of no samples", WithoutFrames(fixtures::SndfileEncode({1234}, 8000, 1, flac16)), "empty"},
+        {"a sample past ten minutes, PCM WAVE", fixtures::PcmWave(over, 1000, 1), "10 minutes"},
+        {"a sample past ten minutes, FLAC", fixtures::SndfileEncode(over, 1000, 1, flac16), "10 minutes"},
+        {"a sample past ten minutes, streamed FLAC", UnknownLength(fixtures::SndfileEncode(over, 1000, 1, flac16)),
+         "10 minutes"},
+        {"bytes per second not the rate times the block", wrongRate, "inconsistent"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.empty());
+        const std::string in = Put("in.snd", c.data), out = dir + "/refused.wav";
+        splashconv::SoundReport report;
+        std::string error;
+        EXPECT_FALSE(splashconv::ConvertSound(in, out, &report, &error));
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_FALSE(fixtures::Exists(out));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Every BMP the toolkit reads -------------------------------------------------------
+
+// Every header version, bit count, compression and row order the toolkit reads, written
+// by our own generator: each converts, and its fitted picture is the one the same pixels
+// give as PNG. The image is 37 pixels wide (every row padded) and 90 high (more than one
+// strip of drawn rows), of 8-pixel blocks in as many pure colours as the depth holds.
+TEST_F(Converter, EveryBmpTheToolkitReadsConverts) {
+    const uint32_t colors[] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFFFF};
+    const uint32_t rgb565[3] = {0xF800, 0x07E0, 0x001F}, swapped[3] = {0x000000FF, 0x0000FF00, 0x00FF0000};
+    const uint32_t plain32[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
+    const struct {
+        const char *name;
+        fixtures::BmpForm form;
+    } cases[] = {
+        {"core, 1 bit", {12, 1, 0, false, {}}},
+        {"core, 4 bits", {12, 4, 0, false, {}}},
+        {"core, 8 bits", {12, 8, 0, false, {}}},
+        {"core, 24 bits", {12, 24, 0, false, {}}},
+        {"40, 1 bit", {40, 1, 0, false, {}}},
+        {"40, 4 bits", {40, 4, 0, false, {}}},
+        {"40, 8 bits", {40, 8, 0, false, {}}},
+        {"40, 16 bits", {40, 16, 0, false, {}}},
+        {"40, 24 bits", {40, 24, 0, false, {}}},
+        {"40, 32 bits", {40, 32, 0, false, {}}},
+        {"40, RLE8", {40, 8, 1, false, {}}},
+        {"40, RLE4", {40, 4, 2, false, {}}},
+        {"40, 16-bit bitfields 565", {40, 16, 3, false, {rgb565[0], rgb565[1], rgb565[2]}}},
+        {"40, 32-bit bitfields, red lowest", {40, 32, 3, false, {swapped[0], swapped[1], swapped[2]}}},
+        {"40, 8 bits, top-down", {40, 8, 0, true, {}}},
+        {"40, 24 bits, top-down", {40, 24, 0, true, {}}},
+        {"52, 24 bits", {52, 24, 0, false, {}}},
+        {"52, 32-bit bitfields", {52, 32, 3, false, {plain32[0], plain32[1], plain32[2]}}},
+        {"56, 16-bit bitfields 565", {56, 16, 3, false, {rgb565[0], rgb565[1], rgb565[2]}}},
+        {"64 (OS/2), 8 bits", {64, 8, 0, false, {}}},
+        {"64 (OS/2), 24 bits", {64, 24, 0, false, {}}},
+        {"108, 24 bits", {108, 24, 0, false, {}}},
+        {"108, RLE8", {108, 8, 1, false, {}}},
+        {"108, 32-bit bitfields", {108, 32, 3, false, {plain32[0], plain32[1], plain32[2]}}},
+        {"124, 4 bits", {124, 4, 0, false, {}}},
+        {"124, 32 bits", {124, 32, 0, false, {}}},
+        {"124, 32 bits, top-down", {124, 32, 0, true, {}}},
+    };
+    constexpr int kWidth = 37, kHeight = 90;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t count = std::min<size_t>(8, size_t{1} << std::min(c.form.bits, 8));
+        std::vector<uint32_t> pixels(kWidth * kHeight);
+        std::vector<uint8_t> rgb;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t p = colors[(x / 8 + 2 * (y / 8)) % count];
+                pixels[y * kWidth + x] = p;
+                rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+            }
+        const Bytes bmp = fixtures::Bmp(c.form, kWidth, kHeight, pixels);
+        const Bytes png = fixtures::Encode(Magick::Image(kWidth, kHeight, "RGB", Magick::CharPixel, rgb.data()), "PNG");
+        const std::string in = Put("in.bmp", bmp), out = dir + "/picture.bmp";
+        splashconv::PictureReport report;
+        std::string error;
+        ASSERT_TRUE(splashconv::ConvertPicture(in, out, {}, &report, &error)) << error;
+        splashconv::Rgb fromBmp, fromPng;
+        ASSERT_TRUE(splashconv::FitPicture(bmp, {}, &fromBmp, &error)) << error;
+        ASSERT_TRUE(splashconv::FitPicture(png, {}, &fromPng, &error)) << error;
+        EXPECT_GE(Psnr(fromBmp, fromPng), 50) << Psnr(fromBmp, fromPng);
+        // The corners of the fitted picture keep the source's colours, the right way up.
+        EXPECT_TRUE(Near(At(fromBmp, 0, 0), At(fromPng, 0, 0), 2)) << std::hex << At(fromBmp, 0, 0);
+        EXPECT_TRUE(Near(At(fromBmp, 0, 559), At(fromPng, 0, 559), 2)) << std::hex << At(fromBmp, 0, 559);
+    }
+    // A file cut short of its pixels is refused, not filled in.
+    Bytes cut = fixtures::Bmp(cases[8].form, kWidth, kHeight, std::vector<uint32_t>(kWidth * kHeight, 0xFF0000));
+    cut.resize(cut.size() - 10);
+    splashconv::PictureReport report;
+    std::string error;
+    EXPECT_FALSE(splashconv::ConvertPicture(Put("cut.bmp", cut), dir + "/out.bmp", {}, &report, &error));
+    EXPECT_NE(error.find("truncated"), std::string::npos) << error;
+    EXPECT_FALSE(fixtures::Exists(dir + "/out.bmp"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Limits met exactly, outputs that cannot be written -------------------------------
+
+// A side of exactly 16384 converts, one more is refused by name (under a policy that
+// allows both, so that the converter's own limit is the one met).
+TEST_F(Converter, ASideOfExactly16384Converts) {
+    const std::string folder = dir + "/policy";
+    std::filesystem::create_directories(folder);
+    const std::string xml =
+        "<policymap>\n"
+        "  <policy domain=\"resource\" name=\"width\" value=\"32KP\"/>\n"
+        "  <policy domain=\"resource\" name=\"height\" value=\"32KP\"/>\n"
+        "</policymap>\n";
+    fixtures::WriteFile(folder + "/policy.xml", Bytes(xml.begin(), xml.end()));
+    const std::string policy = "MAGICK_CONFIGURE_PATH=" + folder + " ";
+    // Written with zlib: the test's own ImageMagick keeps the machine's policy.
+    const auto png = [&](const char *name, int width, int height) {
+        const std::string path = dir + "/" + name;
+        EXPECT_TRUE(fixtures::WriteLargePng(path, width, height, false));
+        return path;
+    };
+    ProgramRun run = RunConverter("picture " + png("wide.png", 16384, 3) + " " + dir + "/wide.bmp", policy);
+    EXPECT_EQ(run.status, 0) << run.output;
+    run = RunConverter("icon " + png("tall.png", 3, 16384) + " " + dir + "/tall.ico", policy);
+    EXPECT_EQ(run.status, 0) << run.output;
+    run = RunConverter("picture " + png("wider.png", 16385, 3) + " " + dir + "/wider.bmp", policy);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("16385 x 3 pixels; the converter takes at most 16384 a side"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fixtures::Exists(dir + "/wider.bmp"));
+}
+
+// An output that names a folder fails each job with the reason, leaves the folder as it
+// was and no temporary file beside it.
+TEST_F(Converter, AnOutputThatIsAFolderLeavesNoTemporaryFile) {
+    const std::string folder = dir + "/taken";
+    std::filesystem::create_directories(folder);
+    const std::string picture = Put("in.png", fixtures::Encode(fixtures::Photo(60, 80), "PNG"));
+    const std::string sound = Put("in.wav", fixtures::PcmWave(fixtures::Chord(8000, 1, 0.1), 8000, 1));
+    const std::string flac = Put(
+        "in.flac", fixtures::SndfileEncode(fixtures::Chord(8000, 1, 0.1), 8000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const std::function<bool(std::string *)> jobs[] = {
+        [&](std::string *error) {
+            splashconv::PictureReport report;
+            return splashconv::ConvertPicture(picture, folder, {}, &report, error);
+        },
+        [&](std::string *error) {
+            splashconv::PictureOptions options;
+            options.height = 100;
+            options.trueColor = true;
+            splashconv::PictureReport report;
+            return splashconv::ConvertPicture(picture, folder, options, &report, error);
+        },
+        [&](std::string *error) {
+            splashconv::IconReport report;
+            return splashconv::ConvertIcon(picture, folder, {}, &report, error);
+        },
+        [&](std::string *error) {
+            splashconv::SoundReport report;
+            return splashconv::ConvertSound(sound, folder, &report, error);
+        },
+        [&](std::string *error) {
+            splashconv::SoundReport report;
+            return splashconv::ConvertSound(flac, folder, &report, error);
+        },
+    };
+    for (size_t i = 0; i < std::size(jobs); ++i) {
+        SCOPED_TRACE("job " + std::to_string(i));
+        std::string error;
+        EXPECT_FALSE(jobs[i](&error));
+        EXPECT_NE(error.find("cannot create " + folder), std::string::npos) << error;
+        EXPECT_TRUE(std::filesystem::is_directory(folder));
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        EXPECT_EQ(Names(dir), (std::vector<std::string>{"in.flac", "in.png", "in.wav", "taken"}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Metadata: never read, never written ----------------------------------------------
+
+// The converter run as a child of its own, with its peak resident memory in bytes.
+ProgramRun RunMeasured(const std::vector<std::string> &arguments, long *peakBytes) {
+    ProgramRun run;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char *> argv = {const_cast<char *>("splashconv")};
+        for (const std::string &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(SPLASHCONV_PATH, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    wait4(child, &status, 0, &usage);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    *peakBytes = usage.ru_maxrss * 1024;
+    return run;
+}
+
+uint32_t Be32(const Bytes &b, size_t at) {
+    const uint8_t *p = testbytes::Field(b, at, 4);
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The chunk types of a PNG, in order.
+std::vector<std::string> ChunkTypes(const Bytes &png) {
+    std::vector<std::string> types;
+    for (size_t at = 8; at + 12 <= png.size(); at += 12 + Be32(png, at))
+        types.emplace_back(reinterpret_cast<const char *>(&png[at + 4]), 4);
+    return types;
+}
+
+// A 1 MB PNG carrying 1 GiB of compressed text converts as the same PNG without it does,
+// byte for byte, within 64 MiB of memory (the icon, and the picture without dithering,
+// whose quantiser alone takes more); the same inputs give the same bytes on every run,
+// and the icon's PNG holds the pixels' chunks alone.
+TEST_F(Converter, MetadataIsNeverReadNorWritten) {
+    const Bytes plain = fixtures::Encode(fixtures::Photo(300, 200), "PNG");
+    const std::string clean = Put("clean.png", plain);
+    const std::string bomb = Put("bomb.png", fixtures::WithCompressedText(plain, 128, 8u << 20));
+    EXPECT_LT(fixtures::ReadFile(bomb).size(), 2u << 20);
+#if defined(__SANITIZE_ADDRESS__)
+    const long bound = 512l << 20;  // the sanitizer's shadow memory and quarantine come on top
+#else
+    const long bound = 64l << 20;
+#endif
+    const std::vector<std::vector<std::string>> jobs = {
+        {"icon", "IN", "OUT.ico"},
+        {"picture", "IN", "OUT.bmp", "--no-dither"},
+        {"picture", "IN", "OUT.bmp", "--height", "300", "--true-color"},
+    };
+    for (const auto &job : jobs) {
+        SCOPED_TRACE(job[0] + " " + (job.size() > 3 ? job[3] : ""));
+        Bytes outputs[3];
+        const std::string inputs[3] = {bomb, clean, bomb};
+        for (int i = 0; i < 3; ++i) {
+            std::vector<std::string> arguments = job;
+            arguments[1] = inputs[i];
+            arguments[2] = dir + "/out-" + std::to_string(i) + job[2].substr(3);
+            long peak = 0;
+            EXPECT_EQ(RunMeasured(arguments, &peak).status, 0);
+            if (inputs[i] == bomb) {
+                EXPECT_LT(peak, bound) << peak;
+            }
+            outputs[i] = fixtures::ReadFile(arguments[2]);
+            std::remove(arguments[2].c_str());
+        }
+        ASSERT_FALSE(outputs[0].empty());
+        EXPECT_EQ(outputs[0], outputs[1]);
+        EXPECT_EQ(outputs[0], outputs[2]);
+        if (job[0] == "icon") {
+            const size_t entry = 6 + 16 * 3;
+            const Bytes png(outputs[0].begin() + Le32(outputs[0], entry + 12),
+                            outputs[0].begin() + Le32(outputs[0], entry + 12) + Le32(outputs[0], entry + 8));
+            std::vector<std::string> types = ChunkTypes(png);
+            types.erase(std::unique(types.begin(), types.end()), types.end());
+            EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every window height the README names converts from a 4000 x 6000 JPEG (a phone's
+// photograph) under the stock policy, and the largest height from a small PNG: the
+// caches are sized for the output as well as the input, and a JPEG is never decoded
+// larger than it is.
+TEST_F(Converter, EveryHeightConvertsFromALargeJpegAndASmallPng) {
+    const std::string source = dir + "/source.png", jpeg = dir + "/photo.jpg", small = dir + "/small.png";
+    ASSERT_TRUE(fixtures::WriteLargePng(source, 4000, 6000, false));
+    ASSERT_TRUE(fixtures::WriteLargePng(small, 300, 400, false));
+    {
+        // The jobs run in this process before have sized the caches for their own images.
+        Magick::ResourceLimits::memory(1ull << 40);
+        Magick::ResourceLimits::map(1ull << 40);
+        Magick::ResourceLimits::disk(1ull << 40);
+        Magick::Image image(source);
+        image.quality(90);
+        image.magick("JPEG");
+        image.write(jpeg);
+    }
+    std::remove(source.c_str());
+    const std::string policy = StockPolicy(dir);
+    const struct {
+        const std::string &input;
+        int height;
+    } cases[] = {{jpeg, 692}, {jpeg, 1080}, {jpeg, 1944}, {jpeg, 2160}, {jpeg, 2592}, {small, 3500}, {small, 8192}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input + " at " + std::to_string(c.height));
+        const std::string out = dir + "/out.bmp";
+        const ProgramRun run =
+            RunConverter("picture " + c.input + " " + out + " --height " + std::to_string(c.height), policy);
+        EXPECT_EQ(run.status, 0) << run.output;
+        const Bytes bmp = fixtures::ReadFile(out);
+        ASSERT_GE(bmp.size(), 26u);
+        EXPECT_EQ(Le32(bmp, 18), static_cast<uint32_t>(splashconv::PictureWidthFor(c.height)));
+        EXPECT_EQ(Le32(bmp, 22), static_cast<uint32_t>(c.height));
+        std::remove(out.c_str());
     }
 }
 

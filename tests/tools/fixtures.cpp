@@ -57,20 +57,31 @@ static void PngChunk(std::ofstream &out, const char *type, const Bytes &data) {
         out.write(reinterpret_cast<const char *>(b->data()), static_cast<std::streamsize>(b->size()));
 }
 
+static bool WritePng(const std::string &path, int width, int height, int channels, bool wide);
+
 bool WriteLargePng(const std::string &path, int width, int height, bool gray) {
+    return WritePng(path, width, height, gray ? 1 : 3, false);
+}
+
+bool WriteLargeRgba16Png(const std::string &path, int width, int height) {
+    return WritePng(path, width, height, 4, true);
+}
+
+static bool WritePng(const std::string &path, int width, int height, int channels, bool wide) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const char signature[] = "\x89PNG\r\n\x1a\n";
     out.write(signature, 8);
     Bytes header;
     Put32Be(&header, static_cast<uint32_t>(width));
     Put32Be(&header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, static_cast<uint8_t>(gray ? 0 : 2), 0, 0, 0});
+    const bool gray = channels == 1;
+    const uint8_t colorType = channels == 1 ? 0 : channels == 3 ? 2 : 6;
+    header.insert(header.end(), {static_cast<uint8_t>(wide ? 16 : 8), colorType, 0, 0, 0});
     PngChunk(out, "IHDR", header);
-
-    const int channels = gray ? 1 : 3;
+    const int sampleBytes = wide ? 2 : 1;
     z_stream z = {};
     deflateInit(&z, 1);
-    Bytes row(1 + static_cast<size_t>(width) * channels), packed(1 << 20);
+    Bytes row(1 + static_cast<size_t>(width) * channels * sampleBytes), packed(1 << 20);
     for (int y = 0; y <= height; ++y) {
         const bool last = y == height;
         if (!last) {
@@ -82,13 +93,17 @@ bool WriteLargePng(const std::string &path, int width, int height, bool gray) {
                 const int texture = ((x * 7 + y * 3) % 23) - 11;
                 const int r = static_cast<int>(40 + 150 * v) + texture, g = static_cast<int>(90 + 80 * u) - texture;
                 const int b = static_cast<int>(200 - 150 * v) + texture / 2;
-                uint8_t *p = &row[1 + static_cast<size_t>(x) * channels];
-                if (gray) {
-                    p[0] = static_cast<uint8_t>(std::clamp((r * 3 + g * 6 + b) / 10, 0, 255));
-                } else {
-                    p[0] = static_cast<uint8_t>(std::clamp(r, 0, 255));
-                    p[1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
-                    p[2] = static_cast<uint8_t>(std::clamp(b, 0, 255));
+                uint8_t *p = &row[1 + static_cast<size_t>(x) * channels * sampleBytes];
+                int samples[4] = {std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255),
+                                  static_cast<int>(128 + 127 * u)};
+                if (gray) samples[0] = std::clamp((r * 3 + g * 6 + b) / 10, 0, 255);
+                for (int c = 0; c < channels; ++c) {
+                    if (wide) {
+                        p[2 * c] = static_cast<uint8_t>(samples[c]);
+                        p[2 * c + 1] = static_cast<uint8_t>(x);  // the low byte varies too
+                    } else {
+                        p[c] = static_cast<uint8_t>(samples[c]);
+                    }
                 }
             }
             z.next_in = row.data();
@@ -106,6 +121,24 @@ bool WriteLargePng(const std::string &path, int width, int height, bool gray) {
     PngChunk(out, "IEND", {});
     out.close();
     return static_cast<bool>(out);
+}
+
+Bytes WithCompressedText(const Bytes &png, int chunks, size_t bytesEach) {
+    const std::vector<uint8_t> text(bytesEach, '0');
+    uLongf packedSize = compressBound(static_cast<uLong>(text.size()));
+    Bytes packed(packedSize);
+    compress2(packed.data(), &packedSize, text.data(), static_cast<uLong>(text.size()), 9);
+    Bytes chunk = {'z', 'T', 'X', 't', 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};  // keyword, its end, deflate
+    chunk.insert(chunk.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packedSize));
+    Bytes whole;
+    Put32Be(&whole, static_cast<uint32_t>(chunk.size() - 4));
+    whole.insert(whole.end(), chunk.begin(), chunk.end());
+    Put32Be(&whole, static_cast<uint32_t>(crc32(0, chunk.data(), static_cast<uInt>(chunk.size()))));
+    const size_t afterHeader = 8 + 12 + 13;  // the signature and IHDR
+    Bytes out(png.begin(), png.begin() + afterHeader);
+    for (int i = 0; i < chunks; ++i) out.insert(out.end(), whole.begin(), whole.end());
+    out.insert(out.end(), png.begin() + afterHeader, png.end());
+    return out;
 }
 
 Bytes PngHeaderOnly(uint32_t width, uint32_t height) {
@@ -178,6 +211,129 @@ Bytes SndfileEncode(const std::vector<short> &samples, int rate, int channels, i
     sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size() / channels));
     sf_close(file);
     return ReadFile(path);
+}
+
+// One row of indices run-length encoded: an absolute run of the first three pixels when
+// the row is long enough, then runs of equal indices.
+static void RleRow(const std::vector<uint8_t> &row, bool four, Bytes *out) {
+    size_t x = 0;
+    if (row.size() >= 8) {
+        out->insert(out->end(), {0, 3});
+        if (four) {
+            out->insert(out->end(), {static_cast<uint8_t>(row[0] << 4 | row[1]), static_cast<uint8_t>(row[2] << 4)});
+        } else {
+            out->insert(out->end(), {row[0], row[1], row[2], 0});  // padded to a word
+        }
+        x = 3;
+    }
+    while (x < row.size()) {
+        size_t n = 1;
+        while (x + n < row.size() && row[x + n] == row[x] && n < 255) ++n;
+        out->push_back(static_cast<uint8_t>(n));
+        out->push_back(four ? static_cast<uint8_t>(row[x] << 4 | row[x]) : row[x]);
+        x += n;
+    }
+}
+
+Bytes Bmp(const BmpForm &form, int width, int height, const std::vector<uint32_t> &pixels) {
+    std::vector<uint32_t> table;
+    if (form.bits <= 8) {
+        for (uint32_t p : pixels)
+            if (std::find(table.begin(), table.end(), p) == table.end()) table.push_back(p);
+        if (form.headerSize == 12) table.resize(size_t{1} << form.bits);
+    }
+    auto index = [&](uint32_t p) {
+        return static_cast<uint8_t>(std::find(table.begin(), table.end(), p) - table.begin());
+    };
+    const bool core = form.headerSize == 12;
+    const bool rle = form.compression == 1 || form.compression == 2;
+    // Each row as stored, in the order stored.
+    Bytes bits;
+    const size_t stride = (static_cast<size_t>(width) * form.bits + 31) / 32 * 4;
+    for (int r = 0; r < height; ++r) {
+        const int y = form.topDown ? r : height - 1 - r;
+        const uint32_t *row = &pixels[static_cast<size_t>(y) * width];
+        if (rle) {
+            std::vector<uint8_t> indices;
+            for (int x = 0; x < width; ++x) indices.push_back(index(row[x]));
+            RleRow(indices, form.compression == 2, &bits);
+            bits.insert(bits.end(), {0, static_cast<uint8_t>(r == height - 1 ? 1 : 0)});
+            continue;
+        }
+        Bytes stored(stride, 0);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t r8 = p >> 16 & 0xFF, g8 = p >> 8 & 0xFF, b8 = p & 0xFF;
+            if (form.bits <= 8) {
+                const size_t bit = static_cast<size_t>(x) * form.bits;
+                stored[bit / 8] |= static_cast<uint8_t>(index(p) << (8 - form.bits - bit % 8));
+            } else if (form.bits == 24) {
+                stored[3 * x] = static_cast<uint8_t>(b8), stored[3 * x + 1] = static_cast<uint8_t>(g8);
+                stored[3 * x + 2] = static_cast<uint8_t>(r8);
+            } else {
+                uint32_t v = 0;
+                if (form.compression == 3) {
+                    // Each channel scaled to its mask's width and put at its place.
+                    const uint32_t channel[3] = {r8, g8, b8};
+                    for (int c = 0; c < 3; ++c) {
+                        const uint32_t mask = form.masks[c];
+                        const int shift = __builtin_ctz(mask), width = __builtin_popcount(mask);
+                        v |= (channel[c] >> (8 - width)) << shift;
+                    }
+                } else if (form.bits == 16) {
+                    v = (r8 >> 3) << 10 | (g8 >> 3) << 5 | (b8 >> 3);
+                } else {
+                    v = p;
+                }
+                for (int i = 0; i < form.bits / 8; ++i)
+                    stored[static_cast<size_t>(x) * form.bits / 8 + i] = static_cast<uint8_t>(v >> (8 * i));
+            }
+        }
+        bits.insert(bits.end(), stored.begin(), stored.end());
+    }
+    Bytes header;
+    if (core) {
+        Put32(&header, 12);
+        Put16(&header, static_cast<uint16_t>(width));
+        Put16(&header, static_cast<uint16_t>(height));
+        Put16(&header, 1);
+        Put16(&header, static_cast<uint16_t>(form.bits));
+    } else {
+        Put32(&header, static_cast<uint32_t>(form.headerSize));
+        Put32(&header, static_cast<uint32_t>(width));
+        Put32(&header, static_cast<uint32_t>(form.topDown ? -height : height));
+        Put16(&header, 1);
+        Put16(&header, static_cast<uint16_t>(form.bits));
+        Put32(&header, static_cast<uint32_t>(form.compression));
+        Put32(&header, static_cast<uint32_t>(bits.size()));
+        Put32(&header, 2835);
+        Put32(&header, 2835);
+        Put32(&header, static_cast<uint32_t>(table.size()));
+        Put32(&header, 0);
+        // Masks within a header long enough to hold them (never in the OS/2 form, whose
+        // compression 3 means another thing), after a 40-byte one.
+        if (form.headerSize != 64 && (form.headerSize > 40 || form.compression == 3))
+            for (int c = 0; c < 3; ++c) Put32(&header, form.compression == 3 ? form.masks[c] : 0);
+        if (form.headerSize >= 108) {
+            Put32(&header, 0);     // alpha mask
+            Tag(&header, "BGRs");  // LCS_sRGB, stored little-endian
+        }
+        const size_t body =
+            static_cast<size_t>(form.headerSize) + (form.headerSize == 40 && form.compression == 3 ? 12 : 0);
+        header.resize(body, 0);
+    }
+    for (uint32_t c : table) {
+        header.insert(header.end(),
+                      {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16)});
+        if (!core) header.push_back(0);
+    }
+    Bytes file = {'B', 'M'};
+    Put32(&file, static_cast<uint32_t>(14 + header.size() + bits.size()));
+    Put32(&file, 0);
+    Put32(&file, static_cast<uint32_t>(14 + header.size()));
+    file.insert(file.end(), header.begin(), header.end());
+    file.insert(file.end(), bits.begin(), bits.end());
+    return file;
 }
 
 void WriteFile(const std::string &path, const Bytes &data) {

@@ -1,4 +1,6 @@
-// ImageMagick reads PNG, JPEG, GIF, BMP and WebP here. The bytes are handed over with
+// ImageMagick reads PNG, JPEG, GIF and WebP here; a BMP is read by the toolkit and drawn
+// by the layer, as the greeting reads and draws its picture, so that every BMP the
+// toolkit loads converts (ImageMagick's reader takes fewer header versions and forms). The bytes are handed over with
 // their format named, never a file name, so that nothing in a name (a coder prefix, a
 // frame range) steers the decoder. The stated size limits are checked on the header
 // before any pixel is decoded, and the pixel cache may spill to disk in the job's own
@@ -7,10 +9,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <magick/registry.h>
+
+#include "dib.h"
 
 namespace splashconv {
 
@@ -20,8 +25,8 @@ constexpr size_t kMaxSide = 16384;
 constexpr MagickCore::MagickSizeType kMaxPixels = 64ull << 20;
 // A 16-bit ImageMagick keeps 8 bytes a pixel (and 2 more for a colour-mapped image).
 constexpr MagickCore::MagickSizeType kCacheBytesPerPixel = 10;
-// The decoded image, one working copy as large (an image turned upright) and the small
-// resized ones: what a job holds at once, in pixel caches.
+// The decoded image and one working copy as large (an image turned upright), the job's
+// output image and the quantiser's copy of it: what a job holds at once, in pixel caches.
 constexpr MagickCore::MagickSizeType kCachesPerImage = 2;
 constexpr MagickCore::MagickSizeType kSmallCaches = 64ull << 20;
 
@@ -40,8 +45,9 @@ void StartMagick() {
 
 // Room for this image's caches: memory and map as large as it needs, the rest on disk.
 // The system's policy file may cap each; ImageMagick keeps the lower value.
-void SizeResources(uint64_t columns, uint64_t rows, const std::string &scratch) {
-    const MagickCore::MagickSizeType need = columns * rows * kCacheBytesPerPixel * kCachesPerImage + kSmallCaches;
+void SizeResources(uint64_t columns, uint64_t rows, uint64_t outputPixels, const std::string &scratch) {
+    const MagickCore::MagickSizeType need =
+        (columns * rows + outputPixels) * kCacheBytesPerPixel * kCachesPerImage + kSmallCaches;
     Magick::ResourceLimits::memory(need);
     Magick::ResourceLimits::map(need);
     Magick::ResourceLimits::disk(need);
@@ -122,6 +128,150 @@ bool CheckSize(const Bytes &input, const std::string &format, std::string *error
     return true;
 }
 
+// The rows a BMP decodes to are drawn this many at a time into a 32-bit bitmap of the
+// image's width, so that no second full copy of the image is made.
+constexpr int kBmpStripRows = 64;
+
+// An 8-bit channel at the library's quantum depth.
+Magick::Quantum Channel(unsigned char value) {
+    return static_cast<Magick::Quantum>(
+        value * (static_cast<double>(std::numeric_limits<Magick::Quantum>::max()) / 255.0) + 0.5);
+}
+
+// The BMP through the toolkit: its headers read from a zero-padded copy of their bytes
+// (the memory reader trusts an image to be as long as its headers say), the bits taken
+// only when the file holds them whole, the rows drawn 1:1 by the layer into an opaque
+// RGB image. False with the reason.
+bool DecodeBmp(const Bytes &input, Magick::Image *image, std::string *error) {
+    constexpr size_t kFileHeader = 14, kMasks = 12, kLargestTable = 4 * 65536;
+    const size_t headerSize = input.size() >= kFileHeader + 4 ? Le32(input, kFileHeader) : 0;
+    if (headerSize == 0 || headerSize > input.size()) {
+        *error = "damaged or truncated BMP image: its header does not fit in the file";
+        return false;
+    }
+    Bytes head(input.begin(),
+               input.begin() + std::min(input.size(), kFileHeader + headerSize + kMasks + kLargestTable));
+    head.resize(kFileHeader + headerSize + kMasks + kLargestTable, 0);
+    PackedDib dib = ReadDibHeaderFromMemory(head.data());
+    if (dib == NULL) {
+        *error = "the BMP image's header is not one the toolkit reads";
+        return false;
+    }
+    const DWORD bitsOffset = g_dibBitsOffset;
+    const BITMAPINFOHEADER info = *static_cast<const BITMAPINFOHEADER *>(GlobalLock(dib));
+    const uint64_t tableEnd = uint64_t{info.biSize} + 4ull * info.biClrUsed;
+    GlobalUnlock(dib);
+    if (bitsOffset < kFileHeader + headerSize || uint64_t{bitsOffset} + info.biSizeImage > input.size()) {
+        GlobalFree(dib);
+        *error = "damaged or truncated BMP image: its pixels end past the file";
+        return false;
+    }
+    PackedDib whole = GlobalReAlloc(dib, static_cast<SIZE_T>(tableEnd + info.biSizeImage), GMEM_MOVEABLE);
+    if (whole == NULL) {
+        GlobalFree(dib);
+        *error = "out of memory for the BMP image";
+        return false;
+    }
+    dib = whole;
+    BYTE *block = static_cast<BYTE *>(GlobalLock(dib));
+    std::memcpy(block + tableEnd, input.data() + bitsOffset, info.biSizeImage);
+    GlobalUnlock(dib);
+
+    const int width = info.biWidth, height = info.biHeight < 0 ? -info.biHeight : info.biHeight;
+    const bool topDown = info.biHeight < 0;
+    BITMAPINFO strip = {};
+    strip.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -kBmpStripRows, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> rgb(static_cast<size_t>(width) * kBmpStripRows);
+    HDC screen = GetDC(NULL);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, kBmpStripRows);
+    ReleaseDC(NULL, screen);
+    HGDIOBJ previous = NULL;
+    bool drawn = dc != NULL && bitmap != NULL;
+    std::string failure;
+    try {
+        *image = Magick::Image(Magick::Geometry(width, height), Magick::Color("black"));
+        image->modifyImage();
+        for (int y = 0; drawn && y < height; y += kBmpStripRows) {
+            const int rows = std::min(kBmpStripRows, height - y);
+            // A bottom-up image's source rectangle is counted from its last row.
+            const int sourceY = topDown ? y : height - y - rows;
+            previous = SelectObject(dc, bitmap);
+            drawn = DrawDibStretched(dc, 0, 0, width, rows, dib, NULL, 0, sourceY, width, rows, SRCCOPY,
+                                     DIB_RGB_COLORS) != FALSE;
+            SelectObject(dc, previous);
+            drawn = drawn && GetDIBits(dc, bitmap, 0, kBmpStripRows, rgb.data(), &strip, DIB_RGB_COLORS) != 0;
+            if (!drawn) break;
+            Magick::PixelPacket *pixels = image->setPixels(0, y, width, rows);
+            for (size_t i = 0; i < static_cast<size_t>(width) * rows; ++i) {
+                pixels[i].red = Channel(static_cast<unsigned char>(rgb[i] >> 16));
+                pixels[i].green = Channel(static_cast<unsigned char>(rgb[i] >> 8));
+                pixels[i].blue = Channel(static_cast<unsigned char>(rgb[i]));
+                pixels[i].opacity = 0;  // opaque
+            }
+            image->syncPixels();
+        }
+    } catch (const Magick::Exception &e) {
+        failure = "cannot hold the BMP image: " + MagickFailure(e);
+    }
+    if (bitmap != NULL) DeleteObject(bitmap);
+    if (dc != NULL) DeleteDC(dc);
+    GlobalFree(dib);
+    if (!failure.empty()) {
+        *error = failure;
+        return false;
+    }
+    if (!drawn) {
+        *error = "the BMP image's pixels cannot be drawn (" + std::to_string(info.biBitCount) + " bits, compression " +
+                 std::to_string(info.biCompression) + ")";
+        return false;
+    }
+    return true;
+}
+
+// The PNG with only the chunks that make its pixels, for ImageMagick.
+Bytes PixelChunksOnly(const Bytes &png) {
+    Bytes out;
+    for (const auto &[from, length] : PixelChunks(png))
+        out.insert(out.end(), png.begin() + from, png.begin() + from + length);
+    return out;
+}
+
+// ImageMagick's decoded image, read a row at a time from its pixel cache.
+class MagickRows : public RowSource {
+public:
+    explicit MagickRows(Magick::Image image) : image_(std::move(image)), alpha_(image_.matte()) {}
+    int Width() const override { return static_cast<int>(image_.columns()); }
+    int Height() const override { return static_cast<int>(image_.rows()); }
+    bool Row(int y, float *rgba, std::string *error) override {
+        const double unit = 1.0 / std::numeric_limits<Magick::Quantum>::max();
+        const Magick::PixelPacket *p = nullptr;
+        try {
+            p = image_.getConstPixels(0, y, image_.columns(), 1);
+        } catch (const Magick::Exception &e) {
+            *error = MagickFailure(e);
+            return false;
+        }
+        if (p == nullptr) {
+            *error = "cannot read row " + std::to_string(y) + " of the image";
+            return false;
+        }
+        for (size_t x = 0; x < image_.columns(); ++x) {
+            const float a = alpha_ ? static_cast<float>(1 - p[x].opacity * unit) : 1.0f;
+            float *q = &rgba[x * 4];
+            q[0] = static_cast<float>(p[x].red * unit) * a;
+            q[1] = static_cast<float>(p[x].green * unit) * a;
+            q[2] = static_cast<float>(p[x].blue * unit) * a;
+            q[3] = a;
+        }
+        return true;
+    }
+
+private:
+    Magick::Image image_;
+    bool alpha_;
+};
+
 }  // namespace
 
 JobScratch::JobScratch(const std::string &output) {
@@ -152,8 +302,48 @@ std::string MagickFailure(const Magick::Exception &e) {
            "policy.xml, or scale the image down)";
 }
 
-bool DecodeImage(const Bytes &input, int atLeast, const std::string &scratch, Magick::Image *image,
-                 std::string *error) {
+std::vector<std::pair<size_t, size_t>> PixelChunks(const Bytes &png) {
+    // Text (zTXt and iTXt are compressed: a small file can hold gigabytes), time,
+    // profiles (compressed too), EXIF and animation chunks are never needed for a picture
+    // or an icon, so the decoder never sees them.
+    static const char *const kKept[] = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS", "gAMA", "cHRM", "sRGB", "sBIT"};
+    std::vector<std::pair<size_t, size_t>> ranges = {{0, std::min<size_t>(8, png.size())}};
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const uint64_t end = at + 12 + uint64_t{Be32(png, at)};
+        if (end > png.size()) break;
+        bool keep = false;
+        for (const char *type : kKept) keep = keep || std::memcmp(&png[at + 4], type, 4) == 0;
+        if (keep) ranges.emplace_back(at, static_cast<size_t>(end - at));
+        at = static_cast<size_t>(end);
+    }
+    if (at < png.size()) ranges.emplace_back(at, png.size() - at);
+    return ranges;
+}
+
+bool OpenImage(const Bytes &input, int atLeast, uint64_t outputPixels, const std::string &scratch,
+               std::unique_ptr<RowSource> *source, std::string *error) {
+    if (SniffImageFormat(input) == "PNG") {
+        StartMagick();
+        if (!CheckSize(input, "PNG", error)) return false;
+        // Streamed, the image needs no cache: only the job's output does.
+        SizeResources(0, 0, outputPixels, scratch);
+        std::string why;
+        *source = PngRows(input, &why);
+        if (*source != nullptr) return true;
+        if (!why.empty()) {
+            *error = "damaged or truncated PNG image: " + why;
+            return false;
+        }
+    }
+    Magick::Image image;
+    if (!DecodeImage(input, atLeast, outputPixels, scratch, &image, error)) return false;
+    *source = std::make_unique<MagickRows>(std::move(image));
+    return true;
+}
+
+bool DecodeImage(const Bytes &input, int atLeast, uint64_t outputPixels, const std::string &scratch,
+                 Magick::Image *image, std::string *error) {
     StartMagick();
     const std::string format = SniffImageFormat(input);
     if (format.empty()) {
@@ -161,16 +351,24 @@ bool DecodeImage(const Bytes &input, int atLeast, const std::string &scratch, Ma
         return false;
     }
     try {
-        const Magick::Blob blob(input.data(), input.size());
+        const Bytes pixelsOnly = format == "PNG" ? PixelChunksOnly(input) : Bytes();
+        const Magick::Blob blob = format == "PNG" ? Magick::Blob(pixelsOnly.data(), pixelsOnly.size())
+                                                  : Magick::Blob(input.data(), input.size());
         if (!CheckSize(input, format, error)) return false;
         uint64_t columns = 1, rows = 1;
         HeaderSize(input, format, &columns, &rows);
-        SizeResources(std::max<uint64_t>(columns, 1), std::max<uint64_t>(rows, 1), scratch);
+        SizeResources(std::max<uint64_t>(columns, 1), std::max<uint64_t>(rows, 1), outputPixels, scratch);
+        if (format == "BMP") {
+            if (!DecodeBmp(input, image, error)) return false;
+            image->colorSpace(Magick::sRGBColorspace);
+            return true;
+        }
 
         image->subRange(1);  // an animation gives its first frame
         image->magick(format);
-        if (format == "JPEG" && atLeast > 0) {
-            // libjpeg scales by 1/2, 1/4 or 1/8 while decoding, keeping at least this size.
+        if (format == "JPEG" && atLeast > 0 && static_cast<uint64_t>(atLeast) < std::min(columns, rows) / 2) {
+            // libjpeg scales by 1/2, 1/4 or 1/8 while decoding, keeping at least this size;
+            // asked for more than half the image, it would decode it larger than it is.
             const std::string size = std::to_string(atLeast) + "x" + std::to_string(atLeast);
             image->defineValue("jpeg", "size", size);
             image->size(Magick::Geometry(size));

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "decode.h"
+#include "resample.h"
 
 namespace splashconv {
 
@@ -29,27 +30,31 @@ void Put16(Bytes *b, uint16_t v) {
     b->push_back(static_cast<uint8_t>(v >> 8));
 }
 
-// The largest size, from the full image: the one resample of the input.
-Magick::Image Master(Magick::Image source, Fit fit) {
+// The largest size, from the full image: the one resample of the input, cropped to a
+// square of its middle or padded with transparency to one.
+bool Master(RowSource &source, Fit fit, Magick::Image *master, std::string *error) {
     const int side = kSizes[std::size(kSizes) - 1];
-    source.filterType(Magick::LanczosFilter);
-    if (fit == Fit::Crop) {
-        // The shorter side brought to the square's, then the middle cut from the small image.
-        const double scale = static_cast<double>(side) / std::min(source.columns(), source.rows());
-        const size_t w = std::max<size_t>(side, std::lround(source.columns() * scale));
-        const size_t h = std::max<size_t>(side, std::lround(source.rows() * scale));
-        Magick::Geometry size(w, h);
-        size.aspect(true);
-        source.resize(size);
-        source.crop(Magick::Geometry(side, side, (w - side) / 2, (h - side) / 2));
-        source.repage();
-    } else {
-        source.resize(Magick::Geometry(side, side));
-    }
-    source.alphaChannel(Magick::SetAlphaChannel);
-    source.backgroundColor(Magick::Color("transparent"));
-    source.extent(Magick::Geometry(side, side), Magick::CenterGravity);
-    return source;
+    Placement placement;
+    placement.width = placement.height = side;
+    placement.fit = fit;
+    std::vector<uint8_t> rgba(static_cast<size_t>(side) * side * 4);
+    const bool resampled = Resample(
+        source, placement,
+        [&](int y, const float *row) {
+            uint8_t *to = &rgba[static_cast<size_t>(y) * side * 4];
+            for (int i = 0; i < side; ++i) {
+                const float *p = &row[static_cast<size_t>(i) * 4];
+                const float a = p[3];
+                for (int c = 0; c < 3; ++c)
+                    to[4 * i + c] =
+                        static_cast<uint8_t>(a > 0 ? std::lround(std::clamp(p[c] / a, 0.0f, 1.0f) * 255) : 0);
+                to[4 * i + 3] = static_cast<uint8_t>(std::lround(a * 255));
+            }
+        },
+        error);
+    if (!resampled) return false;
+    *master = Magick::Image(side, side, "RGBA", Magick::CharPixel, rgba.data());
+    return true;
 }
 
 Magick::Image Square(const Magick::Image &master, int side) {
@@ -107,8 +112,12 @@ Bytes BitmapImage(Magick::Image &image, int side) {
     return out;
 }
 
+// The PNG of the pixels alone: no text, time or profile, so that the same image gives
+// the same bytes on every run.
 Bytes PngImage(Magick::Image &image) {
     Magick::Blob blob;
+    image.strip();
+    image.defineValue("png", "exclude-chunks", "all");
     image.magick("PNG32");
     image.write(&blob);
     const uint8_t *p = static_cast<const uint8_t *>(blob.data());
@@ -122,13 +131,18 @@ bool ConvertIcon(const std::string &input, const std::string &output, const Icon
     Bytes data;
     if (!ReadInput(input, &data, error)) return false;
     const JobScratch scratch(output);  // outlives the images whose caches it holds
-    Magick::Image source;
+    std::unique_ptr<RowSource> source;
     // Twice the largest size keeps a reduced JPEG sharper than the result.
-    if (!DecodeImage(data, 2 * kSizes[std::size(kSizes) - 1], scratch.path(), &source, error)) return false;
+    if (!OpenImage(data, 2 * kSizes[std::size(kSizes) - 1], 256 * 256, scratch.path(), &source, error)) return false;
 
     std::vector<Bytes> images;
     try {
-        const Magick::Image master = Master(std::move(source), options.fit);
+        Magick::Image master;
+        std::string why;
+        if (!Master(*source, options.fit, &master, &why)) {
+            *error = "cannot scale the icon: " + why;
+            return false;
+        }
         Magick::Image full = master;
         report->largeSpread = Spread(full);
         for (int side : kSizes) {

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "decode.h"
+#include "resample.h"
 #include "dib.h"
 #include "splash.h"
 #include "splash_res.h"
@@ -33,61 +34,53 @@ Size PictureSize(const PictureOptions &options) {
 
 DWORD Stride(int width, int bits) { return static_cast<DWORD>((width * bits + 31) / 32 * 4); }
 
-Magick::ColorRGB ToColor(uint32_t rgb) {
-    return Magick::ColorRGB(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+// The picture fitted to its shape and size in one resample: cropped, the middle of the
+// image at the window's width-to-height ratio; padded, the whole image on the
+// background. Transparency, and the padding, are flattened onto the background after the
+// resample. A picture for a window of its own keeps one scale for both axes (it is drawn
+// 1:1); the 192 x 560 resource is stretched back to the window's shape by the greeting.
+bool FitShape(RowSource &image, const PictureOptions &options, Rgb *out, std::string *error) {
+    const Size size = PictureSize(options);
+    Placement placement;
+    placement.width = size.width;
+    placement.height = size.height;
+    placement.shape = SPLASH_WIDTH_FACTOR;
+    placement.fit = options.fit;
+    placement.uniform = options.height != 0;
+    out->width = size.width;
+    out->height = size.height;
+    out->pixels.assign(static_cast<size_t>(size.width) * size.height * 3, 0);
+    const float background[3] = {((options.background >> 16) & 0xFF) / 255.0f,
+                                 ((options.background >> 8) & 0xFF) / 255.0f, (options.background & 0xFF) / 255.0f};
+    return Resample(
+        image, placement,
+        [&](int y, const float *row) {
+            uint8_t *to = &out->pixels[static_cast<size_t>(y) * size.width * 3];
+            for (int x = 0; x < size.width; ++x) {
+                const float *p = &row[static_cast<size_t>(x) * 4];
+                for (int c = 0; c < 3; ++c)
+                    to[3 * x + c] = static_cast<uint8_t>(
+                        std::lround(std::clamp(p[c] + background[c] * (1 - p[3]), 0.0f, 1.0f) * 255));
+            }
+        },
+        error);
 }
 
-// Crop: the centre of the image at the window's width-to-height ratio, at the resource's
-// size. Pad: the whole image resampled to fit, then the background around it,
-// so that no padded full-size image is ever made. Transparency is flattened onto the
-// background after the resample, on the small image.
-void FitShape(Magick::Image *image, const PictureOptions &options) {
-    const Size out = PictureSize(options);
-    const size_t width = static_cast<size_t>(out.width), height = static_cast<size_t>(out.height);
-    const double w = static_cast<double>(image->columns()), h = static_cast<double>(image->rows());
-    const bool tooWide = w > h * SPLASH_WIDTH_FACTOR;
-    image->filterType(Magick::LanczosFilter);
-    if (options.fit == Fit::Crop) {
-        // Resampled whole at the scale that brings the kept middle to the resource's size,
-        // then cut: the full-size image is never copied.
-        const double cw = tooWide ? std::max(1.0, h * SPLASH_WIDTH_FACTOR) : w;
-        const double ch = tooWide ? h : std::max(1.0, w / SPLASH_WIDTH_FACTOR);
-        const size_t sw = std::max<size_t>(width, std::lround(w * out.width / cw));
-        const size_t sh = std::max<size_t>(height, std::lround(h * out.height / ch));
-        Magick::Geometry size(sw, sh);
-        size.aspect(true);
-        image->resize(size);
-        image->crop(Magick::Geometry(width, height, (sw - width) / 2, (sh - height) / 2));
-        image->repage();
-        image->alphaChannel(Magick::RemoveAlphaChannel);
-        return;
-    }
-    // The padded shape, then the scale that brings it to the resource's size.
-    const double pw = tooWide ? w : h * SPLASH_WIDTH_FACTOR;
-    const double ph = tooWide ? w / SPLASH_WIDTH_FACTOR : h;
-    const size_t sw = std::clamp<size_t>(std::lround(w * out.width / pw), 1, width);
-    const size_t sh = std::clamp<size_t>(std::lround(h * out.height / ph), 1, height);
-    Magick::Geometry size(sw, sh);
-    size.aspect(true);
-    image->resize(size);
-    image->alphaChannel(Magick::RemoveAlphaChannel);
-    image->extent(Magick::Geometry(width, height), ToColor(options.background), Magick::CenterGravity);
-}
-
-bool FitImage(const Bytes &input, const PictureOptions &options, const std::string &scratch, Magick::Image *image,
+bool FitImage(const Bytes &input, const PictureOptions &options, const std::string &scratch, Rgb *out,
               std::string *error) {
     if (options.height != 0 && (options.height < kMinPictureHeight || options.height > kMaxPictureHeight)) {
         *error = "a picture height must lie between " + std::to_string(kMinPictureHeight) + " and " +
                  std::to_string(kMaxPictureHeight);
         return false;
     }
+    std::unique_ptr<RowSource> image;
     // Twice the resource's height on every side keeps a reduced JPEG sharper than the result.
-    if (!DecodeImage(input, 2 * PictureSize(options).height, scratch, image, error)) return false;
-    try {
-        image->backgroundColor(ToColor(options.background));
-        FitShape(image, options);
-    } catch (const Magick::Exception &e) {
-        *error = std::string("cannot resample the picture: ") + MagickFailure(e);
+    const Size size = PictureSize(options);
+    const uint64_t outputPixels = static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height);
+    if (!OpenImage(input, 2 * size.height, outputPixels, scratch, &image, error)) return false;
+    std::string why;
+    if (!FitShape(*image, options, out, &why)) {
+        *error = "cannot resample the picture: " + why;
         return false;
     }
     return true;
@@ -108,9 +101,25 @@ struct Indexed {
     Bytes indices;
 };
 
-bool Quantise(Magick::Image image, bool dither, int treeDepth, Indexed *out, std::string *error) {
+bool Quantise(const Rgb &fitted, bool dither, int treeDepth, Indexed *out, std::string *error) {
     Rgb rgb;
     try {
+        // Filled a row at a time: a cache that does not fit is an exception here, where
+        // the constructor from pixels would abort the process.
+        Magick::Image image(Magick::Geometry(static_cast<size_t>(fitted.width), static_cast<size_t>(fitted.height)),
+                            Magick::Color("black"));
+        image.modifyImage();
+        for (int y = 0; y < fitted.height; ++y) {
+            Magick::PixelPacket *row = image.setPixels(0, y, static_cast<size_t>(fitted.width), 1);
+            const uint8_t *from = &fitted.pixels[static_cast<size_t>(y) * fitted.width * 3];
+            for (int x = 0; x < fitted.width; ++x) {
+                row[x].red = static_cast<Magick::Quantum>(from[3 * x] * 257);
+                row[x].green = static_cast<Magick::Quantum>(from[3 * x + 1] * 257);
+                row[x].blue = static_cast<Magick::Quantum>(from[3 * x + 2] * 257);
+                row[x].opacity = 0;
+            }
+            image.syncPixels();
+        }
         image.quantizeColors(kColors);
         if (treeDepth != 0) image.quantizeTreeDepth(treeDepth);
         image.quantizeDither(dither);
@@ -118,7 +127,7 @@ bool Quantise(Magick::Image image, bool dither, int treeDepth, Indexed *out, std
         image.quantize();
         rgb = Export(image);
     } catch (const Magick::Exception &e) {
-        *error = std::string("cannot reduce the picture to 256 colours: ") + e.what();
+        *error = std::string("cannot reduce the picture to 256 colours: ") + MagickFailure(e);
         return false;
     }
     std::map<uint32_t, uint8_t> index;
@@ -348,15 +357,7 @@ void MarkAllColorsImportant(PackedDib dib) {
 int PictureWidthFor(int height) { return static_cast<int>(height * SPLASH_WIDTH_FACTOR); }
 
 bool FitPicture(const Bytes &input, const PictureOptions &options, Rgb *out, std::string *error) {
-    Magick::Image image;
-    if (!FitImage(input, options, std::filesystem::temp_directory_path().string(), &image, error)) return false;
-    try {
-        *out = Export(image);
-    } catch (const Magick::Exception &e) {
-        *error = e.what();
-        return false;
-    }
-    return true;
+    return FitImage(input, options, std::filesystem::temp_directory_path().string(), out, error);
 }
 
 bool ConvertPicture(const std::string &input, const std::string &output, const PictureOptions &options,
@@ -364,19 +365,12 @@ bool ConvertPicture(const std::string &input, const std::string &output, const P
     Bytes data;
     if (!ReadInput(input, &data, error)) return false;
     const JobScratch scratch(output);  // outlives the image whose caches it holds
-    Magick::Image image;
-    if (!FitImage(data, options, scratch.path(), &image, error)) return false;
+    Rgb rgb;
+    if (!FitImage(data, options, scratch.path(), &rgb, error)) return false;
     const Size size = PictureSize(options);
     report->width = size.width;
     report->height = size.height;
     if (options.trueColor) {
-        Rgb rgb;
-        try {
-            rgb = Export(image);
-        } catch (const Magick::Exception &e) {
-            *error = e.what();
-            return false;
-        }
         PackedDib dib = TrueColorDib(rgb);
         if (dib == NULL) {
             *error = "out of memory for the picture";
@@ -388,7 +382,7 @@ bool ConvertPicture(const std::string &input, const std::string &output, const P
     // A window's own picture is drawn 1:1, so its colours matter more: the deepest colour
     // tree keeps all 256 where the quantiser's own choice of depth for the image's size
     // may leave fewer than a hundred. The 192 x 560 picture keeps the quantiser's choice.
-    if (!Quantise(image, options.dither, options.height != 0 ? 8 : 0, &picture, error)) return false;
+    if (!Quantise(rgb, options.dither, options.height != 0 ? 8 : 0, &picture, error)) return false;
 
     PackedDib plain = PlainDib(picture, size);
     if (plain == NULL) {

@@ -180,25 +180,56 @@ std::vector<float> MixDown(const std::vector<float> &in, int channels, int *outC
     return out;
 }
 
-bool Resample(std::vector<float> *samples, int channels, uint32_t from, uint32_t to, std::string *error) {
-    const double ratio = static_cast<double>(to) / from;
-    const size_t frames = samples->size() / channels;
-    std::vector<float> out(static_cast<size_t>(std::ceil(frames * ratio)) * channels + channels);
-    SRC_DATA data = {};
-    data.data_in = samples->data();
-    data.input_frames = static_cast<long>(frames);
-    data.data_out = out.data();
-    data.output_frames = static_cast<long>(out.size() / channels);
-    data.src_ratio = ratio;
-    const int result = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, channels);
-    if (result != 0) {
+// Rates above the platform's are brought down while the sound decodes, one block at a
+// time, so that only the output is ever held whole.
+class Resampler {
+public:
+    Resampler(int channels, uint32_t from, uint32_t to) : channels_(channels), ratio_(static_cast<double>(to) / from) {
+        int result = 0;
+        state_ = src_new(SRC_SINC_MEDIUM_QUALITY, channels, &result);
+        if (state_ == NULL) error_ = result;
+    }
+    ~Resampler() {
+        if (state_ != NULL) src_delete(state_);
+    }
+    Resampler(const Resampler &) = delete;
+    Resampler &operator=(const Resampler &) = delete;
+
+    // Appends what these frames give (all of what is left once `last`) to `out`.
+    bool Process(const float *in, size_t frames, bool last, std::vector<float> *out, std::string *error) {
+        if (state_ == NULL) return Fail(error_, error);
+        SRC_DATA data = {};
+        const float none = 0;
+        data.data_in = frames > 0 ? in : &none;  // the converter wants a pointer even for no frames
+        data.input_frames = static_cast<long>(frames);
+        data.src_ratio = ratio_;
+        data.end_of_input = last ? 1 : 0;
+        for (;;) {
+            block_.resize(static_cast<size_t>(std::ceil(data.input_frames * ratio_) + 256) * channels_);
+            data.data_out = block_.data();
+            data.output_frames = static_cast<long>(block_.size() / channels_);
+            const int result = src_process(state_, &data);
+            if (result != 0) return Fail(result, error);
+            // Only the frames the converter generated: the rest of the block is scratch.
+            out->insert(out->end(), block_.begin(), block_.begin() + data.output_frames_gen * channels_);
+            data.data_in += data.input_frames_used * channels_;
+            data.input_frames -= data.input_frames_used;
+            const bool stuck = data.input_frames_used == 0 && data.output_frames_gen == 0;
+            if (stuck || (data.input_frames == 0 && (!last || data.output_frames_gen == 0))) return true;
+        }
+    }
+
+private:
+    static bool Fail(int result, std::string *error) {
         *error = std::string("cannot resample the sound: ") + src_strerror(result);
         return false;
     }
-    out.resize(static_cast<size_t>(data.output_frames_gen) * channels);
-    samples->swap(out);
-    return true;
-}
+    SRC_STATE *state_ = NULL;
+    int error_ = 0;
+    int channels_;
+    double ratio_;
+    std::vector<float> block_;
+};
 
 // Decodes to interleaved floats, then one or two channels at a playable rate as 16-bit
 // PCM in a WAVE file of its own.
@@ -221,38 +252,42 @@ bool Decode(const Bytes &input, Bytes *wave, SoundReport *report, std::string *e
                  std::to_string(info.samplerate) + " Hz";
         return false;
     }
+    // The length is what decodes: a header's count may be missing (a streamed FLAC, a cut
+    // Ogg), which libsndfile reports as the largest count. Every block is mixed down and
+    // brought to a playable rate as it comes, so only the output is held.
     const uint64_t maxFrames = static_cast<uint64_t>(kMaxSoundSeconds) * info.samplerate;
-    if (info.frames > 0 && static_cast<uint64_t>(info.frames) > maxFrames) {
-        *error = LengthLimitText();
-        return false;
-    }
     // Clipping is left to the conversion to 16 bits below, not done by libsndfile.
     sf_command(file, SFC_SET_CLIPPING, NULL, SF_FALSE);
-    std::vector<float> samples;
-    std::vector<float> chunk(4096 * static_cast<size_t>(info.channels));
+    const int channels = info.channels <= 2 ? info.channels : 1;
+    const uint32_t rate = std::min(static_cast<uint32_t>(info.samplerate), kMaxRate);
+    Resampler resampler(channels, static_cast<uint32_t>(info.samplerate), rate);
+    std::vector<float> samples, chunk(4096 * static_cast<size_t>(info.channels));
+    uint64_t decoded = 0;
     for (;;) {
         const sf_count_t frames = sf_readf_float(file, chunk.data(), 4096);
-        if (frames <= 0) break;
-        samples.insert(samples.end(), chunk.begin(), chunk.begin() + frames * info.channels);
-        if (samples.size() / info.channels > maxFrames) {
+        const bool last = frames <= 0;
+        decoded += last ? 0 : static_cast<uint64_t>(frames);
+        if (decoded > maxFrames) {
             *error = LengthLimitText();
             return false;
         }
+        int mixed = 0;
+        const std::vector<float> block =
+            MixDown(std::vector<float>(chunk.begin(), chunk.begin() + std::max<sf_count_t>(frames, 0) * info.channels),
+                    info.channels, &mixed);
+        if (rate == static_cast<uint32_t>(info.samplerate))
+            samples.insert(samples.end(), block.begin(), block.end());
+        else if (!resampler.Process(block.data(), block.size() / channels, last, &samples, error))
+            return false;
+        if (last) break;
     }
     if (sf_error(file) != SF_ERR_NO_ERROR) {
         *error = std::string("cannot decode the sound: ") + sf_strerror(file);
         return false;
     }
-    if (samples.empty()) {
+    if (decoded == 0 || samples.empty()) {
         *error = "the sound is empty (no samples decoded)";
         return false;
-    }
-    int channels = info.channels;
-    samples = MixDown(samples, info.channels, &channels);
-    uint32_t rate = static_cast<uint32_t>(info.samplerate);
-    if (rate > kMaxRate) {
-        if (!Resample(&samples, channels, rate, kMaxRate, error)) return false;
-        rate = kMaxRate;
     }
     const size_t frames = samples.size() / channels;
     report->channels = static_cast<uint16_t>(channels);

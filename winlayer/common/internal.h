@@ -175,6 +175,9 @@ bool ParseWave(const void *image, SoundFormat *format, std::vector<uint8_t> *sam
 }  // namespace winmm
 
 namespace host {
+// The display window's title: the text of the program's first top-level window that
+// has one (its taskbar name on the platform), in the ANSI code page 1252.
+void SetTitle(const std::string &title);
 // Shows the screen on the display (a no-op headless). Called when painting ends and
 // before the thread blocks.
 void Present();

@@ -23,6 +23,7 @@ struct HostState {
     bool said_busy = false;
     bool quit_posted = false;
     bool started = false;  // a clip of StartPcm plays, until StopPcm
+    std::string title;  // the display window's, as UTF-8
 };
 
 HostState g_host;
@@ -136,6 +137,33 @@ DWORD PlayingTimeMs(size_t frames, DWORD rate) {
     uint64_t ms = (static_cast<uint64_t>(frames) * 1000 + rate - 1) / rate;
     return ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(ms);
 }
+
+// Code page 1252's bytes 0x80 to 0x9F, as Unicode (0: unassigned); the rest is Latin-1.
+static const uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                         0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void SetTitle(const std::string &title) {
+    std::string &utf8 = g_host.title;
+    if (!utf8.empty()) return;
+    for (unsigned char c : title) {
+        const unsigned code = c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c;
+        if (code == 0) continue;
+        if (code < 0x80) {
+            utf8 += static_cast<char>(code);
+        } else if (code < 0x800) {
+            utf8 += static_cast<char>(0xC0 | code >> 6);
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | code >> 12);
+            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+}
+
+const std::string &DisplayTitle() { return g_host.title; }
 
 void Present() {
     g_host.display->present(Screen());

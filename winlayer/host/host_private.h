@@ -54,6 +54,8 @@ void StartHost(const HostSettings &settings);
 void StopHost();
 // The names of the backends in use now (tests and messages).
 const char *DisplayBackendName();
+// The title SetTitle was given, as UTF-8; empty before.
+const std::string &DisplayTitle();
 const char *SoundBackendName();
 
 // Milliseconds that frames take to play at rate, rounded up.

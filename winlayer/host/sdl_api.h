@@ -25,6 +25,7 @@ namespace winlayer::host {
     X(GetDisplayBounds)           \
     X(GetGlobalMouseState)        \
     X(CreateWindow)               \
+    X(SetWindowTitle)             \
     X(DestroyWindow)              \
     X(CreateRenderer)             \
     X(DestroyRenderer)            \

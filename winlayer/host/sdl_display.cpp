@@ -16,6 +16,7 @@ struct Display {
     SDL_Texture *texture = nullptr;
     int texture_width = 0;
     int texture_height = 0;
+    std::string title;  // as last given to the window
 };
 
 Display g_display;  // the one display window
@@ -121,8 +122,9 @@ bool OpenDisplay(const HostSettings &settings, std::string *why) {
         height = mode.h;
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    g_display.window = Sdl().CreateWindow("splash", SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                          SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags);
+    // Untitled until the program's window gives it a title (Present).
+    g_display.window = Sdl().CreateWindow("", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                                          width, height, flags);
     if (g_display.window) {
         g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, 0);
         if (!g_display.renderer) g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, SDL_RENDERER_SOFTWARE);
@@ -189,6 +191,11 @@ void CloseDisplay() {
 }
 
 void Present(const Surface &screen) {
+    // The window takes the title of the program's own window once it has one.
+    if (g_display.window && DisplayTitle() != g_display.title) {
+        g_display.title = DisplayTitle();
+        Sdl().SetWindowTitle(g_display.window, g_display.title.c_str());
+    }
     if (EnsureTexture(screen))
         Sdl().UpdateTexture(g_display.texture, nullptr, screen.pixels.data(),
                             screen.width * static_cast<int>(sizeof(uint32_t)));

@@ -121,6 +121,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     w->style = dwStyle & ~static_cast<DWORD>(WS_VISIBLE);
     w->ex_style = dwExStyle;
     if (lpWindowName && !IS_INTRESOURCE(lpWindowName)) w->text = lpWindowName;
+    if (!child && !w->text.empty()) host::SetTitle(w->text);
     if (child) {
         w->parent = hWndParent;
         w->id = hMenu;
