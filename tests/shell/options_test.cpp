@@ -2,6 +2,7 @@
 // sound's length read from its WAVE image, the fade's brightness over time, and the
 // primary screen where the system has no monitor calls.
 #include "shell_fixture.h"
+#include "splash_version.h"
 
 #include <cstdint>
 #include <initializer_list>
