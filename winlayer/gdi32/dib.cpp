@@ -150,6 +150,22 @@ UINT LinesAvailable(UINT start, UINT count, int height) {
     return std::min<UINT>(count, static_cast<UINT>(height) - start);
 }
 
+// Backs the bitmap rows that scan lines [start + first, start + last) land on with memory
+// before a band writes them all: fresh pages of a large bitmap cost one call, not a fault
+// each, and each band takes its own.
+void PopulateBandRows(Surface &surface, const DibFormat &format, UINT start, int first, int last) {
+    int64_t top0 = int64_t{start} + first, top1 = int64_t{start} + last - 1;
+    if (!format.top_down) {
+        top0 = format.height - 1 - top1;
+        top1 = format.height - 1 - (int64_t{start} + first);
+    }
+    top0 = std::max<int64_t>(top0, 0);
+    top1 = std::min<int64_t>(top1, int64_t{surface.height} - 1);
+    if (top0 > top1) return;
+    PopulateForWriting(surface.Row(static_cast<int>(top0)),
+                       static_cast<size_t>(top1 - top0 + 1) * static_cast<size_t>(surface.width) * sizeof(uint32_t));
+}
+
 // Decodes `lines` scan lines from `start` of an uncompressed DIB, or the whole of a
 // compressed one, straight into the bitmap's rows (the DIB's top row on the bitmap's
 // top row). Pixels an RLE stream does not draw keep what the bitmap holds.
@@ -191,6 +207,7 @@ bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, U
     const int width = std::min(format.width, surface.width);
     const bool per_pixel = bitmap->bits_pixel == 1 && format.bit_count > 8;
     ForRowBands(static_cast<int>(lines), int64_t{lines} * width, kDecodeBandPixels, [&](int first, int last) {
+        PopulateBandRows(surface, format, start, first, last);
         for (int k = first; k < last; ++k) {
             // The k-th stored row is scan line start + k.
             const int64_t scan = int64_t{start} + k;
