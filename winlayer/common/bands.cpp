@@ -29,6 +29,8 @@ int UsableCores() {
     return std::max(1, CPU_COUNT(&set));
 }
 
+int Threads() { return g_max_threads > 0 ? g_max_threads : UsableCores(); }
+
 struct Job {
     const std::function<void(int, int)> *fn = nullptr;
     int rows = 0;
@@ -120,11 +122,18 @@ void SetRowBandLimits(int threads, int64_t min_pixels) {
     g_min_band_pixels = std::max<int64_t>(0, min_pixels);
 }
 
+int64_t RowBandPixels(int64_t band_pixels) {
+    return std::max<int64_t>(1, g_min_band_pixels > 0 ? g_min_band_pixels : band_pixels);
+}
+
+bool RowBandsShared(int rows, int64_t pixels, int64_t band_pixels) {
+    return std::min<int64_t>(rows, pixels / RowBandPixels(band_pixels)) > 1 && Threads() > 1;
+}
+
 void ForRowBands(int rows, int64_t pixels, int64_t band_pixels, const std::function<void(int, int)> &fn) {
     if (rows <= 0) return;
-    const int64_t least = std::max<int64_t>(1, g_min_band_pixels > 0 ? g_min_band_pixels : band_pixels);
-    const int64_t bands = std::min<int64_t>(rows, pixels / least);
-    const int threads = g_max_threads > 0 ? g_max_threads : UsableCores();
+    const int64_t bands = std::min<int64_t>(rows, pixels / RowBandPixels(band_pixels));
+    const int threads = Threads();
     if (bands <= 1 || threads <= 1) {
         fn(0, rows);
         return;

@@ -24,6 +24,12 @@ constexpr int64_t kStretchBandPixels = int64_t{1} << 22;
 // takes (none could be started, or none was scheduled in time) are run by this thread.
 void ForRowBands(int rows, int64_t pixels, int64_t band_pixels, const std::function<void(int, int)> &fn);
 
+// The pixels a band of ForRowBands holds for a job's `band_pixels` (the tests' setting
+// applied), and whether a job would be shared among threads at all: work that must be
+// prepared for bands (marks in a stream) asks first.
+int64_t RowBandPixels(int64_t band_pixels);
+bool RowBandsShared(int rows, int64_t pixels, int64_t band_pixels);
+
 // For tests and benchmarks: at most `threads` threads on a job, this one included (0: one
 // per usable core) and, when `min_pixels` is above 0, that many pixels a band in place of
 // every job's own. Not thread-safe.

@@ -3,6 +3,8 @@
 // even number of bytes). RLE4 colour bytes hold two nibbles, high one first.
 #include "gdi32/rle.h"
 
+#include "common/bands.h"
+
 #include <algorithm>
 
 namespace winlayer::gdi {
@@ -279,11 +281,52 @@ private:
     int64_t next_;
 };
 
+// Walks the stream's commands of stored rows [from.y, limit) from `from`, drawing them.
+void DrawFrom(const uint8_t *data, size_t end, int bit_count, const uint32_t *table, int columns, int rows,
+              Surface *out, PixelMask *written, bool as_filled, int64_t limit, RleCursor from) {
+    if (bit_count == 8) {
+        RowWriter<8> writer(table, columns, rows, out, written, false);
+        WalkFrom(data, end, bit_count, limit, &from, writer);
+    } else {
+        RowWriter<4> writer(table, columns, rows, out, written, as_filled);
+        WalkFrom(data, end, bit_count, limit, &from, writer);
+    }
+}
+
+// The decode on several threads. The first pass, which finds where the drawing ends,
+// also marks where the walk stands as it reaches every few stored rows; a command draws
+// only on the row the walk is on, so the stretches between marks draw disjoint rows, and
+// each is walked from its mark by whichever thread takes it, exactly as the one walk
+// would have walked it.
+void DecodeInBands(const uint8_t *data, size_t size, int bit_count, const uint32_t *table, int columns, int rows,
+                   Surface *out, PixelMask *written, bool as_filled) {
+    const int64_t pixels = int64_t{columns} * rows;
+    const int64_t step = std::max<int64_t>(1, RowBandPixels(kDecodeBandPixels) / 4 / std::max(1, columns));
+    const auto stretches = static_cast<int>((rows + step - 1) / step);
+    std::vector<RleCursor> marks(static_cast<size_t>(stretches));
+    RleCursor walk;
+    NoPixels none;
+    for (int k = 0; k < stretches; ++k) {
+        WalkFrom(data, size, bit_count, k * step, &walk, none);
+        marks[static_cast<size_t>(k)] = walk;
+    }
+    WalkFrom(data, size, bit_count, rows, &walk, none);
+    const size_t end = as_filled ? size : walk.committed;
+    ForRowBands(stretches, pixels, kDecodeBandPixels, [&](int first, int last) {
+        DrawFrom(data, end, bit_count, table, columns, rows, out, written, as_filled,
+                 std::min<int64_t>(rows, last * step), marks[static_cast<size_t>(first)]);
+    });
+}
+
 // The one decoder behind both entry points. Pixels reach the surface only from rows
 // the stream leaves, so unless the broken-off row is kept, a first pass finds the last
 // such command and the drawing stops there.
 void Decode(const uint8_t *data, size_t size, int bit_count, const uint32_t *table, int columns, int rows, Surface *out,
             PixelMask *written, bool as_filled) {
+    if (RowBandsShared(rows, int64_t{columns} * rows, kDecodeBandPixels)) {
+        DecodeInBands(data, size, bit_count, table, columns, rows, out, written, as_filled);
+        return;
+    }
     NoPixels none;
     const size_t end = as_filled ? size : WalkRle(data, size, bit_count, rows, none);
     if (bit_count == 8) {
