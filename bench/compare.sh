@@ -33,7 +33,7 @@ greeting_runs=${GREETING_RUNS:-11}
 sound_ms=4151  # the greeting's clip: 33,208 samples at 8,000 per second
 core=${CORE:-$(taskset -cp $$ | sed 's/.*[,: -]\([0-9]*\)$/\1/')}
 
-for tool in bench_gen load_dib sdl_load launch_time interleave no_thp; do
+for tool in bench_gen load_dib sdl_load launch_time interleave no_thp trivial; do
   [[ -x $bin/$tool ]] || { echo "compare.sh: $bin/$tool is missing; build the bench_all target" >&2; exit 1; }
 done
 
@@ -51,7 +51,7 @@ declare -A pixels=([rgb24_1]=1 [rgb24_8192]=$((8192 * 8192)) [pal8_4096]=$((4096
 # ---- The peers: a label, what the command leaves in memory, and its command line, which
 # takes the file last. Rows with "load" keep the file's own form, the others end with
 # 32-bit pixels. ----
-names=(ours_load sdl_load ours_decode sdl_decode)
+names=(ours_load sdl_load ours_decode sdl_decode trivial)
 quiet_only=(sdl_load_thp sdl_decode_thp)
 huge="GLIBC_TUNABLES=glibc.malloc.hugetlb=1"
 declare -A produces=(
@@ -59,6 +59,7 @@ declare -A produces=(
   [sdl_load]="surface in the file's form (24-bit pixels or palette indices; RLE expanded)"
   [sdl_load_thp]="the same, glibc malloc on huge pages"
   [ours_decode]="32-bit XRGB pixels (device bitmap)"
+  [trivial]="nothing: a trivial C++ program (start-up's floor; one-pixel file only)"
   [sdl_decode]="32-bit XRGB pixels (surface converted to RGB888)"
   [sdl_decode_thp]="the same, glibc malloc on huge pages"
 )
@@ -67,6 +68,7 @@ declare -A cmd=(
   [sdl_load]="$bin/sdl_load"
   [sdl_load_thp]="$huge $bin/sdl_load"
   [ours_decode]="$bin/load_dib --decode"
+  [trivial]="$bin/trivial"
   [sdl_decode]="$bin/sdl_load --decode"
   [sdl_decode_thp]="$huge $bin/sdl_load --decode"
 )
@@ -143,6 +145,7 @@ echo "machine: $(nproc) cores; $(sed 's/ [0-9]*\/.*//' /proc/loadavg) load avera
 echo "huge pages: enabled $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null), defrag $(cat /sys/kernel/mm/transparent_hugepage/defrag 2>/dev/null)"
 declare -A med p90
 verdicts=()
+startup=()
 for state in $states; do
   echo
   echo "## state: $state"
@@ -152,6 +155,7 @@ for state in $states; do
   for f in "${files[@]}"; do
     list=$(mktemp)
     for p in "${peers[@]}"; do
+      [[ $p == trivial && $f != rgb24_1 ]] && continue
       for cores in all one; do printf '%s\t%s\n' "$p@$cores" "$(command_for "$p" "$f" "$state" "$cores")" >>"$list"; done
     done
     load_before=$(cut -d' ' -f1 /proc/loadavg)
@@ -179,6 +183,13 @@ for state in $states; do
                    rate = (n > 1) ? sprintf("%.1f", n / m / 1000) : "-";
                    printf "| %s | %s | %s | %.2f | %.2f | %.2f-%.2f | %.1f | %s | %.1f | %s | %s |\n", l, c, what, m, p, lo, hi, cpu, rate, rss / 1024, r, rp }'
     done <<<"$out"
+    if [[ $f == rgb24_1 ]]; then
+      for cores in all one; do
+        startup+=("$(awk -v s="$state" -v c="$cores" -v m="${med[$f,ours_decode@$cores]}" -v p="${p90[$f,ours_decode@$cores]}" \
+          -v tm="${med[$f,trivial@$cores]}" -v tp="${p90[$f,trivial@$cores]}" \
+          'BEGIN { printf "| %s | %s | %.2f | %.2f | %.2fx | %.2fx |", s, c, m, tm, m / tm, p / tp }')")
+      done
+    fi
     for peer in wuffs_decode sdl_decode; do
       [[ -n ${med[$f,$peer@all]:-} && $f != rgb24_1 ]] || continue
       for cores in all one; do
@@ -202,6 +213,12 @@ if ((${#verdicts[@]})); then
   echo "|---|---|---|---|---|---|"
   printf '%s\n' "${verdicts[@]}"
 fi
+echo
+echo "### Start-up: a one-pixel file loaded and decoded against a trivial C++ program"
+echo
+echo "| state | cores | ours median ms | trivial median ms | ours / trivial, median | p90 |"
+echo "|---|---|---|---|---|---|"
+printf '%s\n' "${startup[@]}"
 
 # ---- The greeting, headless: spawn to first paint, and the run beyond its sound. ----
 # Each run after a 0.5 s pause, cold as a greeting starts. GREETING_BASELINE=PATH names

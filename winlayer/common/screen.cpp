@@ -90,8 +90,16 @@ bool SetScreenSize(int width, int height) {
     return true;
 }
 
-int ScreenWidth() { return State().surface.width; }
-int ScreenHeight() { return State().surface.height; }
+// The size asks for no pixels: a program that only makes bitmaps compatible with the
+// screen never pays for the screen's memory.
+int ScreenWidth() {
+    const Surface &s = RawState().surface;
+    return s.width != 0 ? s.width : kDefaultWidth;
+}
+int ScreenHeight() {
+    const Surface &s = RawState().surface;
+    return s.width != 0 ? s.height : kDefaultHeight;
+}
 
 uint32_t ScreenPixel(int x, int y) {
     const Surface &s = State().surface;
