@@ -86,11 +86,17 @@ uint32_t ColorLookup::Fill(uint32_t key) {
     }
     lists_[start] = static_cast<uint32_t>(count);
     // Answers that fit a byte are kept per colour, for a bounded number of cells.
-    if (table_.size() <= kUnknownColor && blocks_.size() < kMaxBlockBytes) {
+    if (keep_answers_ && table_.size() <= kUnknownColor && blocks_.size() < kMaxBlockBytes) {
         lists_[start + 1] = static_cast<uint32_t>(blocks_.size() / kBlockColors);
         blocks_.resize(blocks_.size() + kBlockColors, kUnknownColor);
     }
     return cells_[key] = kList | static_cast<uint32_t>(start);
+}
+
+void ColorLookup::FindAll() {
+    keep_answers_ = false;
+    for (uint32_t key = 0; key < cells_.size(); ++key)
+        if (cells_[key] == kUnknown) Fill(key);
 }
 
 size_t ColorLookup::FromList(uint32_t offset, uint32_t rgb) {

@@ -324,11 +324,19 @@ std::vector<uint8_t> RleOf(const Surface &image, const std::vector<uint32_t> &co
     if (image.width <= 0 || image.height <= 0) return {};
     const auto width = static_cast<size_t>(image.width);
     std::vector<std::vector<uint8_t>> bands(static_cast<size_t>(image.height));
-    ForRowBands(image.height, static_cast<int64_t>(image.pixels.size()), kDecodeBandPixels, [&](int first, int last) {
+    const auto pixels_in_all = static_cast<int64_t>(image.pixels.size());
+    ColorLookup shared(colors, bit_count == 8 && !exact);
+    const bool share = RowBandsShared(image.height, pixels_in_all, kDecodeBandPixels);
+    if (share) shared.FindAll();
+    ForRowBands(image.height, pixels_in_all, kDecodeBandPixels, [&](int first, int last) {
         std::vector<uint8_t> indices(width * static_cast<size_t>(last - first));
-        ColorLookup lookup(colors, bit_count == 8 && !exact);
         const uint32_t *pixels = image.Row(first);
-        for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(lookup.IndexOf(pixels[i]));
+        if (share) {
+            for (size_t i = 0; i < indices.size(); ++i)
+                indices[i] = static_cast<uint8_t>(shared.IndexOfFound(pixels[i]));
+        } else {
+            for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(shared.IndexOf(pixels[i]));
+        }
         std::vector<uint8_t> &out = bands[static_cast<size_t>(first)];
         out = EncodeRle(indices, image.width, last - first, bit_count);
         out.resize(out.size() - 2);
