@@ -283,6 +283,17 @@ bool PlanDraw(int dx, int dy, int dw, int dh, int64_t width, int64_t height, int
 
 }  // namespace
 
+namespace {
+thread_local HalftoneReads *t_reads = nullptr;
+thread_local const HalftoneSparse *t_sparse = nullptr;
+}  // namespace
+
+HalftoneReadsScope::HalftoneReadsScope(HalftoneReads *reads) { t_reads = reads; }
+HalftoneReadsScope::~HalftoneReadsScope() { t_reads = nullptr; }
+HalftoneSparseScope::HalftoneSparseScope(const HalftoneSparse *sparse) { t_sparse = sparse; }
+HalftoneSparseScope::~HalftoneSparseScope() { t_sparse = nullptr; }
+HalftoneReads *ActiveHalftoneReads() { return t_reads; }
+
 bool HalftoneReach(int dx, int dy, int dw, int dh, int width, int height, int sx, int sy, int sw, int sh, RECT *reach) {
     int64_t dst_x, dst_y;
     AxisPlan xplan, yplan;
@@ -297,11 +308,14 @@ bool HalftoneReach(int dx, int dy, int dw, int dh, int width, int height, int sx
 bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
                      int sh, uint8_t code) {
     if (!dst.surface) return false;
+    HalftoneReads *const reads = t_reads;
+    const HalftoneSparse *const sparse = t_sparse;
+    const int64_t src_width = sparse ? sparse->width : src.width, src_height = sparse ? sparse->height : src.height;
     // The platform draws the rectangles in normal form, the destination from its top left,
     // walking the source from its far end along a mirrored axis.
     int64_t dst_x, dst_y;
     AxisPlan xplan, yplan;
-    if (!PlanDraw(dx, dy, dw, dh, src.width, src.height, sx, sy, sw, sh, &dst_x, &dst_y, &xplan, &yplan)) return true;
+    if (!PlanDraw(dx, dy, dw, dh, src_width, src_height, sx, sy, sw, sh, &dst_x, &dst_y, &xplan, &yplan)) return true;
 
     // The destination offsets on the surface, within the drawn part.
     const int64_t base_x = dst_x + dst.origin.x, base_y = dst_y + dst.origin.y;
@@ -312,6 +326,23 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
     Taps columns, rows;
     ColumnTaps(xplan, i0, i1, &columns);
     RowTaps(yplan, j0, j1, &rows);
+    if (reads) {
+        reads->cols.insert(reads->cols.end(), columns.first.begin(), columns.first.end());
+        reads->cols.insert(reads->cols.end(), columns.second.begin(), columns.second.end());
+        std::vector<std::pair<int64_t, int64_t>> spans;
+        for (int64_t j = j0; j < j1; ++j) {
+            ClipSpans(dst, base_y + j, &spans);
+            if (spans.empty()) continue;
+            reads->rows.push_back(rows.first[static_cast<size_t>(j - j0)]);
+            reads->rows.push_back(rows.second[static_cast<size_t>(j - j0)]);
+        }
+        return true;
+    }
+    if (sparse) {
+        for (int &c : columns.first) c = sparse->col_slot[static_cast<size_t>(c)];
+        for (int &c : columns.second) c = sparse->col_slot[static_cast<size_t>(c)];
+    }
+    auto source_row = [&](int y) { return src.Row(sparse ? sparse->row_slot[static_cast<size_t>(y)] : y); };
     const uint32_t pattern = TargetColor(dst, dst.pattern);
     const auto width = static_cast<size_t>(i1 - i0);
     const bool copy = code == RopCode(SRCCOPY) && !dst.monochrome;  // the blend as it stands
@@ -331,7 +362,7 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
             const int k = oldest;
             oldest = 1 - k;
             made[k] = y;
-            const uint32_t *from = src.Row(y);
+            const uint32_t *from = source_row(y);
             uint32_t *out = across[k].data();
             for (size_t i = 0; i < width; ++i)
                 out[i] =
