@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -262,6 +263,37 @@ inline uint32_t BlendPixel(uint32_t a, uint32_t b, int64_t fraction, int shift) 
     return out;
 }
 
+// BlendPixel over n pairs of pixels, each pair with its fraction (per_pixel) or all with
+// `fraction`, eight pixels at a time: for shifts 1 to 23, where every product of a channel
+// difference and a fraction fits 32 bits, so that the blend is exactly BlendPixel's.
+using Lanes = int32_t __attribute__((vector_size(32)));
+constexpr size_t kLanes = 8;
+
+bool LanesBlend(int shift) { return shift >= 1 && shift <= 23; }
+
+[[gnu::target_clones("avx2", "default")]] void BlendLanes(const uint32_t *a, const uint32_t *b,
+                                                          const int32_t *fractions, int32_t fraction, size_t n,
+                                                          int shift, uint32_t *out) {
+    const int32_t half = int32_t{1} << (shift - 1);
+    size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        Lanes va, vb, vf;
+        std::memcpy(&va, a + i, sizeof va);
+        std::memcpy(&vb, b + i, sizeof vb);
+        if (fractions)
+            std::memcpy(&vf, fractions + i, sizeof vf);
+        else
+            vf = Lanes{} + fraction;
+        Lanes r = {};
+        for (int c = 0; c < 24; c += 8) {
+            const Lanes x = (va >> c) & 0xFF, y = (vb >> c) & 0xFF;
+            r |= (x + (((y - x) * vf + half) >> shift)) << c;
+        }
+        std::memcpy(out + i, &r, sizeof r);
+    }
+    for (; i < n; ++i) out[i] = BlendPixel(a[i], b[i], fractions ? fractions[i] : fraction, shift);
+}
+
 // A position and signed extent in normal form: the lowest index and the count.
 void Normal(int64_t pos, int64_t extent, int64_t *lo, int64_t *count) {
     *lo = extent >= 0 ? pos : pos + extent + 1;
@@ -347,12 +379,18 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
     const auto width = static_cast<size_t>(i1 - i0);
     const bool copy = code == RopCode(SRCCOPY) && !dst.monochrome;  // the blend as it stands
 
+    // Fractions across fit 32 bits where the blend goes eight pixels at a time.
+    const bool lanes_across = LanesBlend(columns.shift);
+    std::vector<int32_t> fractions(lanes_across ? width : 0);
+    for (size_t i = 0; i < fractions.size(); ++i) fractions[i] = static_cast<int32_t>(columns.fraction[i]);
+
     // A blended pixel costs about as much as a decoded one: bands of the decoder's size.
     ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kDecodeBandPixels, [&](int first, int last) {
         // The source rows blended across, the two last made, by image row.
         std::vector<uint32_t> across[2] = {std::vector<uint32_t>(width), std::vector<uint32_t>(width)};
         int made[2] = {-1, -1};
         int oldest = 0;
+        std::vector<uint32_t> left_of(lanes_across ? width : 0), right_of(lanes_across ? width : 0);
         auto row_across = [&](int y) -> const uint32_t * {
             for (int k = 0; k < 2; ++k)
                 if (made[k] == y) {
@@ -364,6 +402,14 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
             made[k] = y;
             const uint32_t *from = source_row(y);
             uint32_t *out = across[k].data();
+            if (lanes_across) {
+                for (size_t i = 0; i < width; ++i) {
+                    left_of[i] = from[columns.first[i]];
+                    right_of[i] = from[columns.second[i]];
+                }
+                BlendLanes(left_of.data(), right_of.data(), fractions.data(), 0, width, columns.shift, out);
+                return out;
+            }
             for (size_t i = 0; i < width; ++i)
                 out[i] =
                     BlendPixel(from[columns.first[i]], from[columns.second[i]], columns.fraction[i], columns.shift);
@@ -381,6 +427,12 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
             uint32_t *out = dst.surface->Row(static_cast<int>(y));
             for (const auto &[left, right] : spans) {
                 const int64_t a = std::max(left - base_x, i0), b = std::min(right - base_x, i1);
+                if (copy && LanesBlend(rows.shift) && b > a) {
+                    const size_t k = static_cast<size_t>(a - i0);
+                    BlendLanes(top + k, bottom + k, nullptr, static_cast<int32_t>(fy), static_cast<size_t>(b - a),
+                               rows.shift, out + base_x + a);
+                    continue;
+                }
                 if (copy) {
                     for (int64_t i = a; i < b; ++i) {
                         const size_t k = static_cast<size_t>(i - i0);
