@@ -263,31 +263,34 @@ inline uint32_t BlendPixel(uint32_t a, uint32_t b, int64_t fraction, int shift) 
     return out;
 }
 
-// BlendPixel over n pairs of pixels, each pair with its fraction (per_pixel) or all with
-// `fraction`, eight pixels at a time: for shifts 1 to 23, where every product of a channel
-// difference and a fraction fits 32 bits, so that the blend is exactly BlendPixel's.
-using Lanes = int32_t __attribute__((vector_size(32)));
-constexpr size_t kLanes = 8;
+// BlendPixel over n pairs of pixels, each pair with its fraction (`fractions`) or all with
+// `fraction`, four pixels at a time in doubles, which hold every step exactly for shifts 1
+// to 40: a channel difference times a fraction stays below 2^49, adding the half and
+// scaling by 2^-shift are exact, and the quotient lies in (-256, 256), so that adding 256
+// and truncating floors it.
+using Words = int32_t __attribute__((vector_size(16)));
+using Reals = double __attribute__((vector_size(32)));
+constexpr size_t kLanes = 4;
 
-bool LanesBlend(int shift) { return shift >= 1 && shift <= 23; }
+bool LanesBlend(int shift) { return shift >= 1 && shift <= 40; }
 
 [[gnu::target_clones("avx2", "default")]] void BlendLanes(const uint32_t *a, const uint32_t *b,
-                                                          const int32_t *fractions, int32_t fraction, size_t n,
+                                                          const int64_t *fractions, int64_t fraction, size_t n,
                                                           int shift, uint32_t *out) {
-    const int32_t half = int32_t{1} << (shift - 1);
+    const double half = static_cast<double>(int64_t{1} << (shift - 1));
+    const double scale = 1.0 / static_cast<double>(int64_t{1} << shift);
     size_t i = 0;
     for (; i + kLanes <= n; i += kLanes) {
-        Lanes va, vb, vf;
+        Words va, vb;
         std::memcpy(&va, a + i, sizeof va);
         std::memcpy(&vb, b + i, sizeof vb);
-        if (fractions)
-            std::memcpy(&vf, fractions + i, sizeof vf);
-        else
-            vf = Lanes{} + fraction;
-        Lanes r = {};
+        Reals vf;
+        for (size_t k = 0; k < kLanes; ++k) vf[k] = static_cast<double>(fractions ? fractions[i + k] : fraction);
+        Words r = {};
         for (int c = 0; c < 24; c += 8) {
-            const Lanes x = (va >> c) & 0xFF, y = (vb >> c) & 0xFF;
-            r |= (x + (((y - x) * vf + half) >> shift)) << c;
+            const Words x = (va >> c) & 0xFF, y = (vb >> c) & 0xFF;
+            const Reals q = (__builtin_convertvector(y - x, Reals) * vf + half) * scale + 256.0;
+            r |= (x + __builtin_convertvector(q, Words) - 256) << c;
         }
         std::memcpy(out + i, &r, sizeof r);
     }
@@ -379,11 +382,7 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
     const auto width = static_cast<size_t>(i1 - i0);
     const bool copy = code == RopCode(SRCCOPY) && !dst.monochrome;  // the blend as it stands
 
-    // Fractions across fit 32 bits where the blend goes eight pixels at a time.
     const bool lanes_across = LanesBlend(columns.shift);
-    std::vector<int32_t> fractions(lanes_across ? width : 0);
-    for (size_t i = 0; i < fractions.size(); ++i) fractions[i] = static_cast<int32_t>(columns.fraction[i]);
-
     // A blended pixel costs about as much as a decoded one: bands of the decoder's size.
     ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kDecodeBandPixels, [&](int first, int last) {
         // The source rows blended across, the two last made, by image row.
@@ -407,7 +406,7 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
                     left_of[i] = from[columns.first[i]];
                     right_of[i] = from[columns.second[i]];
                 }
-                BlendLanes(left_of.data(), right_of.data(), fractions.data(), 0, width, columns.shift, out);
+                BlendLanes(left_of.data(), right_of.data(), columns.fraction.data(), 0, width, columns.shift, out);
                 return out;
             }
             for (size_t i = 0; i < width; ++i)
@@ -429,8 +428,8 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
                 const int64_t a = std::max(left - base_x, i0), b = std::min(right - base_x, i1);
                 if (copy && LanesBlend(rows.shift) && b > a) {
                     const size_t k = static_cast<size_t>(a - i0);
-                    BlendLanes(top + k, bottom + k, nullptr, static_cast<int32_t>(fy), static_cast<size_t>(b - a),
-                               rows.shift, out + base_x + a);
+                    BlendLanes(top + k, bottom + k, nullptr, fy, static_cast<size_t>(b - a), rows.shift,
+                               out + base_x + a);
                     continue;
                 }
                 if (copy) {
