@@ -143,6 +143,7 @@ echo "runner: bench/interleave, $rounds rounds after 1 warm-up, ${pause_ms} ms p
 echo "files: $dir ($(cd "$dir" && ls -l "${files[@]/%/.bmp}" | awk '{ printf "%s %d B; ", $9, $5 }'))"
 echo "machine: $(nproc) cores; $(sed 's/ [0-9]*\/.*//' /proc/loadavg) load average (1, 5, 15 min) at the start"
 echo "huge pages: enabled $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null), defrag $(cat /sys/kernel/mm/transparent_hugepage/defrag 2>/dev/null)"
+echo "free page reporting to the host: order $(cat /sys/module/page_reporting/parameters/page_reporting_order 2>/dev/null || echo "none (no such module)")"
 declare -A med p90
 verdicts=()
 startup=()
