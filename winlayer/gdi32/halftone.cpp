@@ -263,35 +263,41 @@ inline uint32_t BlendPixel(uint32_t a, uint32_t b, int64_t fraction, int shift) 
     return out;
 }
 
-// BlendPixel over n pairs of pixels, each pair with its fraction (`fractions`) or all with
-// `fraction`, four pixels at a time in doubles, which hold every step exactly for shifts 1
-// to 40: a channel difference times a fraction stays below 2^49, adding the half and
-// scaling by 2^-shift are exact, and the quotient lies in (-256, 256), so that adding 256
-// and truncating floors it.
+// BlendPixel over n pairs of pixels, four at a time in doubles, each pair with its
+// fraction (`fractions`, `steps` the same as fraction / 2^shift) or all with `fraction`.
+// Doubles hold every step exactly for shifts 1 to 40: a channel difference times a step
+// has at most 48 significant bits, and adding 256.5 (the half to round, and 256 to keep
+// the sum positive) leaves it below 2^9 with 2^-40 steps, so that truncating floors the
+// sum just as the integer blend rounds.
 using Words = int32_t __attribute__((vector_size(16)));
 using Reals = double __attribute__((vector_size(32)));
 constexpr size_t kLanes = 4;
 
 bool LanesBlend(int shift) { return shift >= 1 && shift <= 40; }
 
+double StepOf(int64_t fraction, int shift) {
+    return static_cast<double>(fraction) / static_cast<double>(int64_t{1} << shift);
+}
+
 [[gnu::target_clones("avx2", "default")]] void BlendLanes(const uint32_t *a, const uint32_t *b,
-                                                          const int64_t *fractions, int64_t fraction, size_t n,
-                                                          int shift, uint32_t *out) {
-    const double half = static_cast<double>(int64_t{1} << (shift - 1));
-    const double scale = 1.0 / static_cast<double>(int64_t{1} << shift);
+                                                          const int64_t *fractions, const double *steps,
+                                                          int64_t fraction, size_t n, int shift, uint32_t *out) {
+    const Reals one_step = Reals{} + StepOf(fraction, shift);
+    auto blend = [](Words x, Words y, Reals step) {
+        const Reals sum = __builtin_convertvector(y - x, Reals) * step + 256.5;
+        return x + __builtin_convertvector(sum, Words) - 256;
+    };
     size_t i = 0;
     for (; i + kLanes <= n; i += kLanes) {
         Words va, vb;
         std::memcpy(&va, a + i, sizeof va);
         std::memcpy(&vb, b + i, sizeof vb);
-        Reals vf;
-        for (size_t k = 0; k < kLanes; ++k) vf[k] = static_cast<double>(fractions ? fractions[i + k] : fraction);
-        Words r = {};
-        for (int c = 0; c < 24; c += 8) {
-            const Words x = (va >> c) & 0xFF, y = (vb >> c) & 0xFF;
-            const Reals q = (__builtin_convertvector(y - x, Reals) * vf + half) * scale + 256.0;
-            r |= (x + __builtin_convertvector(q, Words) - 256) << c;
-        }
+        Reals step = one_step;
+        if (steps) std::memcpy(&step, steps + i, sizeof step);
+        const Words red = blend((va >> 16) & 0xFF, (vb >> 16) & 0xFF, step);
+        const Words green = blend((va >> 8) & 0xFF, (vb >> 8) & 0xFF, step);
+        const Words blue = blend(va & 0xFF, vb & 0xFF, step);
+        const Words r = (red << 16) | (green << 8) | blue;
         std::memcpy(out + i, &r, sizeof r);
     }
     for (; i < n; ++i) out[i] = BlendPixel(a[i], b[i], fractions ? fractions[i] : fraction, shift);
@@ -383,6 +389,8 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
     const bool copy = code == RopCode(SRCCOPY) && !dst.monochrome;  // the blend as it stands
 
     const bool lanes_across = LanesBlend(columns.shift);
+    std::vector<double> steps(lanes_across ? width : 0);
+    for (size_t i = 0; i < steps.size(); ++i) steps[i] = StepOf(columns.fraction[i], columns.shift);
     // A blended pixel costs about as much as a decoded one: bands of the decoder's size.
     ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kDecodeBandPixels, [&](int first, int last) {
         // The source rows blended across, the two last made, by image row.
@@ -406,7 +414,8 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
                     left_of[i] = from[columns.first[i]];
                     right_of[i] = from[columns.second[i]];
                 }
-                BlendLanes(left_of.data(), right_of.data(), columns.fraction.data(), 0, width, columns.shift, out);
+                BlendLanes(left_of.data(), right_of.data(), columns.fraction.data(), steps.data(), 0, width,
+                           columns.shift, out);
                 return out;
             }
             for (size_t i = 0; i < width; ++i)
@@ -428,7 +437,7 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
                 const int64_t a = std::max(left - base_x, i0), b = std::min(right - base_x, i1);
                 if (copy && LanesBlend(rows.shift) && b > a) {
                     const size_t k = static_cast<size_t>(a - i0);
-                    BlendLanes(top + k, bottom + k, nullptr, fy, static_cast<size_t>(b - a), rows.shift,
+                    BlendLanes(top + k, bottom + k, nullptr, nullptr, fy, static_cast<size_t>(b - a), rows.shift,
                                out + base_x + a);
                     continue;
                 }
