@@ -283,7 +283,7 @@ double StepOf(int64_t fraction, int shift) {
                                                           const int64_t *fractions, const double *steps,
                                                           int64_t fraction, size_t n, int shift, uint32_t *out) {
     const Reals one_step = Reals{} + StepOf(fraction, shift);
-    auto blend = [](Words x, Words y, Reals step) {
+    auto blend = [](Words x, Words y, const Reals &step) {
         const Reals sum = __builtin_convertvector(y - x, Reals) * step + 256.5;
         return x + __builtin_convertvector(sum, Words) - 256;
     };
