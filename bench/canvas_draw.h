@@ -14,10 +14,12 @@ inline long PeakResidentKb() {
     return usage.ru_maxrss;
 }
 
-// w, h as DrawDibStretched takes them (negative: a zoom); true when it drew.
-inline bool DrawOnCanvas(PackedDib dib, int w, int h) {
+// w, h as DrawDibStretched takes them (negative: a zoom), in the DC's stretch mode
+// `mode` (0: the DC's default); true when it drew.
+inline bool DrawOnCanvas(PackedDib dib, int w, int h, int mode = 0) {
     HDC screen = GetDC(NULL);
     HDC dc = CreateCompatibleDC(screen);
+    if (mode != 0) SetStretchBltMode(dc, mode);
     HBITMAP canvas = CreateCompatibleBitmap(screen, 1024, 768);
     ReleaseDC(NULL, screen);
     HGDIOBJ old = SelectObject(dc, canvas);

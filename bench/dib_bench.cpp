@@ -385,8 +385,8 @@ void BM_DrawDibPicture(benchmark::State &state) {
 }
 
 // A standard image drawn with DrawDibStretched into a 1024 x 768 memory DC: range(1) 0
-// shrinks it onto the whole canvas (combining, as a DC starts), 1 at zoom -3 (its top-left
-// corner shows), 2 at its own size.
+// shrinks it onto the whole canvas, 1 at zoom -3 (its top-left corner shows), 2 at its
+// own size; range(2) the stretch mode (0: the DC's first, BLACKONWHITE, which combines).
 void BM_DrawDibStretched(benchmark::State &state) {
     PackedDib dib = LoadDibFile(ImagePath(state.range(0)).c_str());
     if (dib == NULL) {
@@ -398,6 +398,8 @@ void BM_DrawDibStretched(benchmark::State &state) {
     HBITMAP canvas = CreateCompatibleBitmap(screen, 1024, 768);
     ReleaseDC(NULL, screen);
     HGDIOBJ old = SelectObject(dc, canvas);
+    const int mode = static_cast<int>(state.range(2));
+    if (mode != 0) SetStretchBltMode(dc, mode);
     const int zoom = static_cast<int>(state.range(1));
     const int w = zoom == 0 ? 1024 : zoom == 1 ? -3 : -1, h = zoom == 0 ? 768 : w;
     for (auto _ : state) {
@@ -411,9 +413,13 @@ void BM_DrawDibStretched(benchmark::State &state) {
     DeleteObject(canvas);
     DeleteDC(dc);
     GlobalFree(dib);
-    state.SetLabel(bench::StandardImages()[state.range(0)].name + std::string(zoom == 0   ? ", fitted"
-                                                                              : zoom == 1 ? ", zoom -3"
-                                                                                          : ", own size"));
+    state.SetLabel(bench::StandardImages()[state.range(0)].name +
+                   std::string(zoom == 0   ? ", fitted"
+                               : zoom == 1 ? ", zoom -3"
+                                           : ", own size") +
+                   (mode == HALFTONE       ? ", HALFTONE"
+                    : mode == COLORONCOLOR ? ", COLORONCOLOR"
+                                           : ", BLACKONWHITE"));
 }
 
 // A large picture shrunk onto a 4K-high window in stretch mode range(0), in at most
@@ -653,7 +659,7 @@ BENCHMARK(BM_DrawDibPicture)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawDibStretched)
-    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}, {0, COLORONCOLOR, HALFTONE}})
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);

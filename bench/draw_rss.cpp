@@ -1,8 +1,10 @@
 // Peak resident size of one DrawDibStretched of a tiny file that claims a large image,
 // into a 1024 x 768 memory DC: RLE8, RLE4 and 24-bit files of a few hundred bytes
 // claiming 8192 x 8192 and more, drawn at zoom -3, -1000, fitted to the canvas, or
-// onto its top row (every source row combined into one).
-// Usage: draw_rss list | draw_rss <case> <draw-3|draw-1000|draw-fit|draw-row>
+// onto its top row (every source row combined into one), in a stretch mode (the default
+// BLACKONWHITE, or the one named).
+// Usage: draw_rss list | draw_rss <case> <draw-3|draw-1000|draw-fit|draw-row> [mode]
+// mode: blackonwhite, whiteonblack, coloroncolor, halftone
 #include "canvas_draw.h"
 #include "dib.h"
 
@@ -80,9 +82,19 @@ int main(int argc, char **argv) {
                         MakeFile(kClaims[i]).size());
         return 0;
     }
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: draw_rss list | draw_rss <case> <draw-3|draw-1000|draw-fit|draw-row>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: draw_rss list | draw_rss <case> <draw-3|draw-1000|draw-fit|draw-row> [mode]\n");
         return 2;
+    }
+    int mode = BLACKONWHITE;
+    if (argc == 4) {
+        const std::string name = argv[3];
+        mode = name == "blackonwhite"   ? BLACKONWHITE
+               : name == "whiteonblack" ? WHITEONBLACK
+               : name == "coloroncolor" ? COLORONCOLOR
+               : name == "halftone"     ? HALFTONE
+                                        : 0;
+        if (mode == 0) return 2;
     }
     const size_t index = std::strtoul(argv[1], nullptr, 10);
     const std::string operation = argv[2];
@@ -100,13 +112,13 @@ int main(int argc, char **argv) {
     bool result = false;
     if (dib != NULL) {
         if (operation == "draw-3")
-            result = bench::DrawOnCanvas(dib, -3, -3);
+            result = bench::DrawOnCanvas(dib, -3, -3, mode);
         else if (operation == "draw-1000")
-            result = bench::DrawOnCanvas(dib, -1000, -1000);
+            result = bench::DrawOnCanvas(dib, -1000, -1000, mode);
         else if (operation == "draw-fit")
-            result = bench::DrawOnCanvas(dib, 1024, 768);
+            result = bench::DrawOnCanvas(dib, 1024, 768, mode);
         else if (operation == "draw-row")
-            result = bench::DrawOnCanvas(dib, 1024, 1);
+            result = bench::DrawOnCanvas(dib, 1024, 1, mode);
         else
             return 2;
         GlobalFree(dib);

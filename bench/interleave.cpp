@@ -1,8 +1,9 @@
 // Times commands as users run them, interleaved: every command once a round, in a new
 // shuffled order each round, after the same pause, so that no command inherits a warm
 // state (freed huge pages, caches) from a run of its own. Prints one line per command:
-// label, runs, median, quartiles, minimum and maximum of the wall time in ms, and the
-// median peak resident size.
+// label, runs, median, quartiles, minimum and maximum of the wall time in ms, the median
+// peak resident size, the median CPU time (user and system) and the 90th percentile of
+// the wall time.
 //
 // Usage: interleave [--rounds N] [--warmup N] [--pause-ms N] [--seed N] FILE
 // FILE holds one command a line: LABEL, a tab, then the command: NAME=VALUE words first
@@ -207,7 +208,7 @@ int main(int argc, char **argv) {
     }
     std::printf("# %d rounds after %d warm-up, %d ms pause before every run, seed %u\n", rounds, warmup, pause_ms,
                 seed);
-    std::printf("# label\truns\tmedian_ms\tq1_ms\tq3_ms\tmin_ms\tmax_ms\tmedian_rss_kib\tmedian_cpu_ms\n");
+    std::printf("# label\truns\tmedian_ms\tq1_ms\tq3_ms\tmin_ms\tmax_ms\tmedian_rss_kib\tmedian_cpu_ms\tp90_ms\n");
     for (Command &c : commands) {
         std::vector<double> t = c.ms;
         std::sort(t.begin(), t.end());
@@ -215,8 +216,9 @@ int main(int argc, char **argv) {
         std::sort(r.begin(), r.end());
         std::vector<double> cpu = c.cpu_ms;
         std::sort(cpu.begin(), cpu.end());
-        std::printf("%s\t%zu\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%ld\t%.2f\n", c.label.c_str(), t.size(), Quantile(t, 0.5),
-                    Quantile(t, 0.25), Quantile(t, 0.75), t.front(), t.back(), r[r.size() / 2], Quantile(cpu, 0.5));
+        std::printf("%s\t%zu\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%ld\t%.2f\t%.2f\n", c.label.c_str(), t.size(),
+                    Quantile(t, 0.5), Quantile(t, 0.25), Quantile(t, 0.75), t.front(), t.back(), r[r.size() / 2],
+                    Quantile(cpu, 0.5), Quantile(t, 0.9));
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // exception in a band reaches the caller after all bands have ended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -46,14 +47,15 @@ TEST_F(RowBands, SmallJobsStayOnTheCallingThread) {
 
 TEST_F(RowBands, AnExceptionInABandReachesTheCaller) {
     winlayer::SetRowBandLimits(4, 1);
-    std::atomic<int> finished{0};
+    std::atomic<int> finished_rows{0};
     EXPECT_THROW(winlayer::ForRowBands(40, 4000, winlayer::kDecodeBandPixels,
-                                       [&](int first, int) {
+                                       [&](int first, int last) {
                                            if (first >= 20) throw std::runtime_error("band");
-                                           ++finished;
+                                           finished_rows += std::min(last, 20) - first;
                                        }),
                  std::runtime_error);
-    EXPECT_EQ(finished, 2);
+    // Every band below row 20 ran to its end before the exception came out.
+    EXPECT_EQ(finished_rows, 20);
 }
 
 }  // namespace

@@ -291,6 +291,51 @@ TEST(GdiFastPath, RleDecodingMatchesTheRowBufferDefinition) {
     }
 }
 
+// Decoding in bands on several threads gives the pixels and marks of one thread, at
+// sizes where the bands' edges fall on every row, and over streams whose deltas, row
+// ends and breaks land anywhere: each band starts from the first pass's mark.
+TEST(GdiFastPath, RleInBandsMatchesOneThread) {
+    std::mt19937 rng(3030);
+    for (int round = 0; round < 1500; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int bits = OneIn(rng, 2) ? 8 : 4, w = Between(rng, 1, 67), h = Between(rng, 1, 97);
+        Bytes stream;
+        for (int part = Between(rng, 1, h + 4); part > 0; --part) {
+            const Bytes more = RandomRle(rng, bits, w);
+            stream.insert(stream.end(), more.begin(), more.end());
+        }
+        std::vector<uint32_t> colors(size_t{1} << bits);
+        for (uint32_t &c : colors) c = rng() & 0xFFFFFF;
+        const Surface start = RandomSurface(rng, w, h, {0xABCDEF, 0x000000});
+        const int threads = Between(rng, 2, 9);
+        const int64_t band = OneIn(rng, 2) ? 1 : Between(rng, 1, 4 * w);
+        auto decode = [&](bool banded, bool as_filled, Surface *image, winlayer::PixelMask *written) {
+            winlayer::SetRowBandLimits(banded ? threads : 1, banded ? band : 0);
+            DecodeRle(stream.data(), stream.size(), bits, colors, image, written, as_filled);
+            winlayer::SetRowBandLimits(0, 0);
+        };
+        for (const bool as_filled : {false, true}) {
+            Surface banded = start, single = start;
+            winlayer::PixelMask banded_written, single_written;
+            decode(true, as_filled, &banded, &banded_written);
+            decode(false, as_filled, &single, &single_written);
+            ASSERT_EQ(banded.pixels, single.pixels) << bits << "-bit " << w << "x" << h << " filled " << as_filled;
+            ASSERT_EQ(banded_written, single_written) << bits << "-bit " << w << "x" << h;
+        }
+        uint32_t table[256] = {};
+        std::copy(colors.begin(), colors.end(), table);
+        const Surface before = RandomSurface(rng, Between(rng, 1, 70), Between(rng, 1, 100), {0xABCDEF, 0x000000});
+        Surface banded = before, single = before;
+        winlayer::SetRowBandLimits(threads, band);
+        DecodeRleOnto(stream.data(), stream.size(), bits, table, w, h, &banded);
+        winlayer::SetRowBandLimits(1, 0);
+        DecodeRleOnto(stream.data(), stream.size(), bits, table, w, h, &single);
+        winlayer::SetRowBandLimits(0, 0);
+        ASSERT_EQ(banded.pixels, single.pixels)
+            << bits << "-bit " << w << "x" << h << " onto " << before.width << "x" << before.height;
+    }
+}
+
 // Random ascending, distinct indices of [0, n): usually a run, else a scattering.
 std::vector<int> RandomIndices(std::mt19937 &rng, int n) {
     std::vector<int> out;

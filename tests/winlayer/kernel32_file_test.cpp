@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/bands.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,33 @@ TEST_F(Files, LargeTransfersMoveEveryByte) {
     EXPECT_EQ(_hread(h, back.data(), static_cast<LONG>(back.size())), static_cast<LONG>(back.size()));
     EXPECT_EQ(back, big);
     _lclose(h);
+}
+
+// Reads of several MiB go in pieces on several threads: from any position, for any count
+// (past the end of the file too), each read gives the bytes a plain read gives and leaves
+// the position just past them.
+TEST_F(Files, LargeReadsFromAnyPositionGiveTheFileAndMoveThePosition) {
+    std::mt19937 rng(30);
+    const size_t size = (13 << 20) + 12345;
+    std::string big(size, '\0');
+    for (char &c : big) c = static_cast<char>(rng());
+    WriteFile("pieces.bin", big);
+    winlayer::SetRowBandLimits(0, 1);  // a band for every piece
+    for (int round = 0; round < 12; ++round) {
+        const size_t start = round == 0 ? 0 : rng() % size;
+        const size_t count = round == 1 ? size + (5 << 20) : (4 << 20) + rng() % (size - (4 << 20));
+        HFILE h = Open("pieces.bin", OF_READ);
+        ASSERT_EQ(_llseek(h, static_cast<LONG>(start), FILE_BEGIN), static_cast<LONG>(start));
+        std::string back(count, '\x5A');
+        const size_t expected = std::min(count, size - start);
+        ASSERT_EQ(_hread(h, back.data(), static_cast<LONG>(count)), static_cast<LONG>(expected))
+            << start << " " << count;
+        EXPECT_EQ(back.compare(0, expected, big, start, expected), 0) << start << " " << count;
+        EXPECT_EQ(back.find_first_not_of('\x5A', expected), std::string::npos);
+        EXPECT_EQ(_llseek(h, 0, FILE_CURRENT), static_cast<LONG>(start + expected));
+        _lclose(h);
+    }
+    winlayer::SetRowBandLimits(0, 0);
 }
 
 TEST_F(Files, SeekReturnsTheNewPosition) {

@@ -51,6 +51,12 @@ void PreferSmallPages(void *pixels, size_t bytes);
 // the screen is at start-up. Where the system cannot, the pages fault in as before.
 void PopulatePixels(void *pixels, size_t bytes);
 
+// Backs the whole pages inside [start, start + bytes) with memory now, for memory this
+// thread is about to write all of: one system call in place of a fault a page, and when
+// each band of a job does it for its own part, the faults are taken side by side. Does
+// nothing for short ranges, or where the system cannot.
+void PopulateForWriting(void *start, size_t bytes);
+
 template <typename T>
 struct PixelAllocator {
     using value_type = T;

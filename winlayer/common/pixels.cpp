@@ -1,12 +1,17 @@
 // Pixel storage for surfaces, zero when fresh: small ones from the heap, large ones mapped
-// from the kernel with a huge-page hint, so that decoding a large image into a bitmap does
-// not pay a page fault for every 4 KiB. The large mappings serve global memory too.
+// from the kernel, on huge pages where free ones are at hand, so that decoding a large
+// image into a bitmap does not pay a page fault for every 4 KiB. The large mappings serve
+// global memory too.
 #include "common/internal.h"
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace winlayer {
 namespace {
@@ -16,6 +21,78 @@ constexpr size_t kHugePage = size_t{2} << 20;
 uint8_t *AlignUp(uint8_t *p) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(p);
     return p + ((kHugePage - a % kHugePage) % kHugePage);
+}
+
+// What the kernel does with a huge-page hint: whether it backs hinted memory with huge
+// pages at all, and whether a fault there may stall to compact memory for one.
+enum class HugePageHint { kUseless, kNeverStalls, kMayStall };
+
+// The bracketed choice of a transparent_hugepage setting, empty when unreadable.
+std::string HugePageSetting(const char *name) {
+    std::string path = std::string("/sys/kernel/mm/transparent_hugepage/") + name;
+    FILE *file = std::fopen(path.c_str(), "r");
+    if (!file) return {};
+    char text[256] = {};
+    const size_t got = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    const char *open = std::strchr(text, '['), *close = open ? std::strchr(open, ']') : nullptr;
+    return got > 0 && close ? std::string(open + 1, close) : std::string();
+}
+
+HugePageHint ReadHugePageHint() {
+    const std::string enabled = HugePageSetting("enabled"), defrag = HugePageSetting("defrag");
+    // "always": every large mapping gets huge pages that are free, and a hint would only
+    // add the stall. "never" (or no such kernel): nothing to hint.
+    if (enabled != "madvise") return HugePageHint::kUseless;
+    return defrag == "defer" || defrag == "never" ? HugePageHint::kNeverStalls : HugePageHint::kMayStall;
+}
+
+HugePageHint Hint() {
+    static const HugePageHint hint = ReadHugePageHint();
+    return hint;
+}
+
+// Huge pages the kernel has free right now, without compacting anything: free blocks
+// of 2 MiB and more in every zone but the small DMA one (/proc/buddyinfo lists free
+// blocks by order, order 9 being 2 MiB with 4 KiB pages).
+size_t FreeHugePages() {
+    FILE *file = std::fopen("/proc/buddyinfo", "r");
+    if (!file) return 0;
+    size_t pages = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, file)) {
+        const char *zone = std::strstr(line, "zone");
+        if (!zone) continue;
+        char name[32] = {};
+        int used = 0;
+        if (std::sscanf(zone, "zone %31s%n", name, &used) != 1 || std::strcmp(name, "DMA") == 0) continue;
+        const char *p = zone + used;
+        for (int order = 0; order <= 20; ++order) {
+            char *end = nullptr;
+            const unsigned long long count = std::strtoull(p, &end, 10);
+            if (end == p) break;
+            p = end;
+            if (order >= 9) pages += static_cast<size_t>(count) << (order - 9);
+        }
+    }
+    std::fclose(file);
+    return pages;
+}
+
+// Hints huge pages for as much of a fresh mapping as they can back without a stall:
+// where a fault may compact memory, only as many pages as are free now, less a share
+// left to the rest of the machine. The rest of the mapping takes small pages.
+void AdviseHugePages(uint8_t *mapping, size_t length) {
+#ifdef MADV_HUGEPAGE
+    const HugePageHint hint = Hint();
+    if (hint == HugePageHint::kUseless) return;
+    size_t pages = length / kHugePage;
+    if (hint == HugePageHint::kMayStall) pages = std::min(pages, FreeHugePages() / 4 * 3);
+    if (pages > 0) madvise(mapping, pages * kHugePage, MADV_HUGEPAGE);
+#else
+    (void)mapping;
+    (void)length;
+#endif
 }
 
 }  // namespace
@@ -37,9 +114,7 @@ void *MapLarge(size_t length) {
     if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
     const size_t tail = spare - static_cast<size_t>(aligned - start) - length;
     if (tail > 0) munmap(aligned + length, tail);
-#ifdef MADV_HUGEPAGE
-    madvise(aligned, length, MADV_HUGEPAGE);
-#endif
+    AdviseHugePages(aligned, length);
     return aligned;
 }
 
@@ -73,6 +148,19 @@ void PopulatePixels(void *pixels, size_t bytes) {
     if (pixels == nullptr || bytes < kMappedThreshold) return;
 #ifdef MADV_POPULATE_WRITE
     madvise(pixels, bytes, MADV_POPULATE_WRITE);
+#endif
+}
+
+void PopulateForWriting(void *start, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t kPage = 4096;
+    if (start == nullptr || bytes < 16 * kPage) return;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kPage - 1);
+    if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)start;
+    (void)bytes;
 #endif
 }
 

@@ -120,24 +120,31 @@ bool SetScreenMonitors(const std::vector<RECT> &monitors) {
     return true;
 }
 
+// The size, the monitors and the pointer ask for no pixels: a program that only makes
+// bitmaps compatible with the screen never pays for the screen's memory.
+int ScreenWidth() {
+    const Surface &s = RawState().surface;
+    return s.width != 0 ? s.width : kDefaultWidth;
+}
+int ScreenHeight() {
+    const Surface &s = RawState().surface;
+    return s.width != 0 ? s.height : kDefaultHeight;
+}
+
 std::vector<RECT> ScreenMonitors() {
-    const ScreenState &state = State();
+    const ScreenState &state = RawState();
     if (!state.monitors.empty()) return state.monitors;
-    return {RECT{0, 0, state.surface.width, state.surface.height}};
+    return {RECT{0, 0, ScreenWidth(), ScreenHeight()}};
 }
 
 void SetCursorPosition(int x, int y) { RawState().cursor = POINT{x, y}; }
 
 POINT CursorPosition() {
-    const ScreenState &state = State();
+    const ScreenState &state = RawState();
     if (state.cursor.x >= 0) return state.cursor;
-    const RECT primary =
-        state.monitors.empty() ? RECT{0, 0, state.surface.width, state.surface.height} : state.monitors[0];
+    const RECT primary = state.monitors.empty() ? RECT{0, 0, ScreenWidth(), ScreenHeight()} : state.monitors[0];
     return POINT{(primary.left + primary.right) / 2, (primary.top + primary.bottom) / 2};
 }
-
-int ScreenWidth() { return State().surface.width; }
-int ScreenHeight() { return State().surface.height; }
 
 uint32_t ScreenPixel(int x, int y) {
     const Surface &s = State().surface;

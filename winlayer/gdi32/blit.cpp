@@ -333,7 +333,14 @@ bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Sur
                     int sh, DWORD rop, int stretch_mode) {
     if (!RopSupported(rop)) return false;
     const uint8_t code = RopCode(rop);
-    if (!UsesSource(code)) return FillRect(dst, dx, dy, dw, dh, code);
+    HalftoneReads *reads = ActiveHalftoneReads();
+    if (!UsesSource(code)) {
+        if (reads) {
+            reads->everything = true;  // a draw that only records draws nothing
+            return true;
+        }
+        return FillRect(dst, dx, dy, dw, dh, code);
+    }
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return true;
     if (UsesPattern(code) && !dst.has_pattern) return true;
     // HALFTONE blends; at its own size on both axes, unmirrored, it is a plain copy (the
@@ -344,6 +351,10 @@ bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Sur
                           (sh < 0) == (dh < 0);
     if (stretch_mode == kBlendEveryExtent || (stretch_mode == HALFTONE && !own_size))
         return HalftoneStretch(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, code);
+    if (reads) {
+        reads->everything = true;
+        return true;
+    }
 
     return StretchSpans(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, code, stretch_mode);
 }

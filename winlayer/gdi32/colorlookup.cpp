@@ -5,7 +5,10 @@
 // 8-bit capture sees one colour a cell, the middle of its step: its answer is exact at once.
 #include "gdi32/colorlookup.h"
 
+#include "common/bands.h"
+
 #include <algorithm>
+#include <climits>
 
 namespace winlayer::gdi {
 namespace {
@@ -86,11 +89,42 @@ uint32_t ColorLookup::Fill(uint32_t key) {
     }
     lists_[start] = static_cast<uint32_t>(count);
     // Answers that fit a byte are kept per colour, for a bounded number of cells.
-    if (table_.size() <= kUnknownColor && blocks_.size() < kMaxBlockBytes) {
+    if (keep_answers_ && table_.size() <= kUnknownColor && blocks_.size() < kMaxBlockBytes) {
         lists_[start + 1] = static_cast<uint32_t>(blocks_.size() / kBlockColors);
         blocks_.resize(blocks_.size() + kBlockColors, kUnknownColor);
     }
     return cells_[key] = kList | static_cast<uint32_t>(start);
+}
+
+void ColorLookup::FindAll() {
+    keep_answers_ = false;
+    if (!quantized_ || table_.empty()) {
+        for (uint32_t key = 0; key < cells_.size(); ++key)
+            if (cells_[key] == kUnknown) Fill(key);
+        return;
+    }
+    // Each cell's one colour against every entry, cells side by side in bands of one red
+    // level (1024 cells) each: every cell is written by its band alone.
+    const size_t n = table_.size();
+    const int32_t *red = planes_.data(), *green = red + n, *blue = green + n;
+    ForRowBands(32, static_cast<int64_t>(cells_.size() * n), kDecodeBandPixels, [&](int first, int last) {
+        for (uint32_t key = static_cast<uint32_t>(first) << 10; key < static_cast<uint32_t>(last) << 10; ++key) {
+            const int32_t r = static_cast<int32_t>(((key >> 10) & 0x1F) << 3) + 4;
+            const int32_t g = static_cast<int32_t>(((key >> 5) & 0x1F) << 3) + 4;
+            const int32_t b = static_cast<int32_t>((key & 0x1F) << 3) + 4;
+            int32_t best = INT32_MAX;
+            uint32_t index = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const int32_t dr = red[i] - r, dg = green[i] - g, db = blue[i] - b;
+                const int32_t distance = dr * dr + dg * dg + db * db;
+                if (distance < best) {
+                    best = distance;
+                    index = static_cast<uint32_t>(i);
+                }
+            }
+            cells_[key] = index;
+        }
+    });
 }
 
 size_t ColorLookup::FromList(uint32_t offset, uint32_t rgb) {

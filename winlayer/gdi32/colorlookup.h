@@ -16,13 +16,24 @@ public:
 
     // What NearestColor(table, quantized ? QuantizedColor(rgb) : rgb) answers.
     size_t IndexOf(uint32_t rgb) {
-        const uint32_t key = ((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x3E0) | ((rgb >> 3) & 0x1F);
+        const uint32_t key = KeyOf(rgb);
         uint32_t cell = cells_[key];
         if (cell == kUnknown) cell = Fill(key);
         return cell & kList ? FromList(cell & ~kList, rgb) : cell;
     }
 
+    // Finds every cell now (keeping no answers per colour), for a large capture whose
+    // bands then share the lookup through IndexOfFound: one fill in place of one a band.
+    void FindAll();
+    // What IndexOf answers, after FindAll; it only reads, so threads may call it at once.
+    size_t IndexOfFound(uint32_t rgb) const {
+        const uint32_t cell = cells_[KeyOf(rgb)];
+        return cell & kList ? Search(lists_.data() + (cell & ~kList), rgb) : cell;
+    }
+
 private:
+    static uint32_t KeyOf(uint32_t rgb) { return ((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x3E0) | ((rgb >> 3) & 0x1F); }
+
     static constexpr uint32_t kUnknown = 0xFFFFFFFF;
     static constexpr uint32_t kList = 0x80000000;  // the rest is an offset into lists_
     static constexpr uint32_t kNoBlock = 0xFFFFFFFF;
@@ -35,6 +46,7 @@ private:
 
     const std::vector<uint32_t> &table_;
     bool quantized_;
+    bool keep_answers_ = true;     // cells with candidates keep their answers per colour
     std::vector<uint32_t> cells_;  // per cell: the index, a list, or not yet known
     // Per cell with more than one candidate: its count, its block (or kNoBlock), then its
     // candidates in index order.

@@ -150,6 +150,22 @@ UINT LinesAvailable(UINT start, UINT count, int height) {
     return std::min<UINT>(count, static_cast<UINT>(height) - start);
 }
 
+// Backs the bitmap rows that scan lines [start + first, start + last) land on with memory
+// before a band writes them all: fresh pages of a large bitmap cost one call, not a fault
+// each, and each band takes its own.
+void PopulateBandRows(Surface &surface, const DibFormat &format, UINT start, int first, int last) {
+    int64_t top0 = int64_t{start} + first, top1 = int64_t{start} + last - 1;
+    if (!format.top_down) {
+        top0 = format.height - 1 - top1;
+        top1 = format.height - 1 - (int64_t{start} + first);
+    }
+    top0 = std::max<int64_t>(top0, 0);
+    top1 = std::min<int64_t>(top1, int64_t{surface.height} - 1);
+    if (top0 > top1) return;
+    PopulateForWriting(surface.Row(static_cast<int>(top0)),
+                       static_cast<size_t>(top1 - top0 + 1) * static_cast<size_t>(surface.width) * sizeof(uint32_t));
+}
+
 // Decodes `lines` scan lines from `start` of an uncompressed DIB, or the whole of a
 // compressed one, straight into the bitmap's rows (the DIB's top row on the bitmap's
 // top row). Pixels an RLE stream does not draw keep what the bitmap holds.
@@ -191,6 +207,7 @@ bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, U
     const int width = std::min(format.width, surface.width);
     const bool per_pixel = bitmap->bits_pixel == 1 && format.bit_count > 8;
     ForRowBands(static_cast<int>(lines), int64_t{lines} * width, kDecodeBandPixels, [&](int first, int last) {
+        PopulateBandRows(surface, format, start, first, last);
         for (int k = first; k < last; ++k) {
             // The k-th stored row is scan line start + k.
             const int64_t scan = int64_t{start} + k;
@@ -307,11 +324,19 @@ std::vector<uint8_t> RleOf(const Surface &image, const std::vector<uint32_t> &co
     if (image.width <= 0 || image.height <= 0) return {};
     const auto width = static_cast<size_t>(image.width);
     std::vector<std::vector<uint8_t>> bands(static_cast<size_t>(image.height));
-    ForRowBands(image.height, static_cast<int64_t>(image.pixels.size()), kDecodeBandPixels, [&](int first, int last) {
+    const auto pixels_in_all = static_cast<int64_t>(image.pixels.size());
+    ColorLookup shared(colors, bit_count == 8 && !exact);
+    const bool share = RowBandsShared(image.height, pixels_in_all, kDecodeBandPixels);
+    if (share) shared.FindAll();
+    ForRowBands(image.height, pixels_in_all, kDecodeBandPixels, [&](int first, int last) {
         std::vector<uint8_t> indices(width * static_cast<size_t>(last - first));
-        ColorLookup lookup(colors, bit_count == 8 && !exact);
         const uint32_t *pixels = image.Row(first);
-        for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(lookup.IndexOf(pixels[i]));
+        if (share) {
+            for (size_t i = 0; i < indices.size(); ++i)
+                indices[i] = static_cast<uint8_t>(shared.IndexOfFound(pixels[i]));
+        } else {
+            for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(shared.IndexOf(pixels[i]));
+        }
         std::vector<uint8_t> &out = bands[static_cast<size_t>(first)];
         out = EncodeRle(indices, image.width, last - first, bit_count);
         out.resize(out.size() - 2);
@@ -948,6 +973,49 @@ KeptPixel KeptRow(Span rows, int64_t height, int sy, int sh, int dh, bool top_do
     return row < height ? Kept(row) : NoneKept(true);
 }
 
+// A HALFTONE draw of the image's rows `shown` (as its part, top row 0), decoding only the
+// pixels the blend reads: draw(part) runs once recording what it reads, then once over
+// those rows and columns alone. Where the draw would read the part otherwise (or tests
+// ask for the whole image), the whole part is decoded.
+template <typename Draw>
+bool DrawHalftoneShown(DibSource &source, const DibFormat &format, Span shown, Draw draw) {
+    HalftoneReads reads;
+    reads.everything = g_whole_image;
+    if (!reads.everything) {
+        DecodedDib outline;  // the part's size, without pixels: nothing reads them
+        outline.pixels.width = format.width;
+        outline.pixels.height = static_cast<int>(shown.size());
+        HalftoneReadsScope scope(&reads);
+        if (!draw(outline)) return false;
+    }
+    DecodedDib window, spread;
+    if (reads.everything) {
+        return draw(Gather(source, AxisMap::Shifted(format.width, 0), AxisMap::Shifted(shown.size(), shown.lo),
+                           Span{0, format.width}, Span{0, shown.size()}, &window, &spread, 0));
+    }
+    HalftoneSparse sparse;
+    sparse.width = format.width;
+    sparse.height = static_cast<int>(shown.size());
+    sparse.row_slot.assign(static_cast<size_t>(sparse.height), -1);
+    sparse.col_slot.assign(static_cast<size_t>(sparse.width), -1);
+    auto distinct = [](std::vector<int> *v) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    };
+    distinct(&reads.rows);
+    distinct(&reads.cols);
+    std::vector<int> dib_rows(reads.rows.size());
+    for (size_t k = 0; k < reads.rows.size(); ++k) {
+        sparse.row_slot[static_cast<size_t>(reads.rows[k])] = static_cast<int>(k);
+        dib_rows[k] = static_cast<int>(shown.lo) + reads.rows[k];
+    }
+    for (size_t k = 0; k < reads.cols.size(); ++k)
+        sparse.col_slot[static_cast<size_t>(reads.cols[k])] = static_cast<int>(k);
+    if (!dib_rows.empty() && !reads.cols.empty()) source.Decode(dib_rows, reads.cols, &window);
+    HalftoneSparseScope scope(&sparse);
+    return draw(window);
+}
+
 // Paints [x, x + w) x [y, y + h) of the target with a raster operation without a source.
 bool PaintPart(const Target &target, int64_t x, int64_t y, int64_t w, int64_t h, DWORD rop, int mode) {
     return StretchSurface(target, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h),
@@ -1094,15 +1162,14 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
         // (probes/halftone_depth_rows.txt). The rows decoded are those.
         const Span shown = one_row || !IsNativeLayout(format) ? Intersect(asked_y, image_y) : image_y;
         if (shown.size() <= 0) return format.height;
-        DecodedDib window, spread;
-        const DecodedDib &part =
-            Gather(source, AxisMap::Shifted(format.width, 0), AxisMap::Shifted(shown.size(), shown.lo), image_x,
-                   Span{0, shown.size()}, &window, &spread, 0);
         const Span rows{asked_y.lo - shown.lo, asked_y.hi - shown.lo};
         // The source keeps the signs it was asked with: where a source read backwards is
         // put depends on which of the two extents is negative.
-        if (!DrawDecoded(target, full_x, full_y, dw < 0, dh < 0, part, src_x, rows, rop,
-                         blend_kept ? kBlendEveryExtent : HALFTONE, sw < 0, sh < 0)) {
+        auto draw = [&](const DecodedDib &part) {
+            return DrawDecoded(target, full_x, full_y, dw < 0, dh < 0, part, src_x, rows, rop,
+                               blend_kept ? kBlendEveryExtent : HALFTONE, sw < 0, sh < 0);
+        };
+        if (!DrawHalftoneShown(source, format, shown, draw)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }

@@ -243,17 +243,12 @@ size_t NearestColor(const std::vector<uint32_t> &table, uint32_t rgb) {
     return best;
 }
 
-bool EncodeDibRows(const DibFormat &format, const std::vector<uint32_t> &table, const Surface &src, uint8_t *out,
-                   size_t size, bool exact) {
-    if (format.compression != BI_RGB && format.compression != BI_BITFIELDS) return false;
-    if (!out || size < format.image_bytes || src.width != format.width || src.height != format.height) return false;
-    if (format.bit_count <= 8 && table.empty()) return false;
-    std::memset(out, 0, format.image_bytes);
-    const Channels ch = ChannelsOf(format);
-    std::optional<ColorLookup> lookup;
-    if (format.bit_count <= 8) lookup.emplace(table, format.bit_count == 8 && !exact);
-    auto index_of = [&](uint32_t rgb) { return static_cast<uint8_t>(lookup->IndexOf(rgb)); };
-    for (int y = 0; y < format.height; ++y) {
+// Rows [first, last) of `src` encoded into `out` in `format`, colour indices from index_of.
+template <typename IndexOf>
+void EncodeRows(const DibFormat &format, const Surface &src, uint8_t *out, int first, int last, const Channels &ch,
+                IndexOf index_of_entry) {
+    auto index_of = [&](uint32_t rgb) { return static_cast<uint8_t>(index_of_entry(rgb)); };
+    for (int y = first; y < last; ++y) {
         uint8_t *row = out + StoredRow(format, y) * format.stride;
         const uint32_t *s = src.Row(y);
         for (int x = 0; x < format.width; ++x) {
@@ -281,6 +276,30 @@ bool EncodeDibRows(const DibFormat &format, const std::vector<uint32_t> &table, 
             }
         }
     }
+}
+
+bool EncodeDibRows(const DibFormat &format, const std::vector<uint32_t> &table, const Surface &src, uint8_t *out,
+                   size_t size, bool exact) {
+    if (format.compression != BI_RGB && format.compression != BI_BITFIELDS) return false;
+    if (!out || size < format.image_bytes || src.width != format.width || src.height != format.height) return false;
+    if (format.bit_count <= 8 && table.empty()) return false;
+    std::memset(out, 0, format.image_bytes);
+    const Channels ch = ChannelsOf(format);
+    std::optional<ColorLookup> lookup;
+    if (format.bit_count <= 8) lookup.emplace(table, format.bit_count == 8 && !exact);
+    // Rows are encoded on their own, in bands side by side when the capture is large; the
+    // bands then share one lookup, found whole first.
+    const int64_t pixels = int64_t{format.width} * format.height;
+    const bool share = lookup && RowBandsShared(format.height, pixels, kDecodeBandPixels);
+    if (share) lookup->FindAll();
+    if (!share && lookup) {
+        EncodeRows(format, src, out, 0, format.height, ch, [&](uint32_t rgb) { return lookup->IndexOf(rgb); });
+        return true;
+    }
+    ForRowBands(format.height, pixels, kDecodeBandPixels, [&](int first, int last) {
+        EncodeRows(format, src, out, first, last, ch,
+                   [&](uint32_t rgb) { return lookup ? lookup->IndexOfFound(rgb) : 0; });
+    });
     return true;
 }
 

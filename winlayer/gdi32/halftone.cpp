@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -262,6 +263,46 @@ inline uint32_t BlendPixel(uint32_t a, uint32_t b, int64_t fraction, int shift) 
     return out;
 }
 
+// BlendPixel over n pairs of pixels, four at a time in doubles, each pair with its
+// fraction (`fractions`, `steps` the same as fraction / 2^shift) or all with `fraction`.
+// Doubles hold every step exactly for shifts 1 to 40: a channel difference times a step
+// has at most 48 significant bits, and adding 256.5 (the half to round, and 256 to keep
+// the sum positive) leaves it below 2^9 with 2^-40 steps, so that truncating floors the
+// sum just as the integer blend rounds.
+using Words = int32_t __attribute__((vector_size(16)));
+using Reals = double __attribute__((vector_size(32)));
+constexpr size_t kLanes = 4;
+
+bool LanesBlend(int shift) { return shift >= 1 && shift <= 40; }
+
+double StepOf(int64_t fraction, int shift) {
+    return static_cast<double>(fraction) / static_cast<double>(int64_t{1} << shift);
+}
+
+[[gnu::target_clones("avx2", "default")]] void BlendLanes(const uint32_t *a, const uint32_t *b,
+                                                          const int64_t *fractions, const double *steps,
+                                                          int64_t fraction, size_t n, int shift, uint32_t *out) {
+    const Reals one_step = Reals{} + StepOf(fraction, shift);
+    auto blend = [](Words x, Words y, const Reals &step) {
+        const Reals sum = __builtin_convertvector(y - x, Reals) * step + 256.5;
+        return x + __builtin_convertvector(sum, Words) - 256;
+    };
+    size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        Words va, vb;
+        std::memcpy(&va, a + i, sizeof va);
+        std::memcpy(&vb, b + i, sizeof vb);
+        Reals step = one_step;
+        if (steps) std::memcpy(&step, steps + i, sizeof step);
+        const Words red = blend((va >> 16) & 0xFF, (vb >> 16) & 0xFF, step);
+        const Words green = blend((va >> 8) & 0xFF, (vb >> 8) & 0xFF, step);
+        const Words blue = blend(va & 0xFF, vb & 0xFF, step);
+        const Words r = (red << 16) | (green << 8) | blue;
+        std::memcpy(out + i, &r, sizeof r);
+    }
+    for (; i < n; ++i) out[i] = BlendPixel(a[i], b[i], fractions ? fractions[i] : fraction, shift);
+}
+
 // A position and signed extent in normal form: the lowest index and the count.
 void Normal(int64_t pos, int64_t extent, int64_t *lo, int64_t *count) {
     *lo = extent >= 0 ? pos : pos + extent + 1;
@@ -283,6 +324,17 @@ bool PlanDraw(int dx, int dy, int dw, int dh, int64_t width, int64_t height, int
 
 }  // namespace
 
+namespace {
+thread_local HalftoneReads *t_reads = nullptr;
+thread_local const HalftoneSparse *t_sparse = nullptr;
+}  // namespace
+
+HalftoneReadsScope::HalftoneReadsScope(HalftoneReads *reads) { t_reads = reads; }
+HalftoneReadsScope::~HalftoneReadsScope() { t_reads = nullptr; }
+HalftoneSparseScope::HalftoneSparseScope(const HalftoneSparse *sparse) { t_sparse = sparse; }
+HalftoneSparseScope::~HalftoneSparseScope() { t_sparse = nullptr; }
+HalftoneReads *ActiveHalftoneReads() { return t_reads; }
+
 bool HalftoneReach(int dx, int dy, int dw, int dh, int width, int height, int sx, int sy, int sw, int sh, RECT *reach) {
     int64_t dst_x, dst_y;
     AxisPlan xplan, yplan;
@@ -297,11 +349,14 @@ bool HalftoneReach(int dx, int dy, int dw, int dh, int width, int height, int sx
 bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
                      int sh, uint8_t code) {
     if (!dst.surface) return false;
+    HalftoneReads *const reads = t_reads;
+    const HalftoneSparse *const sparse = t_sparse;
+    const int64_t src_width = sparse ? sparse->width : src.width, src_height = sparse ? sparse->height : src.height;
     // The platform draws the rectangles in normal form, the destination from its top left,
     // walking the source from its far end along a mirrored axis.
     int64_t dst_x, dst_y;
     AxisPlan xplan, yplan;
-    if (!PlanDraw(dx, dy, dw, dh, src.width, src.height, sx, sy, sw, sh, &dst_x, &dst_y, &xplan, &yplan)) return true;
+    if (!PlanDraw(dx, dy, dw, dh, src_width, src_height, sx, sy, sw, sh, &dst_x, &dst_y, &xplan, &yplan)) return true;
 
     // The destination offsets on the surface, within the drawn part.
     const int64_t base_x = dst_x + dst.origin.x, base_y = dst_y + dst.origin.y;
@@ -312,16 +367,37 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
     Taps columns, rows;
     ColumnTaps(xplan, i0, i1, &columns);
     RowTaps(yplan, j0, j1, &rows);
+    if (reads) {
+        reads->cols.insert(reads->cols.end(), columns.first.begin(), columns.first.end());
+        reads->cols.insert(reads->cols.end(), columns.second.begin(), columns.second.end());
+        std::vector<std::pair<int64_t, int64_t>> spans;
+        for (int64_t j = j0; j < j1; ++j) {
+            ClipSpans(dst, base_y + j, &spans);
+            if (spans.empty()) continue;
+            reads->rows.push_back(rows.first[static_cast<size_t>(j - j0)]);
+            reads->rows.push_back(rows.second[static_cast<size_t>(j - j0)]);
+        }
+        return true;
+    }
+    if (sparse) {
+        for (int &c : columns.first) c = sparse->col_slot[static_cast<size_t>(c)];
+        for (int &c : columns.second) c = sparse->col_slot[static_cast<size_t>(c)];
+    }
+    auto source_row = [&](int y) { return src.Row(sparse ? sparse->row_slot[static_cast<size_t>(y)] : y); };
     const uint32_t pattern = TargetColor(dst, dst.pattern);
     const auto width = static_cast<size_t>(i1 - i0);
     const bool copy = code == RopCode(SRCCOPY) && !dst.monochrome;  // the blend as it stands
 
+    const bool lanes_across = LanesBlend(columns.shift);
+    std::vector<double> steps(lanes_across ? width : 0);
+    for (size_t i = 0; i < steps.size(); ++i) steps[i] = StepOf(columns.fraction[i], columns.shift);
     // A blended pixel costs about as much as a decoded one: bands of the decoder's size.
     ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kDecodeBandPixels, [&](int first, int last) {
         // The source rows blended across, the two last made, by image row.
         std::vector<uint32_t> across[2] = {std::vector<uint32_t>(width), std::vector<uint32_t>(width)};
         int made[2] = {-1, -1};
         int oldest = 0;
+        std::vector<uint32_t> left_of(lanes_across ? width : 0), right_of(lanes_across ? width : 0);
         auto row_across = [&](int y) -> const uint32_t * {
             for (int k = 0; k < 2; ++k)
                 if (made[k] == y) {
@@ -331,8 +407,17 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
             const int k = oldest;
             oldest = 1 - k;
             made[k] = y;
-            const uint32_t *from = src.Row(y);
+            const uint32_t *from = source_row(y);
             uint32_t *out = across[k].data();
+            if (lanes_across) {
+                for (size_t i = 0; i < width; ++i) {
+                    left_of[i] = from[columns.first[i]];
+                    right_of[i] = from[columns.second[i]];
+                }
+                BlendLanes(left_of.data(), right_of.data(), columns.fraction.data(), steps.data(), 0, width,
+                           columns.shift, out);
+                return out;
+            }
             for (size_t i = 0; i < width; ++i)
                 out[i] =
                     BlendPixel(from[columns.first[i]], from[columns.second[i]], columns.fraction[i], columns.shift);
@@ -350,6 +435,12 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
             uint32_t *out = dst.surface->Row(static_cast<int>(y));
             for (const auto &[left, right] : spans) {
                 const int64_t a = std::max(left - base_x, i0), b = std::min(right - base_x, i1);
+                if (copy && LanesBlend(rows.shift) && b > a) {
+                    const size_t k = static_cast<size_t>(a - i0);
+                    BlendLanes(top + k, bottom + k, nullptr, nullptr, fy, static_cast<size_t>(b - a), rows.shift,
+                               out + base_x + a);
+                    continue;
+                }
                 if (copy) {
                     for (int64_t i = a; i < b; ++i) {
                         const size_t k = static_cast<size_t>(i - i0);

@@ -6,6 +6,7 @@
 #include "gdi32/gdi_private.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace winlayer::gdi {
 
@@ -19,5 +20,38 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
 // paints, in normal form (logical coordinates): what a raster operation without a source
 // paints too. False when it paints nothing.
 bool HalftoneReach(int dx, int dy, int dw, int dh, int width, int height, int sx, int sy, int sw, int sh, RECT *reach);
+
+// A draw that decodes only the source pixels a HALFTONE stretch reads runs twice: first
+// with a HalftoneReads active on its thread, where HalftoneStretch records the source
+// rows and columns it would read (those that reach the surface inside the clip) instead
+// of drawing, and StretchSurface, taking any other path, records that it would read
+// everything; then, with a HalftoneSparse active, over a source holding only those rows
+// and columns, which HalftoneStretch reads through the slots.
+struct HalftoneReads {
+    std::vector<int> rows, cols;  // in any order, repeated
+    bool everything = false;
+};
+struct HalftoneSparse {
+    int width = 0, height = 0;            // the source as the draw sees it
+    std::vector<int> row_slot, col_slot;  // its index -> row / column of the source held
+};
+
+// Makes `reads` (or `sparse`) active on this thread until the scope ends.
+class HalftoneReadsScope {
+public:
+    explicit HalftoneReadsScope(HalftoneReads *reads);
+    ~HalftoneReadsScope();
+    HalftoneReadsScope(const HalftoneReadsScope &) = delete;
+    HalftoneReadsScope &operator=(const HalftoneReadsScope &) = delete;
+};
+class HalftoneSparseScope {
+public:
+    explicit HalftoneSparseScope(const HalftoneSparse *sparse);
+    ~HalftoneSparseScope();
+    HalftoneSparseScope(const HalftoneSparseScope &) = delete;
+    HalftoneSparseScope &operator=(const HalftoneSparseScope &) = delete;
+};
+// The HalftoneReads active on this thread, or null.
+HalftoneReads *ActiveHalftoneReads();
 
 }  // namespace winlayer::gdi

@@ -3,6 +3,8 @@
 // even number of bytes). RLE4 colour bytes hold two nibbles, high one first.
 #include "gdi32/rle.h"
 
+#include "common/bands.h"
+
 #include <algorithm>
 
 namespace winlayer::gdi {
@@ -279,11 +281,65 @@ private:
     int64_t next_;
 };
 
+// Walks the stream's commands of stored rows [from.y, limit) from `from`, drawing them.
+void DrawFrom(const uint8_t *data, size_t end, int bit_count, const uint32_t *table, int columns, int rows,
+              Surface *out, PixelMask *written, bool as_filled, int64_t limit, RleCursor from) {
+    if (bit_count == 8) {
+        RowWriter<8> writer(table, columns, rows, out, written, false);
+        WalkFrom(data, end, bit_count, limit, &from, writer);
+    } else {
+        RowWriter<4> writer(table, columns, rows, out, written, as_filled);
+        WalkFrom(data, end, bit_count, limit, &from, writer);
+    }
+}
+
+// The decode of a large image, in bands. The first pass, which finds where the drawing
+// ends, also marks where the walk stands as it reaches every few stored rows; a command
+// draws only on the row the walk is on, so the stretches between marks draw disjoint rows,
+// and each is walked from its mark by whichever thread takes it, exactly as the one walk
+// would have walked it. A stretch whose commands can cover its rows (a run of two bytes
+// covers at most 255 pixels) has its rows backed with memory first, in one call; a sparse
+// one, as a tiny file claiming a large image has, leaves untouched rows unbacked.
+void DecodeInBands(const uint8_t *data, size_t size, int bit_count, const uint32_t *table, int columns, int rows,
+                   Surface *out, PixelMask *written, bool as_filled) {
+    const int64_t pixels = int64_t{columns} * rows;
+    const int64_t step = std::max<int64_t>(1, RowBandPixels(kDecodeBandPixels) / 4 / std::max(1, columns));
+    const auto stretches = static_cast<int>((rows + step - 1) / step);
+    std::vector<RleCursor> marks(static_cast<size_t>(stretches) + 1);
+    RleCursor walk;
+    NoPixels none;
+    for (int k = 0; k < stretches; ++k) {
+        WalkFrom(data, size, bit_count, k * step, &walk, none);
+        marks[static_cast<size_t>(k)] = walk;
+    }
+    WalkFrom(data, size, bit_count, rows, &walk, none);
+    marks.back() = walk;
+    const size_t end = as_filled ? size : walk.committed;
+    auto populate = [&](int k) {
+        const int64_t y0 = k * step, y1 = std::min<int64_t>(rows, y0 + step);
+        const size_t bytes = marks[static_cast<size_t>(k) + 1].pos - marks[static_cast<size_t>(k)].pos;
+        if (static_cast<int64_t>(bytes) * 128 < (y1 - y0) * columns) return;
+        const int64_t top0 = std::max<int64_t>(0, rows - y1), top1 = std::min<int64_t>(out->height, rows - y0);
+        if (top0 >= top1) return;
+        PopulateForWriting(out->Row(static_cast<int>(top0)),
+                           static_cast<size_t>(top1 - top0) * static_cast<size_t>(out->width) * sizeof(uint32_t));
+    };
+    ForRowBands(stretches, pixels, kDecodeBandPixels, [&](int first, int last) {
+        for (int k = first; k < last; ++k) populate(k);
+        DrawFrom(data, end, bit_count, table, columns, rows, out, written, as_filled,
+                 std::min<int64_t>(rows, last * step), marks[static_cast<size_t>(first)]);
+    });
+}
+
 // The one decoder behind both entry points. Pixels reach the surface only from rows
 // the stream leaves, so unless the broken-off row is kept, a first pass finds the last
 // such command and the drawing stops there.
 void Decode(const uint8_t *data, size_t size, int bit_count, const uint32_t *table, int columns, int rows, Surface *out,
             PixelMask *written, bool as_filled) {
+    if (int64_t{columns} * rows >= 2 * RowBandPixels(kDecodeBandPixels)) {
+        DecodeInBands(data, size, bit_count, table, columns, rows, out, written, as_filled);
+        return;
+    }
     NoPixels none;
     const size_t end = as_filled ? size : WalkRle(data, size, bit_count, rows, none);
     if (bit_count == 8) {

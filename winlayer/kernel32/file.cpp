@@ -1,6 +1,7 @@
 // The handle-based file functions (OpenFile and the _l/_h calls) over POSIX file
 // descriptors. Handles are small integers from a table of our own, never raw
 // descriptors, so that callers can tell them from pointers (below 65536).
+#include "common/bands.h"
 #include "kernel32/kernel32_private.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace winlayer::kernel32 {
 namespace {
@@ -198,6 +200,73 @@ HFILE Open(LPCSTR name, OFSTRUCT *ofs, UINT style) {
     return h;
 }
 
+DWORD ReadError(int error) { return error == EIO ? ERROR_READ_FAULT : ErrorFromErrno(error); }
+
+// Reads a piece of a file at `offset` until it is full or the file ends: the bytes read,
+// or -1 with *error set.
+long long ReadPiece(int fd, uint8_t *p, size_t count, off_t offset, int *error) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread(fd, p + done, count - done, offset + static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            *error = errno;
+            return -1;
+        }
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+// A large read of a regular file (a whole image into a fresh block) in pieces side by
+// side: each band of pieces backs its memory and fills it on the thread that reads it, so
+// that the faults of fresh memory are taken in parallel and in one call a band. Returns
+// the bytes read from the file's position on, leaving the position past them; -1 with the
+// error set on failure; -2 (nothing read, nothing moved) where the plain read is to do it.
+long long ReadInPieces(int fd, uint8_t *p, size_t count) {
+    constexpr size_t kPiece = size_t{1} << 20;
+    if (count < 4 * kPiece) return -2;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -2;
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    if (start < 0 || st.st_size <= start) return -2;
+    // Only what the file holds now: what it gains meanwhile the plain read takes after.
+    const size_t length = std::min(count, static_cast<size_t>(st.st_size - start));
+    if (length < 4 * kPiece) return -2;
+    const size_t pieces = (length + kPiece - 1) / kPiece;
+    std::vector<long long> got(pieces, 0);
+    std::vector<int> errors(pieces, 0);
+    ForRowBands(static_cast<int>(pieces), static_cast<int64_t>(length / 4), kDecodeBandPixels,
+                [&](int first, int last) {
+                    const size_t from = static_cast<size_t>(first) * kPiece;
+                    const size_t to = std::min(length, static_cast<size_t>(last) * kPiece);
+                    PopulateForWriting(p + from, to - from);
+                    for (int k = first; k < last; ++k) {
+                        const size_t at = static_cast<size_t>(k) * kPiece;
+                        const size_t n = std::min(kPiece, length - at);
+                        got[static_cast<size_t>(k)] =
+                            ReadPiece(fd, p + at, n, start + static_cast<off_t>(at), &errors[static_cast<size_t>(k)]);
+                    }
+                });
+    // The bytes read run unbroken up to the first piece that came short.
+    size_t done = 0;
+    for (size_t k = 0; k < pieces; ++k) {
+        if (got[k] < 0) {
+            SetLastError(ReadError(errors[k]));
+            lseek(fd, start + static_cast<off_t>(done), SEEK_SET);
+            return -1;
+        }
+        done += static_cast<size_t>(got[k]);
+        if (static_cast<size_t>(got[k]) < std::min(kPiece, length - k * kPiece)) break;
+    }
+    if (lseek(fd, start + static_cast<off_t>(done), SEEK_SET) < 0) {
+        SetLastError(ReadError(errno));
+        return -1;
+    }
+    return static_cast<long long>(done);
+}
+
 // Reads until count bytes came or the file ended; -1 with the error set on failure.
 long long ReadAll(HFILE h, void *buffer, size_t count) {
     int fd = Descriptor(h);
@@ -207,11 +276,20 @@ long long ReadAll(HFILE h, void *buffer, size_t count) {
     }
     uint8_t *p = static_cast<uint8_t *>(buffer);
     size_t done = 0;
+    long long pieces = -2;
+    try {
+        pieces = ReadInPieces(fd, p, count);
+    } catch (...) {
+        pieces = -2;  // no memory for the pieces' records: nothing was moved
+    }
+    if (pieces == -1) return -1;
+    // What the pieces left (the file grew, or came short meanwhile) the plain read takes.
+    if (pieces >= 0) done = static_cast<size_t>(pieces);
     while (done < count) {
         ssize_t got = read(fd, p + done, std::min(count - done, kMaxTransfer));
         if (got < 0) {
             if (errno == EINTR) continue;
-            SetLastError(errno == EIO ? ERROR_READ_FAULT : ErrorFromErrno(errno));
+            SetLastError(ReadError(errno));
             return -1;
         }
         if (got == 0) break;
