@@ -343,10 +343,16 @@ TEST_F(GdiObjects, MonochromeBitmapsHoldOnlyBlackAndWhite) {
     SelectObject(dc, mono);
     struct Case {
         COLORREF written, stored;
-    } cases[] = {{RGB(255, 255, 255), RGB(255, 255, 255)},  // the background colour becomes white
+    } cases[] = {{RGB(255, 255, 255), RGB(255, 255, 255)},
                  {RGB(255, 0, 0), RGB(0, 0, 0)},
-                 {RGB(254, 255, 255), RGB(0, 0, 0)},
+                 {RGB(254, 255, 255), RGB(255, 255, 255)},
+                 {RGB(0x80, 0x80, 0x80), RGB(255, 255, 255)},
+                 {RGB(0x7F, 0x80, 0x80), RGB(255, 255, 255)},
+                 {RGB(0x7F, 0x7F, 0x80), RGB(0, 0, 0)},
                  {RGB(0, 0, 0), RGB(0, 0, 0)}};
+    // A pixel set on a 1-bit bitmap is the nearer of black and white, its channels
+    // summing to more than 382 for white (tests/wine/probes/layer_answers.txt).
+
     for (const Case &c : cases) {
         EXPECT_EQ(SetPixel(dc, 1, 0, c.written), c.stored);
         EXPECT_EQ(GetPixel(dc, 1, 0), c.stored);

@@ -4,6 +4,9 @@
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 
+#include <climits>
+#include <cstdlib>
+
 namespace winlayer::gdi {
 namespace {
 
@@ -154,11 +157,15 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC dc_handle, int width, int height) try 
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    if (width < 0 || height < 0) {
+    if (width == 0 || height == 0) return StockBitmap();
+    // A negative extent makes the bitmap of its magnitude (probes/layer_answers.txt); the
+    // magnitude of INT_MIN is no int.
+    if (width == INT_MIN || height == INT_MIN) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (width == 0 || height == 0) return StockBitmap();
+    width = std::abs(width);
+    height = std::abs(height);
     // A memory DC still holding its monochrome bitmap makes monochrome bitmaps.
     return MakeBitmap(width, height, CompatibleBitsPixel(dc));
 } catch (...) {

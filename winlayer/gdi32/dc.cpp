@@ -44,7 +44,7 @@ bool ResolveTarget(DeviceContext *dc, Target *target) {
     }
     target->background = RgbFromColorref(dc->bk_color);
     if (Brush *brush = LookupBrush(dc->brush); brush && !brush->hollow) {
-        target->pattern = RgbFromColorref(brush->color);
+        target->pattern = ResolveColor(dc, brush->color);
         target->has_pattern = true;
     }
     return true;
@@ -171,8 +171,12 @@ int WINAPI GetDeviceCaps(HDC handle, int index) try {
 
 COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF color) try {
     Target target;
-    if (!ResolveTarget(LookupDC(handle), &target) || !Visible(target, x, y)) return CLR_INVALID;
-    PutPixel(target, x, y, RgbFromColorref(color));
+    DeviceContext *dc = LookupDC(handle);
+    if (!ResolveTarget(dc, &target) || !Visible(target, x, y)) return CLR_INVALID;
+    // A colour set as a pixel of a 1-bit bitmap is the nearer of black and white, not
+    // converted by the background colour as a colour source is.
+    const uint32_t rgb = ResolveColor(dc, color);
+    target.surface->Row(y + target.origin.y)[x + target.origin.x] = target.monochrome ? NearestMonochrome(rgb) : rgb;
     uint32_t stored = 0;
     GetTargetPixel(target, x, y, &stored);
     return ColorrefFromRgb(stored);

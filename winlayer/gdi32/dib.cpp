@@ -152,7 +152,10 @@ UINT LinesAvailable(UINT start, UINT count, int height) {
 
 // Decodes `lines` scan lines from `start` of an uncompressed DIB, or the whole of a
 // compressed one, straight into the bitmap's rows (the DIB's top row on the bitmap's
-// top row). Pixels an RLE stream does not draw keep what the bitmap holds.
+// top row). Pixels an RLE stream does not draw keep what the bitmap holds. Scan lines
+// count from the bottom row in both row orders: the rows of a top-down block end on
+// scan line start (probes/layer_answers.txt), and no more rows than the DIB has are
+// read of it.
 bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, UINT start, UINT lines, const void *bits,
               UINT usage, DeviceContext *dc) {
     std::vector<uint32_t> colors;
@@ -190,11 +193,12 @@ bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, U
     if (format.bit_count <= 8) MakeIndexedColors(table, 256, &lookup);
     const int width = std::min(format.width, surface.width);
     const bool per_pixel = bitmap->bits_pixel == 1 && format.bit_count > 8;
-    ForRowBands(static_cast<int>(lines), int64_t{lines} * width, kDecodeBandPixels, [&](int first, int last) {
+    const UINT rows = std::min<UINT>(lines, static_cast<UINT>(format.height));
+    ForRowBands(static_cast<int>(rows), int64_t{rows} * width, kDecodeBandPixels, [&](int first, int last) {
         for (int k = first; k < last; ++k) {
-            // The k-th stored row is scan line start + k.
-            const int64_t scan = int64_t{start} + k;
-            const int64_t top = format.top_down ? scan : format.height - 1 - scan;
+            // The k-th stored row of a bottom-up block is scan line start + k.
+            const int64_t top =
+                format.top_down ? int64_t{format.height} - start - lines + k : format.height - 1 - (int64_t{start} + k);
             if (top < 0 || top >= surface.height) continue;
             uint32_t *dst = surface.Row(static_cast<int>(top));
             DecodeDibRow(format, &lookup, data + format.stride * static_cast<size_t>(k), width, dst);
@@ -252,14 +256,20 @@ void WriteQueryTable(BITMAPINFO *info, const QueryTable &table, UINT usage) {
     }
 }
 
+// The bitmap's row (top row 0) that stored row k of scan lines [start, start + lines) of
+// `format` shows. Scan lines count from the bottom row in both row orders
+// (probes/layer_answers.txt): a top-down block holds them top row first.
+int64_t StoredRowTop(const DibFormat &format, UINT start, UINT lines, int64_t k) {
+    return format.top_down ? int64_t{format.height} - start - lines + k : format.height - 1 - (int64_t{start} + k);
+}
+
 // Scan lines [start, start + lines) of a DIB `height` rows high read from the bitmap,
 // top row first; the DIB's top row is the bitmap's top row, missing pixels are black.
 Surface ReadScanLines(const Bitmap &bitmap, const DibFormat &format, UINT start, UINT lines) {
     Surface image;
     image.Resize(format.width, static_cast<int>(lines), 0);
     for (int r = 0; r < static_cast<int>(lines); ++r) {
-        const int64_t scan = format.top_down ? int64_t{start} + r : int64_t{start} + (lines - 1 - r);
-        const int64_t top = format.top_down ? scan : format.height - 1 - scan;
+        const int64_t top = StoredRowTop(format, start, lines, format.top_down ? r : int64_t{lines} - 1 - r);
         if (top < 0 || top >= bitmap.surface.height) continue;
         const int width = std::min(format.width, bitmap.surface.width);
         std::copy_n(bitmap.surface.Row(static_cast<int>(top)), width, image.Row(r));
@@ -275,8 +285,7 @@ Surface ReadScanLines(const Bitmap &bitmap, const DibFormat &format, UINT start,
 template <typename Visit>
 void ForStoredRows(const Bitmap &bitmap, const DibFormat &format, UINT start, UINT lines, Visit visit) {
     for (UINT k = 0; k < lines; ++k) {
-        const int64_t scan = int64_t{start} + k;
-        const int64_t top = format.top_down ? scan : format.height - 1 - scan;
+        const int64_t top = StoredRowTop(format, start, lines, k);
         if (top >= 0 && top < bitmap.surface.height) visit(static_cast<int>(top), k);
     }
 }
@@ -1216,7 +1225,9 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void *b
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const UINT available = LinesAvailable(start, lines, format.height);
+    // A top-down block is answered with the lines it was given, wherever they end
+    // (probes/layer_answers.txt); a bottom-up one with those the DIB has from start.
+    const UINT available = format.top_down ? lines : LinesAvailable(start, lines, format.height);
     if (available == 0) return 0;
     if (!PaintDib(bitmap, info, format, start, available, bits, usage, LookupDC(hdc))) {
         SetLastError(ERROR_INVALID_PARAMETER);
