@@ -56,6 +56,14 @@ public:
         bits_ = static_cast<const uint8_t *>(bits);
         fill_skipped_ = fill_skipped;
         if (!ReadColorTable(info, format, usage, SelectedPaletteEntries(dc), &colors_)) return false;
+        // Onto a 1-bit bitmap, the one entry nearest the background colour becomes white
+        // and every other black, whatever the entries hold (probes/pal_mono.txt).
+        Target target;
+        if (format.bit_count <= 8 && !colors_.empty() && ResolveTarget(dc, &target) && target.monochrome) {
+            const size_t nearest = NearestColor(colors_, target.background);
+            for (size_t i = 0; i < colors_.size(); ++i)
+                colors_[i] = i == nearest ? target.background : target.background ^ 1;
+        }
         if (IsRle(format)) {
             if (format.size_image == 0) return false;
             rle_.emplace(bits_, format.size_image, format.bit_count, colors_, format.width, format.height,
