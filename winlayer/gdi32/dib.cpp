@@ -989,11 +989,16 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     // draws it as it reads it (probes/halftone_own_mirror.txt).
     if (format.top_down && sh < 0 && dc->stretch_mode != HALFTONE) return 0;
 
-    // Source rows as they are shown, top row 0. sy counts from the bottom row of a
-    // bottom-up DIB and from the top row of a top-down one.
+    // Source rows as they are shown, top row 0.
     const int64_t height = format.height;
     Span src_x = SpanOf(sx, sw);
-    Span src_y = format.top_down ? SpanOf(sy, sh) : SpanOf(height - sy - sh, sh);
+    // sy counts from the bottom row of a bottom-up DIB, and of a top-down one drawn with
+    // SRCCOPY (probes/dib_shrink.txt, shrink_past.txt, halftone_depth_rows.txt,
+    // halftone_backwards.txt); with any other raster operation, from a top-down DIB's top
+    // row (probes/topdown_past.txt, one_pixel.txt, halftone_one_row.txt).
+    const bool from_bottom = !format.top_down || rop == SRCCOPY;
+    const Span from_top = SpanOf(sy, sh);
+    Span src_y = from_bottom ? SpanOf(height - sy - sh, sh) : from_top;
     const Span image_x{0, format.width}, image_y{0, height};
     // A negative source height that reaches past the image slides back inside it.
     if (sh < 0 && Intersect(src_y, image_y).size() > 0) {
@@ -1026,7 +1031,7 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     // HALFTONE takes the rectangles as asked, as StretchBlt's: it places the part on the
     // image itself, from the whole image (where it puts a source, and which neighbours
     // it blends, depend on where the image ends, which a band does not show).
-    Span asked_y = format.top_down ? SpanOf(sy, sh) : SpanOf(height - sy - sh, sh);
+    Span asked_y = from_bottom ? SpanOf(height - sy - sh, sh) : from_top;
     // So does a source read backwards at own size: where it lies past the image, the
     // rows it slides to and which pixels are copied or blended are HALFTONE's (but for
     // what raster operations without a source paint when both extents of each axis are
@@ -1034,11 +1039,11 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     const bool own_size = full_x.size() == src_x.size() && full_y.size() == asked_y.size();
     const bool backwards = (sw < 0 || sh < 0) && (UsesSource(RopCode(rop)) || mirrored_x || mirror_y);
     if (dc->stretch_mode == HALFTONE && (!own_size || backwards)) {
-        // A bottom-up DIB read upwards that reaches below the image slides up into it, and
+        // A DIB read upwards that reaches below the image slides up into it, and
         // one that starts above the image and reaches two rows into it slides down to its
         // top (probes/halftone_backwards.txt).
         auto slid = [&](Span rows) {
-            if (format.top_down || sh > 0) return rows;
+            if (sh > 0) return rows;
             if (rows.hi > height) return Span{height - rows.size(), height};
             if (rows.lo < 0 && rows.hi >= 2) return Span{0, rows.size()};
             return rows;
@@ -1068,8 +1073,9 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
         const bool one_column = rop != SRCCOPY && full_x.size() == 1 && src_x.size() > 1;
         for (const bool down : {true, false}) {
             if (!(down ? one_row : one_column)) continue;
-            const KeptPixel kept = down ? HalftoneKeptRow(asked_y, height, format.top_down, mirror_y)
-                                        : HalftoneKeptColumn(src_x, format.width, sw, dw);
+            const KeptPixel kept =
+                down ? HalftoneKeptRow(format.top_down ? from_top : asked_y, height, format.top_down, mirror_y)
+                     : HalftoneKeptColumn(src_x, format.width, sw, dw);
             if (kept.none) return kept.zero ? 0 : format.height;
             (down ? asked_y : src_x) = Span{kept.at, kept.at + 1};
         }
@@ -1134,8 +1140,10 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
             if (kept.none) return kept.zero ? 0 : format.height;
             vis_x = src_x = Span{kept.at, kept.at + 1};
         }
-        if (full_y.size() == 1 && src_y.size() > 1 && (!format.top_down || !copy)) {
-            const KeptPixel kept = KeptRow(src_y, height, sy, sh, dh, format.top_down, copy);
+        if (full_y.size() == 1 && src_y.size() > 1) {
+            // With SRCCOPY a top-down DIB keeps its row as a bottom-up one does.
+            const bool top_rows = format.top_down && !copy;
+            const KeptPixel kept = KeptRow(top_rows ? from_top : src_y, height, sy, sh, dh, top_rows, copy);
             if (kept.none) return kept.zero ? 0 : format.height;
             vis_y = src_y = Span{kept.at, kept.at + 1};
         }
