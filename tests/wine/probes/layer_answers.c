@@ -4,8 +4,8 @@
    in a solid brush, with the default palette and with a palette of five entries selected;
    FillRect and PatBlt with a dithered brush onto a 1-bit bitmap at several brush origins;
    GetDIBits and SetDIBits of every start and line count for a top-down and a bottom-up
-   request as high as the bitmap; FillRect with NULL_BRUSH, GetPaletteEntries with a count of 0, and
-   CreateCompatibleBitmap of negative sizes. */
+   request as high as the bitmap; FillRect with NULL_BRUSH, GetPaletteEntries with a count of 0,
+   CreateCompatibleBitmap of negative sizes, and GetDIBits asked for RLE captures. */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
@@ -219,6 +219,34 @@ int main(void) {
                    (int)info.bmBitsPixel);
             if (b) DeleteObject(b);
         }
+    }
+    {
+        /* GetDIBits asked for RLE8 and RLE4, with and without bits. */
+        static const DWORD compressions[] = {BI_RLE8, BI_RLE4};
+        HBITMAP rle = CreateCompatibleBitmap(screen, 4, 2);
+        int k;
+        for (k = 0; k < 2; k++) {
+            struct {
+                BITMAPINFOHEADER h;
+                RGBQUAD q[256];
+            } query;
+            static BYTE out[4096];
+            int with_null, with_bits;
+            memset(&query, 0, sizeof query);
+            query.h.biSize = 40;
+            query.h.biWidth = 4;
+            query.h.biHeight = 2;
+            query.h.biPlanes = 1;
+            query.h.biBitCount = k ? 4 : 8;
+            query.h.biCompression = compressions[k];
+            SetLastError(0xDEAD);
+            with_null = GetDIBits(screen, rle, 0, 2, NULL, (BITMAPINFO *)&query, DIB_RGB_COLORS);
+            query.h.biSizeImage = sizeof out;
+            with_bits = GetDIBits(screen, rle, 0, 2, out, (BITMAPINFO *)&query, DIB_RGB_COLORS);
+            printf("GetDIBits %s capture -> %d without bits, %d with bits\n", k ? "BI_RLE4" : "BI_RLE8", with_null,
+                   with_bits);
+        }
+        DeleteObject(rle);
     }
     SelectObject(dc, old);
     DeleteObject(mono);
