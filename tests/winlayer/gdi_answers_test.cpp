@@ -204,7 +204,7 @@ TEST_F(GdiAnswers, NegativeCompatibleBitmapSizesAreTheirMagnitudes) {
 
 // Every coordinate and extent at the ends of int and next to them (sums that overflow
 // included), drawn through each call onto a small canvas: each call answers cleanly
-// (StretchDIBits 0 or the height with its sign, a BOOL, a colour or CLR_INVALID). The platform's own arithmetic fails
+// (StretchDIBits 0 or the height with its sign, a BOOL, the colour SetPixel sets). The platform's own arithmetic fails
 // at some of these (Wine divides by zero), so they stay out of the comparison with it.
 TEST_F(GdiAnswers, ExtremeCoordinatesGetCleanAnswers) {
     const int ends[] = {INT_MIN, INT_MIN + 1, -65536, -1, 0, 1, 3, 65535, 0x8000000, INT_MAX - 1, INT_MAX};
@@ -241,7 +241,7 @@ TEST_F(GdiAnswers, ExtremeCoordinatesGetCleanAnswers) {
         const RECT r{v[0], v[1], v[2], v[3]};
         FillRect(dc_, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
         const COLORREF set = SetPixel(dc_, v[4], v[5], RGB(1, 2, 3));
-        EXPECT_TRUE(set == CLR_INVALID || (v[4] >= 0 && v[4] < 8 && v[5] >= 0 && v[5] < 8)) << set;
+        EXPECT_EQ(set, RGB(1, 2, 3)) << "set inside the canvas or not";
     }
     SelectObject(dc_, old);
     SelectObject(src, old_src);

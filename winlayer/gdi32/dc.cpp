@@ -172,11 +172,15 @@ int WINAPI GetDeviceCaps(HDC handle, int index) try {
 COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF color) try {
     Target target;
     DeviceContext *dc = LookupDC(handle);
-    if (!ResolveTarget(dc, &target) || !Visible(target, x, y)) return CLR_INVALID;
+    if (!ResolveTarget(dc, &target)) return CLR_INVALID;
     // A colour set as a pixel of a 1-bit bitmap is the nearer of black and white, not
     // converted by the background colour as a colour source is.
     const uint32_t rgb = ResolveColor(dc, color);
-    target.surface->Row(y + target.origin.y)[x + target.origin.x] = target.monochrome ? NearestMonochrome(rgb) : rgb;
+    const uint32_t stored_rgb = target.monochrome ? NearestMonochrome(rgb) : rgb;
+    // Outside a bitmap nothing is set, and the answer is still the colour the pixel would
+    // have had (the differential's pixel pairs); outside a screen DC's clip it fails.
+    if (!Visible(target, x, y)) return dc->type == OBJ_MEMDC ? ColorrefFromRgb(stored_rgb) : CLR_INVALID;
+    target.surface->Row(y + target.origin.y)[x + target.origin.x] = stored_rgb;
     uint32_t stored = 0;
     GetTargetPixel(target, x, y, &stored);
     return ColorrefFromRgb(stored);
