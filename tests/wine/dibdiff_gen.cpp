@@ -661,7 +661,11 @@ COLORREF PickColorForm(Rng &rng, std::string *form) {
         case 0: *form = "rgb"; return PickColor(rng) & 0xFFFFFF;
         case 1: *form = "index"; return 0x01000000u | (rng.Chance(80) ? rng.Below(32) : rng.Below(0x10000));
         case 2: *form = "palrgb"; return 0x02000000u | (PickColor(rng) & 0xFFFFFF);
-        default: *form = "flags"; return (static_cast<DWORD>(rng.Range(3, 255)) << 24) | (PickColor(rng) & 0xFFFFFF);
+        default:
+            *form = "flags";
+            // DIBINDEX(n) (0x10FFnnnn) now and then.
+            if (rng.Chance(10)) return 0x10FF0000u | rng.Below(0x10000);
+            return (static_cast<DWORD>(rng.Range(3, 255)) << 24) | (PickColor(rng) & 0xFFFFFF);
     }
 }
 

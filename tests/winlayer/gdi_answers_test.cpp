@@ -90,6 +90,12 @@ TEST_F(GdiAnswers, PaletteIndexColoursResolveInTheSelectedPalette) {
         SelectPalette(dc_, before, FALSE);
         DeleteObject(palette);
     }
+    // DIBINDEX(n) names a DIB section's table entry; on these bitmaps it is black, as Wine
+    // sets it (the differential's pixel pairs).
+    for (const COLORREF dib_index : {0x10FF0000u, 0x10FF0003u, 0x10FFFFFFu}) {
+        EXPECT_EQ(SetPixel(dc_, 3, 0, dib_index), 0u) << std::hex << dib_index;
+        EXPECT_EQ(GetPixel(dc_, 3, 0), 0u);
+    }
     SelectObject(dc_, old);
     DeleteObject(canvas);
 }

@@ -152,7 +152,8 @@ const RGBQUAD *SystemColorTable256();
 const std::vector<PALETTEENTRY> &SelectedPaletteEntries(DeviceContext *dc);
 // The 0xRRGGBB colour a COLORREF names in a DC: PALETTEINDEX(i) (any value with bit 24
 // set) is entry i of the selected palette, entry 0 past its end; every other value is
-// its low 24 bits, PALETTERGB and unknown flag bytes alike (probes/layer_answers.txt).
+// its low 24 bits, PALETTERGB and unknown flag bytes alike (probes/layer_answers.txt),
+// but DIBINDEX(n), which is black.
 uint32_t ResolveColor(DeviceContext *dc, COLORREF color);
 // White or black on a 1-bit bitmap for a colour set as a pixel: the nearer of the two.
 inline uint32_t NearestMonochrome(uint32_t rgb) {

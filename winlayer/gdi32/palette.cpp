@@ -27,6 +27,9 @@ const std::vector<PALETTEENTRY> &SelectedPaletteEntries(DeviceContext *dc) {
 }
 
 uint32_t ResolveColor(DeviceContext *dc, COLORREF color) {
+    // DIBINDEX(n) names entry n of a DIB section's colour table; the layer's bitmaps have
+    // none, and the platform paints such a colour black (the differential's pixel pairs).
+    if ((color & 0xFFFF0000) == 0x10FF0000) return 0;
     if (!(color & 0x01000000)) return RgbFromColorref(color & 0xFFFFFF);
     const std::vector<PALETTEENTRY> &entries = SelectedPaletteEntries(dc);
     const size_t index = color & 0xFFFF;
