@@ -82,7 +82,9 @@ BOOL FillDibColorTable(PackedDib dib, HPALETTE palette, WORD usage);
 PackedDib NewDib(int bitCount, LONG width, LONG height);
 
 // Draws a rectangle of the DIB stretched into the device context. Source size (-1, -1)
-// is the whole image; a negative destination width and height are zoom factors. With no
-// DIB the destination rectangle is filled by the raster operation alone.
+// is the whole image; a negative destination width and height are zoom factors; srcY
+// counts from the image's bottom row (of a top-down DIB too with SRCCOPY, but from its
+// top row with other raster operations, as the platform counts it).
+// With no DIB the destination rectangle is filled by the raster operation alone.
 BOOL DrawDibStretched(HDC dc, int x, int y, int width, int height, PackedDib dib, HPALETTE palette, int srcX, int srcY,
                       int srcWidth, int srcHeight, DWORD rop, WORD usage);

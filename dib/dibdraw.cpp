@@ -12,7 +12,9 @@ static BOOL ZoomExtent(int extent, long long factor, int *zoomed) {
 }
 
 // Draws the locked block; FALSE when the platform drew no lines, or when the block holds
-// fewer bits than its header describes (the platform would read past its end).
+// fewer bits than its header describes (the platform would read past its end). Only 0
+// means nothing was drawn: a top-down DIB drawn with a raster operation other than
+// SRCCOPY is answered with a negative count.
 static BOOL StretchBlock(HDC dc, int x, int y, int width, int height, PackedDib dib, const BYTE *block, int srcX,
                          int srcY, int srcWidth, int srcHeight, DWORD rop, WORD usage) {
     const BITMAPINFOHEADER *header = reinterpret_cast<const BITMAPINFOHEADER *>(block);
@@ -31,7 +33,7 @@ static BOOL StretchBlock(HDC dc, int x, int y, int width, int height, PackedDib 
     }
     int lines = StretchDIBits(dc, x, y, width, height, srcX, srcY, srcWidth, srcHeight, block + DibBitsOffset(header),
                               reinterpret_cast<const BITMAPINFO *>(block), usage, rop);
-    return lines > 0;
+    return lines != 0;
 }
 
 BOOL DrawDibStretched(HDC dc, int x, int y, int width, int height, PackedDib dib, HPALETTE palette, int srcX, int srcY,

@@ -160,6 +160,67 @@ TEST(DrawDibStretched, AnRleImageWithSkippedPixelsDrawsAtAnyZoom) {
     GlobalFree(dib);
 }
 
+// A pixel of a ternary raster operation: each bit of the result is the bit of the
+// operation's index byte that the pattern, source and destination bits select.
+uint32_t Ternary(DWORD rop, uint32_t pattern, uint32_t source, uint32_t destination) {
+    const unsigned index = (rop >> 16) & 0xFF;
+    uint32_t out = 0;
+    for (int bit = 0; bit < 24; ++bit) {
+        const unsigned p = (pattern >> bit) & 1, s = (source >> bit) & 1, d = (destination >> bit) & 1;
+        out |= uint32_t((index >> (p << 2 | s << 1 | d)) & 1) << bit;
+    }
+    return out;
+}
+
+// A top-down DIB drawn with any raster operation is drawn, and reported drawn: the
+// platform answers these draws with a negative count of lines (-|biHeight|), which is no
+// failure. Whole, zoomed and partial sources; a source off the image draws nothing.
+TEST(DrawDibStretched, ATopDownDibIsDrawnWithEveryRasterOperation) {
+    const DWORD rops[] = {SRCCOPY,    SRCPAINT, SRCAND,   SRCINVERT, SRCERASE,  NOTSRCCOPY, NOTSRCERASE, MERGECOPY,
+                          MERGEPAINT, PATCOPY,  PATPAINT, PATINVERT, DSTINVERT, BLACKNESS,  WHITENESS};
+    const uint32_t ground = 0x5A3CC3, brush = 0x3366CC;
+    // 3 x 2, stored top row first.
+    auto colour = [](int x, int y) { return 0x102030u * uint32_t(1 + x + 3 * y); };
+    std::vector<uint8_t> bytes(40 + 2 * dibtest::Stride(3, 24), 0);
+    BITMAPINFOHEADER h{40, 3, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::memcpy(bytes.data(), &h, 40);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            uint8_t *p = bytes.data() + 40 + dibtest::Stride(3, 24) * y + 3 * x;
+            p[0] = colour(x, y) & 0xFF, p[1] = (colour(x, y) >> 8) & 0xFF, p[2] = colour(x, y) >> 16;
+        }
+    HGLOBAL dib = dibtest::BlockOf(bytes);
+    struct Shape {
+        int width, height, srcX, srcWidth, zoom;  // every row of the image
+    };
+    const Shape shapes[] = {{-1, -1, 0, -1, 1}, {-2, -2, 0, -1, 2}, {2, 2, 1, 2, 1}, {6, 4, 0, 3, 2}};
+    Canvas canvas(12, 8);
+    HBRUSH solid = CreateSolidBrush(dibtest::Ref(brush)), grounding = CreateSolidBrush(dibtest::Ref(ground));
+    HGDIOBJ old = SelectObject(canvas.dc(), solid);
+    SetStretchBltMode(canvas.dc(), COLORONCOLOR);
+    const RECT all{0, 0, 12, 8};
+    for (DWORD rop : rops)
+        for (const Shape &shape : shapes) {
+            SCOPED_TRACE(testing::Message() << std::hex << rop << std::dec << " zoom " << shape.zoom);
+            FillRect(canvas.dc(), &all, grounding);
+            EXPECT_TRUE(DrawDibStretched(canvas.dc(), 1, 1, shape.width, shape.height, dib, NULL, shape.srcX, 0,
+                                         shape.srcWidth, shape.srcWidth < 0 ? -1 : 2, rop, DIB_RGB_COLORS));
+            const int columns = (3 - shape.srcX) * shape.zoom;
+            for (int y = 0; y < 2 * shape.zoom; ++y)
+                for (int x = 0; x < columns; ++x)
+                    ASSERT_EQ(canvas.Pixel(1 + x, 1 + y),
+                              Ternary(rop, brush, colour(shape.srcX + x / shape.zoom, y / shape.zoom), ground))
+                        << x << "," << y;
+            EXPECT_EQ(canvas.CountOther(1 + columns, 0, 12, 8, ground), 0);
+            EXPECT_EQ(canvas.CountOther(0, 1 + 2 * shape.zoom, 12, 8, ground), 0);
+            EXPECT_FALSE(DrawDibStretched(canvas.dc(), 1, 1, 3, 2, dib, NULL, 5, 0, 3, 2, rop, DIB_RGB_COLORS));
+        }
+    SelectObject(canvas.dc(), old);
+    DeleteObject(solid);
+    DeleteObject(grounding);
+    GlobalFree(dib);
+}
+
 TEST(DrawDibStretched, WithoutADibTheRasterOperationFillsTheRectangle) {
     Canvas canvas(20, 20);
     EXPECT_TRUE(DrawDibStretched(canvas.dc(), 3, 4, 6, 5, NULL, NULL, 0, 0, -1, -1, BLACKNESS, DIB_RGB_COLORS));

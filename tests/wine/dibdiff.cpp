@@ -304,9 +304,10 @@ std::string BaseName(const std::string &path) {
 }
 
 const char kUsage[] =
-    "usage: dibdiff [--dump] [--seeds S1,S2,... [--pairs N] | --pair SEED.INDEX [--describe]] [--no-images]\n"
-    "               WORK_DIR [BMP_FILE...]\n"
+    "usage: dibdiff [--dump] [--seeds S1,S2,... [--pairs N] [--answers N] | --pair SEED.INDEX [--describe]]\n"
+    "               [--no-images] WORK_DIR [BMP_FILE...]\n"
     "  --seeds      run N seeded pairs (default 5000) for each seed after the images\n"
+    "  --answers    then N pairs of the answer families (default 1000), numbered from 1000000\n"
     "  --pair       run the one pair SEED.INDEX (implies --no-images)\n"
     "  --describe   print the pair's inputs and call, as '#' lines, before its line\n"
     "  --no-images  leave out the generated, hostile and given images\n";
@@ -328,6 +329,7 @@ bool ParseNumber(const std::string &text, uint64_t *value) {
 int main(int argc, char **argv) {
     GenOptions gen;
     gen.pairs = 5000;
+    gen.answers = 1000;
     bool images_too = true;
     int first = 1;
     for (; first < argc && std::string(argv[first]).rfind("--", 0) == 0; ++first) {
@@ -350,6 +352,8 @@ int main(int argc, char **argv) {
             }
         } else if (option == "--pairs" && has_value && ParseNumber(argv[first + 1], &v) && v <= 0xFFFFFFFFu) {
             gen.pairs = static_cast<uint32_t>(v), ++first;
+        } else if (option == "--answers" && has_value && ParseNumber(argv[first + 1], &v) && v <= 1000000u) {
+            gen.answers = static_cast<uint32_t>(v), ++first;
         } else if (option == "--pair" && has_value) {
             const std::string text = argv[++first];
             const size_t dot = text.find('.');

@@ -23,8 +23,9 @@ void Line(const std::string &image, const std::string &operation, const std::str
 
 struct GenOptions {
     std::vector<uint64_t> seeds;
-    uint32_t pairs = 0;  // pairs per seed
-    bool one = false;    // only pair `index` of the first seed
+    uint32_t pairs = 0;    // drawing pairs per seed
+    uint32_t answers = 0;  // pairs of the answer families per seed
+    bool one = false;      // only pair `index` of the first seed
     uint32_t index = 0;
     bool describe = false;  // print each pair's inputs and call before its line
 };

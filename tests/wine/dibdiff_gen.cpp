@@ -652,9 +652,250 @@ Pair MakeBitmap(Rng &rng) {
     return p;
 }
 
+// ---- the answer families: calls beside drawing DIBs ---------------------------------
+
+// A colour of every form a COLORREF takes: RGB, PALETTEINDEX (inside and past a
+// palette), PALETTERGB, other flag bytes.
+COLORREF PickColorForm(Rng &rng, std::string *form) {
+    switch (rng.Below(4)) {
+        case 0: *form = "rgb"; return PickColor(rng) & 0xFFFFFF;
+        case 1: *form = "index"; return 0x01000000u | (rng.Chance(80) ? rng.Below(32) : rng.Below(0x10000));
+        case 2: *form = "palrgb"; return 0x02000000u | (PickColor(rng) & 0xFFFFFF);
+        default:
+            *form = "flags";
+            // DIBINDEX(n) (0x10FFnnnn) now and then.
+            if (rng.Chance(10)) return 0x10FF0000u | rng.Below(0x10000);
+            return (static_cast<DWORD>(rng.Range(3, 255)) << 24) | (PickColor(rng) & 0xFFFFFF);
+    }
+}
+
+std::string Hex32(DWORD v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(v));
+    return text;
+}
+
+// SetPixel and GetPixel on a 32-bit and a 1-bit canvas, inside and outside it, in every
+// colour form, with the default palette or one selected.
+Pair Pixels(Rng &rng) {
+    const bool mono = rng.Chance(40);
+    const int w = rng.Range(1, 6), h = rng.Range(1, 4);
+    Canvas canvas = MakeCanvas(rng, w, h, mono);
+    HDC dc = CreateCompatibleDC(g_screen);
+    HGDIOBJ old = SelectObject(dc, canvas.bitmap);
+    HPALETTE palette = rng.Chance(50) ? MakePalette(rng, static_cast<uint32_t>(rng.Range(1, 24))) : NULL;
+    HPALETTE previous = palette ? SelectPalette(dc, palette, FALSE) : NULL;
+    std::string form, answers;
+    for (int k = 0; k < 4; ++k) {
+        const COLORREF colour = PickColorForm(rng, &form);
+        const int x = rng.Range(-1, w), y = rng.Range(-1, h);
+        Describe("SetPixel " + Num(x) + "," + Num(y) + " " + Hex32(colour));
+        const COLORREF set = SetPixel(dc, x, y, colour);
+        answers += Hex32(set) + "/" + Hex32(GetPixel(dc, x, y)) + " ";
+    }
+    if (previous) SelectPalette(dc, previous, FALSE);
+    Pair p;
+    p.result = answers + ReadCanvas(dc, old, canvas);
+    p.image = "none";
+    p.operation = "pixel.-.-." + form + "." + canvas.name + "." + (palette ? "pal" : "rgb") + ".-";
+    DeleteDC(dc);
+    DeleteObject(canvas.bitmap);
+    if (palette) DeleteObject(palette);
+    return p;
+}
+
+// FillRect and PatBlt with a solid brush of any colour form, a hollow brush or a system
+// colour, at any brush origin, onto a 32-bit and a 1-bit canvas.
+Pair Fill(Rng &rng) {
+    const bool mono = rng.Chance(50);
+    const int cw = rng.Range(1, 14), ch = rng.Range(1, 10);
+    Canvas canvas = MakeCanvas(rng, cw, ch, mono);
+    HDC dc = CreateCompatibleDC(g_screen);
+    HGDIOBJ old = SelectObject(dc, canvas.bitmap);
+    std::string form = "rgb";
+    // The system colours are left out: the layer's are not Wine's default theme.
+    const uint32_t which = 1 + rng.Below(9);
+    HBRUSH brush =
+        which == 1 ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)) : CreateSolidBrush(PickColorForm(rng, &form));
+    if (which == 1) form = "hollow";
+    const int ox = rng.Range(-9, 9), oy = rng.Range(-9, 9);
+    SetBrushOrgEx(dc, ox, oy, NULL);
+    RECT r{rng.Range(-3, cw), rng.Range(-3, ch), rng.Range(-3, cw + 3), rng.Range(-3, ch + 3)};
+    const bool patblt = which >= 2 && rng.Chance(30);
+    Describe(std::string(patblt ? "PatBlt" : "FillRect") + " " + Num(r.left) + "," + Num(r.top) + "-" + Num(r.right) +
+             "," + Num(r.bottom) + " brush origin " + Num(ox) + "," + Num(oy));
+    int ret;
+    if (patblt) {
+        HGDIOBJ old_brush = SelectObject(dc, brush);
+        ret = PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
+        SelectObject(dc, old_brush);
+    } else {
+        ret = FillRect(dc, &r, brush);
+    }
+    Pair p;
+    p.result = "ret=" + Num(ret) + " " + ReadCanvas(dc, old, canvas);
+    p.image = "none";
+    p.operation = std::string(patblt ? "patfill" : "fillrect") + ".-.-." + form + "." + canvas.name + ".rgb." +
+                  (ox || oy ? "origin" : "noorigin");
+    DeleteDC(dc);
+    if (which >= 2) DeleteObject(brush);
+    DeleteObject(canvas.bitmap);
+    return p;
+}
+
+// GetDIBits and SetDIBits of every start and line count, top-down and bottom-up, at 32
+// and 24 bits, of a bitmap as high as the DIB.
+Pair Scan(Rng &rng) {
+    const int w = rng.Range(1, 5), h = rng.Range(1, 6);
+    Canvas canvas = MakeCanvas(rng, w, h, false);
+    const bool top_down = rng.Chance(50), get = rng.Chance(50);
+    const WORD bits = rng.Chance(70) ? 32 : 24;
+    const UINT start = static_cast<UINT>(rng.Range(0, h + 1)), lines = static_cast<UINT>(rng.Range(0, h + 2));
+    BITMAPINFOHEADER header{sizeof header, w, top_down ? -h : h, 1, bits, BI_RGB, 0, 0, 0, 0, 0};
+    const size_t stride = ((static_cast<size_t>(w) * bits + 31) / 32) * 4;
+    std::vector<uint8_t> buffer(stride * (h + 2), 0xEE);
+    Describe(std::string(get ? "GetDIBits" : "SetDIBits") + " start " + Num(start) + " lines " + Num(lines) +
+             " height " + Num(header.biHeight) + " bits " + Num(bits));
+    Pair p;
+    p.image = "none";
+    int ret;
+    std::string reach;
+    if (get) {
+        ret = GetDIBits(g_screen, canvas.bitmap, start, lines, buffer.data(), reinterpret_cast<BITMAPINFO *>(&header),
+                        DIB_RGB_COLORS);
+        reach = start < static_cast<UINT>(h) && lines > 0 ? "inside" : "none";
+        p.result = "ret=" + Num(ret) + " " + Hex(buffer.data(), buffer.size());
+    } else {
+        for (auto &b : buffer) b = rng.Byte();
+        ret = SetDIBits(g_screen, canvas.bitmap, start, lines, buffer.data(), reinterpret_cast<BITMAPINFO *>(&header),
+                        DIB_RGB_COLORS);
+        reach = top_down || start <= static_cast<UINT>(h) ? "inside" : "past";
+        p.result = "ret=" + Num(ret) + " " + Pixels32(canvas.bitmap);
+    }
+    p.operation = std::string(get ? "getdib" : "setdib") + ".-.-." + reach + ".c32.b" + Num(bits) + "." +
+                  (top_down ? "td" : "bu");
+    DeleteObject(canvas.bitmap);
+    return p;
+}
+
+// CreatePalette of any length, GetPaletteEntries of any start and count, SelectPalette
+// and RealizePalette into a memory DC.
+Pair Palettes(Rng &rng) {
+    const uint32_t n = static_cast<uint32_t>(rng.Range(1, 30));
+    HPALETTE palette = MakePalette(rng, n);
+    const UINT start = static_cast<UINT>(rng.Range(0, static_cast<int>(n) + 2));
+    const UINT count = rng.Chance(10) ? 0xFFFFFFFFu : static_cast<UINT>(rng.Range(0, static_cast<int>(n) + 3));
+    std::vector<PALETTEENTRY> out(n + 4, PALETTEENTRY{0xEE, 0xEE, 0xEE, 0xEE});
+    Describe("GetPaletteEntries start " + Num(start) + " count " + Num(count));
+    const UINT got = palette ? GetPaletteEntries(palette, start, count, out.data()) : 0;
+    const UINT size = palette ? GetPaletteEntries(palette, 0, 0, NULL) : 0;
+    HDC dc = CreateCompatibleDC(g_screen);
+    HPALETTE previous = palette ? SelectPalette(dc, palette, rng.Chance(50)) : NULL;
+    const UINT realised = RealizePalette(dc);
+    if (previous) SelectPalette(dc, previous, FALSE);
+    DeleteDC(dc);
+    Pair p;
+    p.result = "got=" + Num(got) + " size=" + Num(size) + " selected=" + Num(previous != NULL) +
+               " realised=" + Num(realised) + " " +
+               Hex(reinterpret_cast<const uint8_t *>(out.data()), out.size() * sizeof out[0]);
+    p.image = "none";
+    p.operation = std::string("palette.-.-.") + (count == 0 ? "count0" : start >= n ? "past" : "inside") + ".-.rgb.-";
+    if (palette) DeleteObject(palette);
+    return p;
+}
+
+// CreateCompatibleBitmap and CreateBitmap of any size, negative and zero ones too, and
+// what GetObject says of them.
+Pair Bitmaps(Rng &rng) {
+    const bool compatible = rng.Chance(60);
+    const int w = rng.Range(-20, 20), h = rng.Range(-20, 20);
+    HDC mono_dc = NULL;
+    HDC dc = g_screen;
+    if (compatible && rng.Chance(30)) dc = mono_dc = CreateCompatibleDC(g_screen);  // holds its 1-bit stock bitmap
+    Describe(std::string(compatible ? "CreateCompatibleBitmap " : "CreateBitmap ") + Num(w) + "x" + Num(h));
+    SetLastError(0);
+    HBITMAP bitmap = compatible ? CreateCompatibleBitmap(dc, w, h) : CreateBitmap(w, h, 1, 1, NULL);
+    const DWORD error = GetLastError();
+    Pair p;
+    p.image = "none";
+    p.operation = std::string(compatible ? "ccbmp" : "cbmpsize") + ".-.-." + (w < 0 || h < 0 ? "negative" : "plain") +
+                  "." + (mono_dc ? "c1" : "c32") + ".rgb.-";
+    if (!bitmap) {
+        p.result = "null err=" + Num(error);
+    } else {
+        BITMAP info{};
+        GetObjectA(bitmap, sizeof info, &info);
+        p.result = "ok " + Num(info.bmWidth) + "x" + Num(info.bmHeight) + " bits " + Num(info.bmBitsPixel);
+        DeleteObject(bitmap);
+    }
+    if (mono_dc) DeleteDC(mono_dc);
+    return p;
+}
+
+// What the system answers where it is the same on every screen: the colour capabilities
+// of GetDeviceCaps. GetSysColor is left out: the layer's colours are not Wine's theme.
+Pair System(Rng &rng) {
+    static const int kCaps[] = {BITSPIXEL, PLANES, NUMCOLORS, COLORRES, SIZEPALETTE, RASTERCAPS};
+    static const char *kCapNames[] = {"BITSPIXEL", "PLANES", "NUMCOLORS", "COLORRES", "SIZEPALETTE", "RASTERCAPS"};
+    Pair p;
+    p.image = "none";
+    const uint32_t k = rng.Below(6);
+    Describe(std::string("GetDeviceCaps ") + kCapNames[k]);
+    p.result = Num(GetDeviceCaps(g_screen, kCaps[k]));
+    p.operation = std::string("devcaps.-.-.") + kCapNames[k] + ".-.rgb.-";
+    return p;
+}
+
+// GlobalAlloc of any size and flags, then GlobalSize, GlobalFlags through locks,
+// GlobalReAlloc and GlobalFree.
+Pair Memory(Rng &rng) {
+    static const UINT kFlags[] = {GMEM_FIXED, GMEM_MOVEABLE, GMEM_ZEROINIT, GMEM_MOVEABLE | GMEM_ZEROINIT};
+    const UINT flags = kFlags[rng.Below(4)];
+    // A fixed block of no bytes is left out: Wine reports one byte of it.
+    const SIZE_T size = rng.Chance(20) && (flags & GMEM_MOVEABLE) ? 0 : static_cast<SIZE_T>(rng.Range(1, 5000));
+    const SIZE_T resize = static_cast<SIZE_T>(rng.Range(0, 6000));
+    Describe("GlobalAlloc " + Num(flags) + " " + Num(static_cast<int64_t>(size)) + ", ReAlloc " +
+             Num(static_cast<int64_t>(resize)));
+    std::string out;
+    HGLOBAL block = GlobalAlloc(flags, size);
+    out += "alloc=" + Num(block != NULL);
+    if (block) {
+        out += " size=" + Num(static_cast<int64_t>(GlobalSize(block))) + " flags=" + Num(GlobalFlags(block));
+        void *locked = GlobalLock(block);
+        out += " lock=" + Num(locked != NULL) + " flags=" + Num(GlobalFlags(block));
+        if (locked && (flags & GMEM_ZEROINIT) && size)
+            out += " zero=" + Num(static_cast<uint8_t *>(locked)[size - 1] == 0);
+        if (locked) out += " unlock=" + Num(GlobalUnlock(block)) + " flags=" + Num(GlobalFlags(block));
+        HGLOBAL moved = GlobalReAlloc(block, resize, GMEM_MOVEABLE);
+        out += " realloc=" + Num(moved != NULL);
+        if (moved) block = moved;
+        out += " size=" + Num(static_cast<int64_t>(GlobalSize(block))) + " free=" + Num(GlobalFree(block) == NULL);
+    }
+    Pair p;
+    p.result = out;
+    p.image = "none";
+    p.operation = std::string("global.-.-.") + (flags & GMEM_MOVEABLE ? "moveable" : "fixed") + ".-.rgb.-";
+    return p;
+}
+
+// The answer families, each pair after the drawing ones: index kAnswerBase + i.
+constexpr uint32_t kAnswerBase = 1000000;
+
+Pair RunAnswerPair(Rng &rng) {
+    const uint32_t kind = rng.Below(100);
+    if (kind < 20) return Pixels(rng);
+    if (kind < 45) return Fill(rng);
+    if (kind < 70) return Scan(rng);
+    if (kind < 80) return Palettes(rng);
+    if (kind < 90) return Bitmaps(rng);
+    if (kind < 95) return System(rng);
+    return Memory(rng);
+}
+
 Pair RunPair(uint64_t seed, uint32_t index) {
     Rng rng{seed * 0xD1B54A32D192ED03ull ^ (static_cast<uint64_t>(index) + 1) * 0x9E3779B97F4A7C15ull};
     rng.Next();
+    if (index >= kAnswerBase) return RunAnswerPair(rng);
     const uint32_t kind = rng.Below(100);
     if (kind < 44) return DrawDib(rng);
     if (kind < 68) return Blit(rng, true);
@@ -670,8 +911,15 @@ Pair RunPair(uint64_t seed, uint32_t index) {
 void RunGenerated(const GenOptions &options) {
     g_describe = options.describe;
     for (uint64_t seed : options.seeds) {
-        const uint32_t first = options.one ? options.index : 0, end = options.one ? options.index + 1 : options.pairs;
-        for (uint32_t i = first; i < end; ++i) {
+        // The drawing pairs, then as many of the answer families, numbered from kAnswerBase.
+        std::vector<uint32_t> indices;
+        if (options.one) {
+            indices.push_back(options.index);
+        } else {
+            for (uint32_t i = 0; i < options.pairs; ++i) indices.push_back(i);
+            for (uint32_t i = 0; i < options.answers; ++i) indices.push_back(kAnswerBase + i);
+        }
+        for (const uint32_t i : indices) {
             g_what.clear();
             const Pair p = RunPair(seed, i);
             if (g_describe) std::printf("# r%llu.%u\n%s", static_cast<unsigned long long>(seed), i, g_what.c_str());

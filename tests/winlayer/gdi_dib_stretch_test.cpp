@@ -292,10 +292,9 @@ TEST_F(GdiDibStretch, NegativeSourceWidthsOnEightColumns) {
     }
 }
 
-// The layer counts sy from the top row of a top-down DIB, as the platform documents it.
-// Wine 8 counts from the bottom there too: it draws the bottom rows for sy = 0, h = 2,
-// and nothing for h = -4.
-TEST_F(GdiDibStretch, TopDownSourceCountsFromTheTop) {
+// sy counts from the bottom row of a top-down DIB too, as the platform counts it
+// (probes/dib_shrink.txt, shrink_past.txt): sy = 0, h = 2 is the bottom two rows.
+TEST_F(GdiDibStretch, TopDownSourceCountsFromTheBottom) {
     CodedDib dib(4, 4, [](int row, int col) { return uint32_t((3 - row) * 16 + col); });
     dib.header.biHeight = -4;  // the same memory read top-down: memory row r is row r from the top
     Clear();
@@ -303,7 +302,10 @@ TEST_F(GdiDibStretch, TopDownSourceCountsFromTheTop) {
     EXPECT_EQ(Show(4, 4), (Grid{"00 01 02 03", "10 11 12 13", "20 21 22 23", "30 31 32 33"}));
     Clear();
     EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 4, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY), 4);
-    EXPECT_EQ(Show(4, 4), (Grid{"00 01 02 03", "00 01 02 03", "10 11 12 13", "10 11 12 13"}));
+    EXPECT_EQ(Show(4, 4), (Grid{"20 21 22 23", "20 21 22 23", "30 31 32 33", "30 31 32 33"}));
+    Clear();
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 2, 4, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY), 4);
+    EXPECT_EQ(Show(4, 2), (Grid{"00 01 02 03", "10 11 12 13"}));
 }
 
 // Wine leaves the pixels an RLE stream skips untouched only when the whole image is
@@ -563,23 +565,25 @@ TEST_F(GdiDibStretch, DrawsReadOnlyTheRowsTheyShow) {
     for (int i = 0; i < 8; ++i) bits[i] = 0x100010 | uint32_t(i / 4 * 16 + i % 4) << 8;
     for (bool top_down : {false, true}) {
         const BITMAPINFOHEADER header{sizeof header, 4, top_down ? -4 : 4, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        // Stored rows 0 and 1: the bottom two of a bottom-up image, the top two of a top-down one.
+        // Stored rows 0 and 1: the bottom two of a bottom-up image (sy 0), the top two of a
+        // top-down one (sy 2: sy counts from the bottom row of either).
+        const int sy = top_down ? 2 : 0;
         const Grid shown = top_down ? Grid{"00 01 02 03", "10 11 12 13"} : Grid{"10 11 12 13", "00 01 02 03"};
         for (int mode : {BLACKONWHITE, COLORONCOLOR, WHITEONBLACK}) {
             SetStretchBltMode(dc, mode);
             Clear();
-            EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, bits, reinterpret_cast<const BITMAPINFO *>(&header),
+            EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, sy, 4, 2, bits, reinterpret_cast<const BITMAPINFO *>(&header),
                                     DIB_RGB_COLORS, SRCCOPY),
                       4);
             EXPECT_EQ(Show(4, 2), shown) << "mode " << mode << (top_down ? " top-down" : " bottom-up");
             Clear();
-            EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 6, 0, 0, 4, 2, bits, reinterpret_cast<const BITMAPINFO *>(&header),
+            EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 6, 0, sy, 4, 2, bits, reinterpret_cast<const BITMAPINFO *>(&header),
                                     DIB_RGB_COLORS, SRCCOPY),
                       4);
             EXPECT_EQ(Show(8, 6)[5].substr(0, 5), shown[1].substr(0, 2) + " " + shown[1].substr(0, 2))
                 << "enlarged, mode " << mode;
             Clear();
-            EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 4, 2, bits, reinterpret_cast<const BITMAPINFO *>(&header),
+            EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 1, 0, sy, 4, 2, bits, reinterpret_cast<const BITMAPINFO *>(&header),
                                     DIB_RGB_COLORS, SRCCOPY),
                       4)
                 << "shrunk, mode " << mode;

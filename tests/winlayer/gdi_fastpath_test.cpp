@@ -717,16 +717,30 @@ TEST_F(GdiFastPathApi, SetDIBitsOfSomeLinesAndOntoMonochromeMatchTheWholeImage) 
         ASSERT_EQ(SetDIBits(dc, whole, 0, static_cast<UINT>(h), dib.bits.data(), dib.Info(), DIB_RGB_COLORS), h);
         const UINT start = static_cast<UINT>(Between(rng, 0, h - 1));
         const UINT count = static_cast<UINT>(Between(rng, 1, h + 2));
-        // The bits handed over begin at scan line `start`.
-        const size_t offset = rle ? 0 : DibStride(w, dib.Info()->bmiHeader.biBitCount) * start;
-        const int set = SetDIBits(dc, part, start, count, dib.bits.data() + offset, dib.Info(), DIB_RGB_COLORS);
-        ASSERT_EQ(set, static_cast<int>(std::min<UINT>(count, static_cast<UINT>(h) - start)));
+        // Scan lines count from the bottom row in both row orders: the bits handed over
+        // begin at scan line `start` (bottom-up) or end on it (top-down, `count` rows,
+        // of which at most h are read), and a top-down block is answered with `count`
+        // (tests/wine/probes/layer_answers.txt).
+        const bool top_down = dib.Info()->bmiHeader.biHeight < 0;
+        const size_t stride = DibStride(w, dib.Info()->bmiHeader.biBitCount);
+        const int first_top = h - static_cast<int>(start) - static_cast<int>(count);  // the block's first row
+        std::vector<uint8_t> block(stride * count);
+        if (top_down && !rle)
+            for (int k = 0; k < static_cast<int>(count); ++k)
+                if (first_top + k >= 0 && first_top + k < h)
+                    std::memcpy(block.data() + stride * k, dib.bits.data() + stride * (first_top + k), stride);
+        const uint8_t *handed = rle ? dib.bits.data() : top_down ? block.data() : dib.bits.data() + stride * start;
+        const int set = SetDIBits(dc, part, start, count, handed, dib.Info(), DIB_RGB_COLORS);
+        ASSERT_EQ(set,
+                  static_cast<int>(top_down && !rle ? count : std::min<UINT>(count, static_cast<UINT>(h) - start)));
         ASSERT_EQ(SetDIBits(dc, mono, 0, static_cast<UINT>(h), dib.bits.data(), dib.Info(), DIB_RGB_COLORS), h);
 
-        const bool top_down = dib.Info()->bmiHeader.biHeight < 0;
         for (int y = 0; y < bh; ++y) {
             const int scan = top_down ? y : h - 1 - y;
-            const bool in_part = rle || (scan >= static_cast<int>(start) && scan < static_cast<int>(start) + set);
+            const int k = y - first_top;  // the block's row a top-down draw writes on row y
+            const bool in_part =
+                rle || (top_down ? y < h && k >= 0 && k < std::min(static_cast<int>(count), h)
+                                 : scan >= static_cast<int>(start) && scan < static_cast<int>(start) + set);
             for (int x = 0; x < bw; ++x) {
                 const uint32_t full = Pixels(whole).Row(y)[x];
                 ASSERT_EQ(Pixels(part).Row(y)[x], in_part ? full : before.Row(y)[x]) << x << "," << y;

@@ -343,34 +343,28 @@ std::pair<int, std::vector<std::string>> DrawBackwards(const BackwardsCase &c, c
 TEST_F(GdiHalftone, BackwardsSourcesMatchWine) {
     const std::vector<BackwardsCase> cases = LoadBackwards();
     ASSERT_EQ(cases.size(), 5500u);
-    std::map<std::tuple<char, int, int, int, int, DWORD>, const BackwardsCase *> blt;
-    for (const BackwardsCase &c : cases)
-        if (c.function == "blt") blt[{c.axis, c.n, c.pos, c.ext, c.d, c.rop}] = &c;
     int outside = 0;
     for (const BackwardsCase &c : cases) {
         SCOPED_TRACE(std::string(1, c.axis) + " " + c.function + " n " + std::to_string(c.n) + " src " +
                      std::to_string(c.pos) + " " + std::to_string(c.ext) + " onto " + std::to_string(c.d));
-        const bool counted_from_top = c.axis == 'y' && c.function == "tdn";
-        const BackwardsCase &wine = counted_from_top ? *blt.at({c.axis, c.n, c.pos, c.ext, c.d, c.rop}) : c;
         const auto [ret, pixels] = DrawBackwards(c, c.function);
-        if (!counted_from_top) {
-            EXPECT_EQ(ret, c.ret);
-        }
-        // The pixel painted from beyond the image: the reference's, on the rows a
-        // bottom-up DIB read upwards is drawn from (counted from the top).
+        EXPECT_EQ(ret, c.ret);
+        // The pixel painted from beyond the image: the reference's, on the rows a DIB
+        // read upwards is drawn from (sy counted from the bottom row in either row order,
+        // then slid into the image; counted from the top).
         int pos = c.pos;
-        if (c.axis == 'y' && c.function == "bup") pos = SlidUpwards(c.n - c.pos - c.ext, c.ext, c.n);
+        if (c.axis == 'y' && c.function != "blt") pos = SlidUpwards(c.n - c.pos - c.ext, c.ext, c.n);
         reference::HalftoneAxis axis;
         const bool reads = c.rop == SRCCOPY && c.d != c.ext;  // not a plain copy
         const int64_t from_outside =
             reads && reference::HalftoneAxisOf(pos, c.ext, c.n, c.d, &axis) ? axis.outside : -1;
-        ASSERT_EQ(pixels.size(), wine.pixels.size());
+        ASSERT_EQ(pixels.size(), c.pixels.size());
         for (size_t i = 0; i < pixels.size(); ++i) {
             if (static_cast<int64_t>(i) == from_outside + 1) {
                 ++outside;
                 continue;
             }
-            EXPECT_EQ(pixels[i], wine.pixels[i]) << "pixel " << i;
+            EXPECT_EQ(pixels[i], c.pixels[i]) << "pixel " << i;
         }
     }
     EXPECT_GT(outside, 1000);
@@ -538,8 +532,6 @@ TEST_F(GdiHalftone, PlacesEachPixelWhereWineDoes) {
                     // The stretch as drawn from x = 0 of a canvas 20 pixels wider on the left.
                     EXPECT_EQ(got, show(dib, axis, c.dx, c.dw, c.sx, c.sw, 20));
                     EXPECT_NE(got, recorded);
-                } else if (dib && axis == 1) {
-                    EXPECT_EQ(got, show(false, axis, c.dx, c.dw, c.sx, c.sw, 0));
                 } else {
                     EXPECT_EQ(got, recorded);
                 }
@@ -744,8 +736,10 @@ TEST_F(GdiHalftone, RandomDrawsMatchTheReference) {
                 dib.info.bmiHeader.biHeight = -h;
                 std::copy(image.begin(), image.end(), dib.bits.begin());
             }
-            // The DIB's source rectangle: counted from the bottom row of a bottom-up DIB.
-            const int dib_sy = top_down ? sy : h - sy - sh;
+            // The DIB's source rectangle: counted from the bottom row, of a top-down DIB too
+            // with SRCCOPY (probes/halftone_depth_rows.txt, halftone_backwards.txt); from a
+            // top-down DIB's top row with any other raster operation (probes/topdown_past.txt).
+            const int dib_sy = top_down && rop != SRCCOPY ? sy : h - sy - sh;
             ref_sy = sy;
             ref_sh = sh;
             // Onto one row or column with a raster operation other than SRCCOPY, one source
@@ -773,8 +767,7 @@ TEST_F(GdiHalftone, RandomDrawsMatchTheReference) {
                 ref_sx = column;
                 ref_sw = column >= 0 && column < w ? 1 : 0;
             }
-            if (!top_down && sh < 0 && !(rop != SRCCOPY && std::abs(dh) == 1 && std::abs(sh) > 1))
-                ref_sy = SlidUpwards(sy, sh, h);
+            if (sh < 0 && !(rop != SRCCOPY && std::abs(dh) == 1 && std::abs(sh) > 1)) ref_sy = SlidUpwards(sy, sh, h);
             const bool visible = sx < w && sy < h;  // what StretchDIBits answers depends on the image only
             const int lines =
                 StretchDIBits(dc, dx, dy, dw, dh, sx, dib_sy, sw, sh, dib.bits.data(), &dib.info, DIB_RGB_COLORS, rop);

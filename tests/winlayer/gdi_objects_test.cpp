@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <winlayer.h>
 
+#include <climits>
 #include <cstring>
 
 #include "gdi32/gdi_private.h"
@@ -246,7 +247,16 @@ TEST_F(GdiObjects, EmptyOrInvalidBitmapSizes) {
     EXPECT_EQ(CreateBitmap(0, 5, 1, 1, nullptr), stock);
     EXPECT_EQ(CreateCompatibleBitmap(screen, 5, 0), stock);
     EXPECT_EQ(winlayer::LiveHandles(winlayer::HandleKind::Bitmap), 0u);
-    EXPECT_EQ(CreateBitmap(-1, 5, 1, 1, nullptr), nullptr);
+    // A negative extent makes the bitmap of its magnitude, as Wine does (the differential's
+    // cbmpsize pairs); INT_MIN has none.
+    HBITMAP negative = CreateBitmap(-3, 5, 1, 1, nullptr);
+    ASSERT_NE(negative, nullptr);
+    BITMAP info{};
+    ASSERT_NE(GetObjectA(negative, sizeof info, &info), 0);
+    EXPECT_EQ(info.bmWidth, 3);
+    EXPECT_EQ(info.bmHeight, 5);
+    DeleteObject(negative);
+    EXPECT_EQ(CreateBitmap(INT_MIN, 5, 1, 1, nullptr), nullptr);
     EXPECT_EQ(CreateBitmap(4, 4, 2, 1, nullptr), nullptr) << "planes other than 1";
     EXPECT_EQ(CreateBitmap(4, 4, 1, 33, nullptr), nullptr) << "no depth above 32 bits";
     EXPECT_EQ(CreateBitmap(1 << 16, 1 << 16, 1, 32, nullptr), nullptr) << "too large";
@@ -343,15 +353,24 @@ TEST_F(GdiObjects, MonochromeBitmapsHoldOnlyBlackAndWhite) {
     SelectObject(dc, mono);
     struct Case {
         COLORREF written, stored;
-    } cases[] = {{RGB(255, 255, 255), RGB(255, 255, 255)},  // the background colour becomes white
+    } cases[] = {{RGB(255, 255, 255), RGB(255, 255, 255)},
                  {RGB(255, 0, 0), RGB(0, 0, 0)},
-                 {RGB(254, 255, 255), RGB(0, 0, 0)},
+                 {RGB(254, 255, 255), RGB(255, 255, 255)},
+                 {RGB(0x80, 0x80, 0x80), RGB(255, 255, 255)},
+                 {RGB(0x7F, 0x80, 0x80), RGB(255, 255, 255)},
+                 {RGB(0x7F, 0x7F, 0x80), RGB(0, 0, 0)},
                  {RGB(0, 0, 0), RGB(0, 0, 0)}};
+    // A pixel set on a 1-bit bitmap is the nearer of black and white, its channels
+    // summing to more than 382 for white (tests/wine/probes/layer_answers.txt).
+
     for (const Case &c : cases) {
         EXPECT_EQ(SetPixel(dc, 1, 0, c.written), c.stored);
         EXPECT_EQ(GetPixel(dc, 1, 0), c.stored);
     }
-    EXPECT_EQ(SetPixel(dc, 4, 0, 0), CLR_INVALID);
+    // Outside the bitmap nothing is set, and the answer is the colour it would have set,
+    // as Wine answers (the differential's pixel pairs).
+    EXPECT_EQ(SetPixel(dc, 4, 0, RGB(0x90, 0x90, 0x90)), RGB(255, 255, 255));
+    EXPECT_EQ(SetPixel(dc, 4, 0, RGB(0x70, 0x70, 0x70)), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, -1, 0), CLR_INVALID);
     DeleteDC(dc);
     DeleteObject(mono);

@@ -65,11 +65,12 @@ TEST_F(GdiPalette, GetPaletteEntriesClampsToThePalette) {
         HPALETTE palette;
         UINT start, count, delivered;
     } cases[] = {{stock, 0, 256, 20}, {stock, 15, 10, 5}, {stock, 25, 10, 0}, {stock, 20, 1, 0}, {mine, 0, 256, 256},
-                 {mine, 0, 300, 256}, {mine, 250, 10, 6}, {mine, 256, 1, 0},  {four, 0, 256, 4}, {four, 3, 0, 0}};
+                 {mine, 0, 300, 256}, {mine, 250, 10, 6}, {mine, 256, 1, 0},  {four, 0, 256, 4}, {four, 3, 0, 4}};
     PALETTEENTRY buffer[300];
     for (const Case &c : cases) {
         EXPECT_EQ(GetPaletteEntries(c.palette, c.start, c.count, buffer), c.delivered) << c.start << "+" << c.count;
     }
+    // A count of 0 asks for the size, as a null buffer does (tests/wine/probes/layer_answers.txt).
     EXPECT_EQ(GetPaletteEntries(stock, 0, 0, nullptr), 20u) << "a null buffer asks for the size";
     EXPECT_EQ(GetPaletteEntries(mine, 7, 3, nullptr), 256u);
     EXPECT_EQ(GetPaletteEntries(nullptr, 0, 1, buffer), 0u);

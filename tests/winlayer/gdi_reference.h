@@ -174,7 +174,8 @@ inline void DecodeRle(const uint8_t *data, size_t size, int bit_count, const std
 // ---- Uncompressed rows -----------------------------------------------------------------
 
 // A channel value scaled to 8 bits: wider channels keep their top bits, narrower ones
-// repeat their bits downwards.
+// repeat their bits once below themselves, the platform's rule (1 bit gives 0xC0, 2 bits
+// 01 give 0x50: tests/wine/probes/odd_masks.txt).
 inline uint32_t Channel8(uint32_t pixel, DWORD mask) {
     if (!mask) return 0;
     int shift = 0, width = 0;
@@ -183,7 +184,7 @@ inline uint32_t Channel8(uint32_t pixel, DWORD mask) {
     const uint32_t value = (pixel & mask) >> shift;
     if (width >= 8) return (value >> (width - 8)) & 0xFF;
     uint32_t result = value << (8 - width);
-    for (int filled = width; filled < 8; filled += width) result |= result >> width;
+    result |= result >> width;
     return result & 0xFF;
 }
 

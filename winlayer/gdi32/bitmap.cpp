@@ -4,6 +4,9 @@
 #include "gdi32/dibformat.h"
 #include "gdi32/gdi_private.h"
 
+#include <climits>
+#include <cstdlib>
+
 namespace winlayer::gdi {
 namespace {
 
@@ -129,12 +132,16 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bits_pixel,
     }
     // Any bit count up to 32 is taken, as the next depth a bitmap can have.
     const WORD depth = CreatedDepth(bits_pixel);
-    if (planes != 1 || depth == 0 || width < 0 || height < 0) {
+    if (planes != 1 || depth == 0 || width == INT_MIN || height == INT_MIN) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    // An empty size gives the shared 1 x 1 monochrome bitmap, as documented.
+    // An empty size gives the shared 1 x 1 monochrome bitmap, as documented; a negative
+    // extent makes the bitmap of its magnitude, as the platform does (the differential's
+    // cbmpsize pairs).
     if (width == 0 || height == 0) return StockBitmap();
+    width = std::abs(width);
+    height = std::abs(height);
     HBITMAP handle = MakeBitmap(width, height, depth);
     if (handle && bits) LoadDeviceBits(LookupBitmap(handle), static_cast<const uint8_t *>(bits));
     return handle;
@@ -154,11 +161,15 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC dc_handle, int width, int height) try 
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    if (width < 0 || height < 0) {
+    if (width == 0 || height == 0) return StockBitmap();
+    // A negative extent makes the bitmap of its magnitude (probes/layer_answers.txt); the
+    // magnitude of INT_MIN is no int.
+    if (width == INT_MIN || height == INT_MIN) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (width == 0 || height == 0) return StockBitmap();
+    width = std::abs(width);
+    height = std::abs(height);
     // A memory DC still holding its monochrome bitmap makes monochrome bitmaps.
     return MakeBitmap(width, height, CompatibleBitsPixel(dc));
 } catch (...) {

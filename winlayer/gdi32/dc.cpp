@@ -44,7 +44,7 @@ bool ResolveTarget(DeviceContext *dc, Target *target) {
     }
     target->background = RgbFromColorref(dc->bk_color);
     if (Brush *brush = LookupBrush(dc->brush); brush && !brush->hollow) {
-        target->pattern = RgbFromColorref(brush->color);
+        target->pattern = ResolveColor(dc, brush->color);
         target->has_pattern = true;
     }
     return true;
@@ -171,8 +171,16 @@ int WINAPI GetDeviceCaps(HDC handle, int index) try {
 
 COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF color) try {
     Target target;
-    if (!ResolveTarget(LookupDC(handle), &target) || !Visible(target, x, y)) return CLR_INVALID;
-    PutPixel(target, x, y, RgbFromColorref(color));
+    DeviceContext *dc = LookupDC(handle);
+    if (!ResolveTarget(dc, &target)) return CLR_INVALID;
+    // A colour set as a pixel of a 1-bit bitmap is the nearer of black and white, not
+    // converted by the background colour as a colour source is.
+    const uint32_t rgb = ResolveColor(dc, color);
+    const uint32_t stored_rgb = target.monochrome ? NearestMonochrome(rgb) : rgb;
+    // Outside a bitmap nothing is set, and the answer is still the colour the pixel would
+    // have had (the differential's pixel pairs); outside a screen DC's clip it fails.
+    if (!Visible(target, x, y)) return dc->type == OBJ_MEMDC ? ColorrefFromRgb(stored_rgb) : CLR_INVALID;
+    target.surface->Row(y + target.origin.y)[x + target.origin.x] = stored_rgb;
     uint32_t stored = 0;
     GetTargetPixel(target, x, y, &stored);
     return ColorrefFromRgb(stored);

@@ -56,6 +56,14 @@ public:
         bits_ = static_cast<const uint8_t *>(bits);
         fill_skipped_ = fill_skipped;
         if (!ReadColorTable(info, format, usage, SelectedPaletteEntries(dc), &colors_)) return false;
+        // Onto a 1-bit bitmap, the one entry nearest the background colour becomes white
+        // and every other black, whatever the entries hold (probes/pal_mono.txt).
+        Target target;
+        if (format.bit_count <= 8 && !colors_.empty() && ResolveTarget(dc, &target) && target.monochrome) {
+            const size_t nearest = NearestColor(colors_, target.background);
+            for (size_t i = 0; i < colors_.size(); ++i)
+                colors_[i] = i == nearest ? target.background : target.background ^ 1;
+        }
         if (IsRle(format)) {
             if (format.size_image == 0) return false;
             rle_.emplace(bits_, format.size_image, format.bit_count, colors_, format.width, format.height,
@@ -150,17 +158,20 @@ UINT LinesAvailable(UINT start, UINT count, int height) {
     return std::min<UINT>(count, static_cast<UINT>(height) - start);
 }
 
-// Backs the bitmap rows that scan lines [start + first, start + last) land on with memory
-// before a band writes them all: fresh pages of a large bitmap cost one call, not a fault
-// each, and each band takes its own.
-void PopulateBandRows(Surface &surface, const DibFormat &format, UINT start, int first, int last) {
-    int64_t top0 = int64_t{start} + first, top1 = int64_t{start} + last - 1;
-    if (!format.top_down) {
-        top0 = format.height - 1 - top1;
-        top1 = format.height - 1 - (int64_t{start} + first);
-    }
-    top0 = std::max<int64_t>(top0, 0);
-    top1 = std::min<int64_t>(top1, int64_t{surface.height} - 1);
+// The bitmap's row (top row 0) that stored row k of scan lines [start, start + lines) of
+// `format` shows. Scan lines count from the bottom row in both row orders
+// (probes/layer_answers.txt): a top-down block holds them top row first.
+int64_t StoredRowTop(const DibFormat &format, UINT start, UINT lines, int64_t k) {
+    return format.top_down ? int64_t{format.height} - start - lines + k : format.height - 1 - (int64_t{start} + k);
+}
+
+// Backs the bitmap rows that stored rows [first, last) land on with memory before a band
+// writes them all: fresh pages of a large bitmap cost one call, not a fault each, and
+// each band takes its own.
+void PopulateBandRows(Surface &surface, const DibFormat &format, UINT start, UINT lines, int first, int last) {
+    const int64_t a = StoredRowTop(format, start, lines, first), b = StoredRowTop(format, start, lines, last - 1);
+    const int64_t top0 = std::max<int64_t>(std::min(a, b), 0);
+    const int64_t top1 = std::min<int64_t>(std::max(a, b), int64_t{surface.height} - 1);
     if (top0 > top1) return;
     PopulateForWriting(surface.Row(static_cast<int>(top0)),
                        static_cast<size_t>(top1 - top0 + 1) * static_cast<size_t>(surface.width) * sizeof(uint32_t));
@@ -168,7 +179,10 @@ void PopulateBandRows(Surface &surface, const DibFormat &format, UINT start, int
 
 // Decodes `lines` scan lines from `start` of an uncompressed DIB, or the whole of a
 // compressed one, straight into the bitmap's rows (the DIB's top row on the bitmap's
-// top row). Pixels an RLE stream does not draw keep what the bitmap holds.
+// top row). Pixels an RLE stream does not draw keep what the bitmap holds. Scan lines
+// count from the bottom row in both row orders: the rows of a top-down block end on
+// scan line start (probes/layer_answers.txt), and no more rows than the DIB has are
+// read of it.
 bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, UINT start, UINT lines, const void *bits,
               UINT usage, DeviceContext *dc) {
     std::vector<uint32_t> colors;
@@ -206,12 +220,11 @@ bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, U
     if (format.bit_count <= 8) MakeIndexedColors(table, 256, &lookup);
     const int width = std::min(format.width, surface.width);
     const bool per_pixel = bitmap->bits_pixel == 1 && format.bit_count > 8;
-    ForRowBands(static_cast<int>(lines), int64_t{lines} * width, kDecodeBandPixels, [&](int first, int last) {
-        PopulateBandRows(surface, format, start, first, last);
+    const UINT rows = std::min<UINT>(lines, static_cast<UINT>(format.height));
+    ForRowBands(static_cast<int>(rows), int64_t{rows} * width, kDecodeBandPixels, [&](int first, int last) {
+        PopulateBandRows(surface, format, start, lines, first, last);
         for (int k = first; k < last; ++k) {
-            // The k-th stored row is scan line start + k.
-            const int64_t scan = int64_t{start} + k;
-            const int64_t top = format.top_down ? scan : format.height - 1 - scan;
+            const int64_t top = StoredRowTop(format, start, lines, k);
             if (top < 0 || top >= surface.height) continue;
             uint32_t *dst = surface.Row(static_cast<int>(top));
             DecodeDibRow(format, &lookup, data + format.stride * static_cast<size_t>(k), width, dst);
@@ -275,8 +288,7 @@ Surface ReadScanLines(const Bitmap &bitmap, const DibFormat &format, UINT start,
     Surface image;
     image.Resize(format.width, static_cast<int>(lines), 0);
     for (int r = 0; r < static_cast<int>(lines); ++r) {
-        const int64_t scan = format.top_down ? int64_t{start} + r : int64_t{start} + (lines - 1 - r);
-        const int64_t top = format.top_down ? scan : format.height - 1 - scan;
+        const int64_t top = StoredRowTop(format, start, lines, format.top_down ? r : int64_t{lines} - 1 - r);
         if (top < 0 || top >= bitmap.surface.height) continue;
         const int width = std::min(format.width, bitmap.surface.width);
         std::copy_n(bitmap.surface.Row(static_cast<int>(top)), width, image.Row(r));
@@ -292,8 +304,7 @@ Surface ReadScanLines(const Bitmap &bitmap, const DibFormat &format, UINT start,
 template <typename Visit>
 void ForStoredRows(const Bitmap &bitmap, const DibFormat &format, UINT start, UINT lines, Visit visit) {
     for (UINT k = 0; k < lines; ++k) {
-        const int64_t scan = int64_t{start} + k;
-        const int64_t top = format.top_down ? scan : format.height - 1 - scan;
+        const int64_t top = StoredRowTop(format, start, lines, k);
         if (top >= 0 && top < bitmap.surface.height) visit(static_cast<int>(top), k);
     }
 }
@@ -1040,11 +1051,16 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     // draws it as it reads it (probes/halftone_own_mirror.txt).
     if (format.top_down && sh < 0 && dc->stretch_mode != HALFTONE) return 0;
 
-    // Source rows as they are shown, top row 0. sy counts from the bottom row of a
-    // bottom-up DIB and from the top row of a top-down one.
+    // Source rows as they are shown, top row 0.
     const int64_t height = format.height;
     Span src_x = SpanOf(sx, sw);
-    Span src_y = format.top_down ? SpanOf(sy, sh) : SpanOf(height - sy - sh, sh);
+    // sy counts from the bottom row of a bottom-up DIB, and of a top-down one drawn with
+    // SRCCOPY (probes/dib_shrink.txt, shrink_past.txt, halftone_depth_rows.txt,
+    // halftone_backwards.txt); with any other raster operation, from a top-down DIB's top
+    // row (probes/topdown_past.txt, one_pixel.txt, halftone_one_row.txt).
+    const bool from_bottom = !format.top_down || rop == SRCCOPY;
+    const Span from_top = SpanOf(sy, sh);
+    Span src_y = from_bottom ? SpanOf(height - sy - sh, sh) : from_top;
     const Span image_x{0, format.width}, image_y{0, height};
     // A negative source height that reaches past the image slides back inside it.
     if (sh < 0 && Intersect(src_y, image_y).size() > 0) {
@@ -1077,7 +1093,7 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     // HALFTONE takes the rectangles as asked, as StretchBlt's: it places the part on the
     // image itself, from the whole image (where it puts a source, and which neighbours
     // it blends, depend on where the image ends, which a band does not show).
-    Span asked_y = format.top_down ? SpanOf(sy, sh) : SpanOf(height - sy - sh, sh);
+    Span asked_y = from_bottom ? SpanOf(height - sy - sh, sh) : from_top;
     // So does a source read backwards at own size: where it lies past the image, the
     // rows it slides to and which pixels are copied or blended are HALFTONE's (but for
     // what raster operations without a source paint when both extents of each axis are
@@ -1085,11 +1101,11 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
     const bool own_size = full_x.size() == src_x.size() && full_y.size() == asked_y.size();
     const bool backwards = (sw < 0 || sh < 0) && (UsesSource(RopCode(rop)) || mirrored_x || mirror_y);
     if (dc->stretch_mode == HALFTONE && (!own_size || backwards)) {
-        // A bottom-up DIB read upwards that reaches below the image slides up into it, and
+        // A DIB read upwards that reaches below the image slides up into it, and
         // one that starts above the image and reaches two rows into it slides down to its
         // top (probes/halftone_backwards.txt).
         auto slid = [&](Span rows) {
-            if (format.top_down || sh > 0) return rows;
+            if (sh > 0) return rows;
             if (rows.hi > height) return Span{height - rows.size(), height};
             if (rows.lo < 0 && rows.hi >= 2) return Span{0, rows.size()};
             return rows;
@@ -1119,8 +1135,9 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
         const bool one_column = rop != SRCCOPY && full_x.size() == 1 && src_x.size() > 1;
         for (const bool down : {true, false}) {
             if (!(down ? one_row : one_column)) continue;
-            const KeptPixel kept = down ? HalftoneKeptRow(asked_y, height, format.top_down, mirror_y)
-                                        : HalftoneKeptColumn(src_x, format.width, sw, dw);
+            const KeptPixel kept =
+                down ? HalftoneKeptRow(format.top_down ? from_top : asked_y, height, format.top_down, mirror_y)
+                     : HalftoneKeptColumn(src_x, format.width, sw, dw);
             if (kept.none) return kept.zero ? 0 : format.height;
             (down ? asked_y : src_x) = Span{kept.at, kept.at + 1};
         }
@@ -1184,8 +1201,10 @@ int StretchDib(HDC handle, int dx, int dy, int dw, int dh, int sx, int sy, int s
             if (kept.none) return kept.zero ? 0 : format.height;
             vis_x = src_x = Span{kept.at, kept.at + 1};
         }
-        if (full_y.size() == 1 && src_y.size() > 1 && (!format.top_down || !copy)) {
-            const KeptPixel kept = KeptRow(src_y, height, sy, sh, dh, format.top_down, copy);
+        if (full_y.size() == 1 && src_y.size() > 1) {
+            // With SRCCOPY a top-down DIB keeps its row as a bottom-up one does.
+            const bool top_rows = format.top_down && !copy;
+            const KeptPixel kept = KeptRow(top_rows ? from_top : src_y, height, sy, sh, dh, top_rows, copy);
             if (kept.none) return kept.zero ? 0 : format.height;
             vis_y = src_y = Span{kept.at, kept.at + 1};
         }
@@ -1283,7 +1302,9 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void *b
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const UINT available = LinesAvailable(start, lines, format.height);
+    // A top-down block is answered with the lines it was given, wherever they end
+    // (probes/layer_answers.txt); a bottom-up one with those the DIB has from start.
+    const UINT available = format.top_down ? lines : LinesAvailable(start, lines, format.height);
     if (available == 0) return 0;
     if (!PaintDib(bitmap, info, format, start, available, bits, usage, LookupDC(hdc))) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -1320,7 +1341,12 @@ int WINAPI StretchDIBits(HDC hdc, int dx, int dy, int dw, int dh, int sx, int sy
     LogCall("StretchDIBits(" + FormatHandle(hdc) + FormatNumbers({dx, dy, dw, dh, sx, sy, sw, sh}) + ", " +
             FormatHandle(bits) + ", " + FormatHandle(info) + FormatNumbers({usage, static_cast<long long>(rop)}) + ")");
     if (ShouldFailCall("StretchDIBits")) return 0;
-    return StretchDib(hdc, dx, dy, dw, dh, sx, sy, sw, sh, bits, info, usage, rop);
+    const int lines = StretchDib(hdc, dx, dy, dw, dh, sx, sy, sw, sh, bits, info, usage, rop);
+    // A top-down DIB drawn with any raster operation but SRCCOPY is answered with its
+    // height as the header gives it, negative, in every stretch mode ("this value can be
+    // negative for mirrored content"; probes/topdown_answer.txt).
+    const bool top_down = info && info->bmiHeader.biSize >= sizeof(BITMAPINFOHEADER) && info->bmiHeader.biHeight < 0;
+    return lines > 0 && top_down && rop != SRCCOPY ? -lines : lines;
 } catch (...) {
     return OutOfMemory<int>();
 }

@@ -150,6 +150,15 @@ const std::vector<PALETTEENTRY> &DefaultPaletteEntries();
 const RGBQUAD *SystemColorTable256();
 // The palette selected into a DC (the default palette when none was).
 const std::vector<PALETTEENTRY> &SelectedPaletteEntries(DeviceContext *dc);
+// The 0xRRGGBB colour a COLORREF names in a DC: PALETTEINDEX(i) (any value with bit 24
+// set) is entry i of the selected palette, entry 0 past its end; every other value is
+// its low 24 bits, PALETTERGB and unknown flag bytes alike (probes/layer_answers.txt),
+// but DIBINDEX(n), which is black.
+uint32_t ResolveColor(DeviceContext *dc, COLORREF color);
+// White or black on a 1-bit bitmap for a colour set as a pixel: the nearer of the two.
+inline uint32_t NearestMonochrome(uint32_t rgb) {
+    return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) > 382 ? 0xFFFFFF : 0x000000;
+}
 
 // Creates a zero-filled (black) bitmap of 1 or 32 bits per pixel: null with
 // ERROR_NOT_ENOUGH_MEMORY when the size is too large, ERROR_INVALID_PARAMETER for a size

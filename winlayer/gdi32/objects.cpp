@@ -178,7 +178,7 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) try {
         return nullptr;
     }
     auto brush = std::make_unique<Brush>();
-    brush->color = color & 0x00FFFFFF;
+    brush->color = color;  // a palette index is resolved in the DC the brush paints
     return static_cast<HBRUSH>(Insert(std::move(brush)));
 } catch (...) {
     return OutOfMemory<HBRUSH>();

@@ -26,6 +26,18 @@ const std::vector<PALETTEENTRY> &SelectedPaletteEntries(DeviceContext *dc) {
     return DefaultPaletteEntries();
 }
 
+uint32_t ResolveColor(DeviceContext *dc, COLORREF color) {
+    // DIBINDEX(n) names entry n of a DIB section's colour table; the layer's bitmaps have
+    // none, and the platform paints such a colour black (the differential's pixel pairs).
+    if ((color & 0xFFFF0000) == 0x10FF0000) return 0;
+    if (!(color & 0x01000000)) return RgbFromColorref(color & 0xFFFFFF);
+    const std::vector<PALETTEENTRY> &entries = SelectedPaletteEntries(dc);
+    const size_t index = color & 0xFFFF;
+    if (entries.empty()) return 0;
+    const PALETTEENTRY &e = entries[index < entries.size() ? index : 0];
+    return (uint32_t{e.peRed} << 16) | (uint32_t{e.peGreen} << 8) | e.peBlue;
+}
+
 }  // namespace winlayer::gdi
 
 using namespace winlayer;
@@ -60,7 +72,8 @@ UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTE
         return 0;
     }
     size_t size = palette->entries.size();
-    if (!out) return static_cast<UINT>(size);
+    // A count of 0 asks for the palette's size, as a null array does.
+    if (!out || count == 0) return static_cast<UINT>(size);
     if (start >= size) return 0;
     size_t n = std::min<size_t>(count, size - start);
     std::copy_n(palette->entries.begin() + start, n, out);

@@ -250,10 +250,15 @@ ChannelScale ScaleOfMask(uint32_t mask) {
         c.down = static_cast<uint32_t>(width - 8);
         return c;
     }
-    // Copies of the value side by side until they fill 8 bits, then the top 8 of them.
-    int filled = 0;
-    for (; filled < 8; filled += width) c.mul |= uint32_t{1} << filled;
-    c.down = static_cast<uint32_t>(filled - 8);
+    // Two copies of the value side by side, the top 8 bits of them; under 4 bits they
+    // leave the low bits 0 (1 bit: 0xC0; 2 bits 01: 0x50; probes/odd_masks.txt).
+    c.mul = (uint32_t{1} << width) | 1;
+    if (2 * width >= 8) {
+        c.down = static_cast<uint32_t>(2 * width - 8);
+    } else {
+        c.mul <<= 8 - 2 * width;
+        c.down = 0;
+    }
     return c;
 }
 

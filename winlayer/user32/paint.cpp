@@ -136,16 +136,18 @@ void FillWithColor(HDC handle, const RECT &rect, COLORREF color) {
     top = std::max<int64_t>(top + target.origin.y, 0);
     bottom = std::min<int64_t>(bottom + target.origin.y, surface.height);
     if (left >= right || top >= bottom) return;
-    const uint32_t pixel = gdi::RgbFromColorref(color);
+    const uint32_t pixel = gdi::ResolveColor(gdi::LookupDC(handle), color);
     for (const RECT &clip : target.clip) {
         int64_t x0 = std::max<int64_t>(left, clip.left), x1 = std::min<int64_t>(right, clip.right);
         int64_t y0 = std::max<int64_t>(top, clip.top), y1 = std::min<int64_t>(bottom, clip.bottom);
         if (x0 >= x1 || y0 >= y1) continue;
         if (target.monochrome) {
-            // A brush on a monochrome bitmap is dithered, as PatBlt paints it.
+            // A brush on a monochrome bitmap is dithered, as PatBlt paints it: the
+            // pattern's cell (0, 0) lies on the brush origin.
             for (int64_t y = y0; y < y1; ++y)
                 for (int64_t x = x0; x < x1; ++x)
-                    surface.Row(static_cast<int>(y))[x] = gdi::MonochromeDither(pixel, x, y);
+                    surface.Row(static_cast<int>(y))[x] =
+                        gdi::MonochromeDither(pixel, x - target.brush_origin.x, y - target.brush_origin.y);
             continue;
         }
         // The first row by value, the others copied from it (a vectorised copy).
@@ -352,6 +354,9 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) try {
 int WINAPI FillRect(HDC hDC, const RECT *lprc, HBRUSH hbr) try {
     LogCall("FillRect(" + FormatHandle(hDC) + ", " + FormatHandle(lprc) + ", " + FormatHandle(hbr) + ")");
     COLORREF color;
+    // A hollow brush paints nothing, and that is success.
+    const gdi::Brush *brush = gdi::LookupBrush(hbr);
+    if (lprc && gdi::LookupDC(hDC) && brush && brush->hollow) return 1;
     if (!lprc || !gdi::LookupDC(hDC) || !BrushOrSysColor(hbr, &color)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
