@@ -178,7 +178,6 @@ bool DecodeBmp(const Bytes &input, Magick::Image *image, std::string *error) {
     GlobalUnlock(dib);
 
     const int width = info.biWidth, height = info.biHeight < 0 ? -info.biHeight : info.biHeight;
-    const bool topDown = info.biHeight < 0;
     BITMAPINFO strip = {};
     strip.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -kBmpStripRows, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     std::vector<uint32_t> rgb(static_cast<size_t>(width) * kBmpStripRows);
@@ -194,8 +193,9 @@ bool DecodeBmp(const Bytes &input, Magick::Image *image, std::string *error) {
         image->modifyImage();
         for (int y = 0; drawn && y < height; y += kBmpStripRows) {
             const int rows = std::min(kBmpStripRows, height - y);
-            // A bottom-up image's source rectangle is counted from its last row.
-            const int sourceY = topDown ? y : height - y - rows;
+            // The source rectangle of a copy is counted from the image's last row in both row
+            // orders, as the platform counts it (tests/wine/probes/topdown_past.txt).
+            const int sourceY = height - y - rows;
             previous = SelectObject(dc, bitmap);
             drawn = DrawDibStretched(dc, 0, 0, width, rows, dib, NULL, 0, sourceY, width, rows, SRCCOPY,
                                      DIB_RGB_COLORS) != FALSE;
