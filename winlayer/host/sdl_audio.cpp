@@ -73,6 +73,7 @@ SDL_AudioDeviceID OpenQueued(const SoundFormat &format, const uint8_t *data, siz
     wanted.freq = static_cast<int>(format.samples_per_second);
     wanted.format = format.bits_per_sample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
     wanted.channels = static_cast<Uint8>(format.channels);
+    // A short device buffer (about 30 ms) keeps the wait after the last sample short.
     wanted.samples = 64;
     while (wanted.samples < 8192 && wanted.samples * 32u < format.samples_per_second) wanted.samples *= 2;
     SDL_AudioDeviceID device = Sdl().OpenAudioDevice(nullptr, 0, &wanted, obtained, 0);
@@ -81,6 +82,7 @@ SDL_AudioDeviceID OpenQueued(const SoundFormat &format, const uint8_t *data, siz
         *result = SaysBusy(*why) ? PlayResult::Busy : PlayResult::Missing;
         return 0;
     }
+    // SDL_QueueAudio takes a 32-bit length; longer clips go in pieces.
     for (size_t offset = 0; offset < size;) {
         size_t piece = std::min<size_t>(size - offset, 1u << 30);
         if (Sdl().QueueAudio(device, data + offset, static_cast<Uint32>(piece)) != 0) {
@@ -119,30 +121,10 @@ size_t Stop() {
 }
 
 PlayResult Play(const SoundFormat &format, const uint8_t *data, size_t size, size_t *played_bytes, std::string *why) {
-    SDL_AudioSpec wanted{};
-    wanted.freq = static_cast<int>(format.samples_per_second);
-    wanted.format = format.bits_per_sample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-    wanted.channels = static_cast<Uint8>(format.channels);
-    // A short device buffer (about 30 ms) keeps the wait after the last sample short.
-    wanted.samples = 64;
-    while (wanted.samples < 8192 && wanted.samples * 32u < format.samples_per_second) wanted.samples *= 2;
     SDL_AudioSpec obtained{};
-    SDL_AudioDeviceID device = Sdl().OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (device == 0) {
-        *why = Sdl().GetError();
-        return SaysBusy(*why) ? PlayResult::Busy : PlayResult::Missing;
-    }
-    bool queued = true;
-    // SDL_QueueAudio takes a 32-bit length; feed longer clips in pieces.
-    for (size_t offset = 0; offset < size && queued;) {
-        size_t piece = std::min<size_t>(size - offset, 1u << 30);
-        queued = Sdl().QueueAudio(device, data + offset, static_cast<Uint32>(piece)) == 0;
-        offset += piece;
-    }
-    if (!queued) {
-        Sdl().CloseAudioDevice(device);
-        return PlayResult::Refused;
-    }
+    PlayResult result = PlayResult::Played;
+    SDL_AudioDeviceID device = OpenQueued(format, data, size, &obtained, &result, why);
+    if (device == 0) return result;
     Sdl().PauseAudioDevice(device, 0);
     while (Sdl().GetQueuedAudioSize(device) > 0 && !StopRequested()) {
         host::PumpEvents();
