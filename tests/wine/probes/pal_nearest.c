@@ -39,7 +39,8 @@ int main(void) {
         for (i = 0; i < n; i++) {
             unsigned c = pick();
             PALETTEENTRY e = {(BYTE)(c >> 16), (BYTE)(c >> 8), (BYTE)c, 0};
-            logical.head.palPalEntry[i] = e;
+            if (i == 0) logical.head.palPalEntry[0] = e;
+            else logical.more[i - 1] = e;
             printf(" %06x", c);
         }
         printf("\n");
