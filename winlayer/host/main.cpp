@@ -29,10 +29,13 @@ int RunProgram(int argc, char **argv) {
     // The process ends: the platform reclaims whatever the program still holds (the
     // greeting keeps its picture's block to the end, as a Win32 program may).
     Reset();
-    // Asked to stop, the process ends by its signal at once, and the system takes the
-    // window and the sound device back itself: SDL's orderly close waits for a window
-    // manager and for the sound library's threads (measured 160 ms on X).
-    if (!host::StopRequested()) host::StopHost();
+    // The system takes the window back with the process: SDL's orderly close of a full
+    // screen window first leaves full screen and waits for a window manager's answer,
+    // which without one never comes (100 ms on X), while the greeting has already gone
+    // from the display as its windows went. Asked to stop, the process ends by its
+    // signal at once, and the sound device goes with it too: the sound library's
+    // threads take their time (measured 160 ms on X with the window).
+    if (!host::StopRequested()) host::EndHost();
     return result;
 }
 
