@@ -152,6 +152,8 @@ def one_monitor(window_manager=False):
         if not window_manager:
             yield display
             return
+        if shutil.which("openbox") is None:
+            raise SystemExit("openbox is not installed (scripts/ensure-packages --wine installs it)")
         ready = tempfile.mkdtemp(prefix="splash-wm-")
         marker = os.path.join(ready, "up")
         manager = subprocess.Popen(["openbox", "--sm-disable", "--startup", f"touch {marker}"],
