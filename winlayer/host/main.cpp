@@ -29,12 +29,12 @@ int RunProgram(int argc, char **argv) {
     // The process ends: the platform reclaims whatever the program still holds (the
     // greeting keeps its picture's block to the end, as a Win32 program may).
     Reset();
-    // The system takes the window back with the process: SDL's orderly close of a full
-    // screen window first leaves full screen and waits for a window manager's answer,
-    // which without one never comes (100 ms on X), while the greeting has already gone
-    // from the display as its windows went. Asked to stop, the process ends by its
-    // signal at once, and the sound device goes with it too: the sound library's
-    // threads take their time (measured 160 ms on X with the window).
+    // The display's window is left for the system to take back with the process: SDL's
+    // orderly close of a full-screen window first leaves full screen and waits for a
+    // window manager's answer (100 ms on X without one), and the greeting has left the
+    // display already. Asked to stop, the process ends by its signal at once, leaving the
+    // sound device to the system too (the sound library's threads take their time: 160
+    // ms measured on X together with the window).
     if (!host::StopRequested()) host::EndHost();
     return result;
 }
