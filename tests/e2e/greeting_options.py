@@ -8,9 +8,9 @@ and under Wine in the Windows build's prefix; the screen is read with xshot.
 - cursor (and SPLASH_MONITOR=2: always the second): the pointer on the second monitor, the greeting is centred there at nine tenths
   of its height; on the first, there. The backdrop covers its monitor only, or both.
   Natively headless too, on WINLAYER_SCREEN=1280x800,1920x1080 with WINLAYER_CURSOR.
-- click (on one monitor, an Xvfb of 1280x800): a click with xdotool on the picture while the sound plays takes the picture
-  down soon after (the time is printed) and the program ends with 0; the shipped
-  greeting keeps its picture up after the same click.
+- click (on one monitor, an Xvfb of 1280x800; under Wine with a window manager, openbox): a click with xdotool on the
+  picture while the sound plays, or a key, takes the picture down and ends the program with 0, each within 100 ms
+  of the press (the times are printed); the shipped greeting keeps its picture up after the same click.
 - fade (on one monitor): shots taken while the picture fades in are the whole picture blended over black
   (every pixel within a tenth of one brightness), the brightness rising with the time
   the shots were taken at the fade's rate, each within a tenth of that line; the picture
@@ -143,11 +143,33 @@ def two_monitors(extra=()):
 
 
 @contextlib.contextmanager
-def one_monitor():
+def one_monitor(window_manager=False):
     """An Xvfb of the first monitor's size. Wine on the Xephyr desktop above is given no
-    clicks (Xvfb's are), so the dismissal and the fade, which need one monitor, run here."""
+    clicks (Xvfb's are), so the dismissal and the fade, which need one monitor, run here.
+    With window_manager, openbox manages it, as a user's desktop is managed: Wine hides a
+    full-screen window by asking the window manager and waits for its answer."""
     with winetest.xvfb_screen(MONITORS[0][2], MONITORS[0][3]) as (display, _):
-        yield display
+        if not window_manager:
+            yield display
+            return
+        if shutil.which("openbox") is None:
+            raise SystemExit("openbox is not installed (scripts/ensure-packages --wine installs it)")
+        ready = tempfile.mkdtemp(prefix="splash-wm-")
+        marker = os.path.join(ready, "up")
+        manager = subprocess.Popen(["openbox", "--sm-disable", "--startup", f"touch {marker}"],
+                                   env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 30
+            while not os.path.exists(marker):
+                if time.monotonic() > deadline or manager.poll() is not None:
+                    raise SystemExit("openbox did not start")
+                time.sleep(0.05)
+            yield display
+        finally:
+            manager.terminate()
+            manager.wait()
+            shutil.rmtree(ready, ignore_errors=True)
 
 
 class Target:
@@ -376,7 +398,7 @@ def press_key(display):
 def test_click(target, xshot, shipped, length_ms, key=False):
     rect = window_on(MONITORS[0])
     x, y, w, h = rect
-    with one_monitor() as display:
+    with one_monitor(window_manager=target.prefix is not None) as display:
         target.start(display)
         pointer(display, 100, 100)
         process = target.launch()
@@ -394,26 +416,24 @@ def test_click(target, xshot, shipped, length_ms, key=False):
                 after = gone.taken - clicked
                 print(f"{label}: picture gone {1000 * after:.0f} ms after the press, "
                       f"{1000 * left:.0f} ms before the sound's end", flush=True)
-                # Natively, generous against the 100 ms wanted (the shot that saw it gone
-                # comes some milliseconds after). Under Wine on an X server without a
-                # window manager, hiding the full-screen backdrop waits for a window
-                # manager that never answers (Wine's trace: "wait_for_withdrawn_state"),
-                # about a second each time; the program has ended its sound by then.
-                if not target.prefix:
-                    check(after < 0.2, f"{label}: the picture took {after:.3f} s to go")
+                # The shot that saw it gone counts too. Wine runs under a window manager:
+                # without one, its hide of the full-screen backdrop waits for an answer
+                # that never comes (its trace: "wait_for_withdrawn_state", a second or two).
+                check(after < 0.1, f"{label}: the picture went {1000 * after:.0f} ms after the press, "
+                      "100 ms at most wanted")
         code = process.wait(60)
         process.watcher.join()
         check(code == 0, f"{label}: ended with {code}")
         if not shipped and shot is not None:
             print(f"{label}: the process ended {1000 * (process.ended - clicked):.0f} ms after the press", flush=True)
-            if not target.prefix:
-                check(process.ended - clicked < 0.2, f"{label}: ended {process.ended - clicked:.3f} s after the click")
+            check(process.ended - clicked < 0.1, f"{label}: the program ended {1000 * (process.ended - clicked):.0f} ms "
+                  "after the press, 100 ms at most wanted")
         target.finish(display)
 
 
 def test_fade(target, xshot, length_ms, shots_dir=None):
     rect = window_on(MONITORS[0])
-    with one_monitor() as display:
+    with one_monitor(window_manager=target.prefix is not None) as display:
         target.start(display)
         pointer(display, 100, 100)
         process = target.launch()
@@ -468,10 +488,7 @@ def test_fade(target, xshot, length_ms, shots_dir=None):
           f"faded out {dark_ms:.0f} ms and windows gone {up_ms:.0f} ms after the picture showed, "
           f"for a {length_ms:.0f} ms sound", flush=True)
     check(abs(dark_ms - length_ms) <= 600, f"{label}: faded out {dark_ms:.0f} ms in, for a sound of {length_ms:.0f} ms")
-    # Under Wine without a window manager the hidden backdrop's last frame may stay on the
-    # screen for a second or two more (see test_click); natively the windows go with the sound.
-    if not target.prefix:
-        check(abs(up_ms - length_ms) <= 600, f"{label}: up {up_ms:.0f} ms for a sound of {length_ms:.0f} ms")
+    check(abs(up_ms - length_ms) <= 600, f"{label}: up {up_ms:.0f} ms for a sound of {length_ms:.0f} ms")
 
 
 def build(source, folder, preset, settings, targets):

@@ -190,6 +190,9 @@ void Present();
 // Keeps the display window alive while the thread is blocked: handles its events and
 // posts the input it carries. Returns at once headless.
 void PumpEvents();
+// The last window left the screen: the display shows the desktop at once, since no
+// paint follows (at a program's end, no frame would), while the screen keeps its pixels.
+void ShowDesktop();
 // Plays raw PCM through the sound backend, to its end or until a stop is asked for;
 // *played_bytes says how much of it was played. False when there is no device or it
 // refuses the format. Headless: a silent sink that takes the clip's playing time.

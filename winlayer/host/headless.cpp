@@ -59,7 +59,7 @@ size_t StopSilently() {
 
 }  // namespace
 
-const Backend kHeadlessBackend = {"headless", OpenHeadless, CloseHeadless, ShowNothing,
+const Backend kHeadlessBackend = {"headless", OpenHeadless, CloseHeadless, ShowNothing, NoEvents,
                                   NoEvents,   PlaySilently, StartSilently, StopSilently};
 
 }  // namespace winlayer::host

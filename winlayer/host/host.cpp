@@ -23,7 +23,7 @@ struct HostState {
     bool said_busy = false;
     bool quit_posted = false;
     bool started = false;  // a clip of StartPcm plays, until StopPcm
-    std::string title;  // the display window's, as UTF-8
+    std::string title;     // the display window's, as UTF-8
 };
 
 HostState g_host;
@@ -130,6 +130,12 @@ void StopHost() {
     g_host = HostState{};
 }
 
+void EndHost() {
+    StopPcm();
+    if (g_host.sound_open) g_host.sound->close(Part::Sound);
+    g_host.sound_open = false;
+}
+
 const char *DisplayBackendName() { return g_host.display->name; }
 const char *SoundBackendName() { return g_host.sound->name; }
 
@@ -169,6 +175,8 @@ void Present() {
     g_host.display->present(Screen());
     PostQuitOnStop();
 }
+
+void ShowDesktop() { g_host.display->show_desktop(); }
 
 void PumpEvents() {
     g_host.display->pump_events();

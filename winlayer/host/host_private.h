@@ -31,6 +31,8 @@ struct Backend {
     // The display: shows the screen as it stands; keeps the window alive, posting its input.
     void (*present)(const Surface &screen);
     void (*pump_events)();
+    // The display with no window left on it: the desktop (black) until the next present.
+    void (*show_desktop)();
     // The sound: plays whole frames to their end or until StopRequested(); *played_bytes
     // says how far it got. *why holds the device's reason for Busy and Missing.
     PlayResult (*play)(const SoundFormat &format, const uint8_t *data, size_t size, size_t *played_bytes,
@@ -52,6 +54,9 @@ std::string BackendNames();
 // Problems of the settings are reported here, one line each.
 void StartHost(const HostSettings &settings);
 void StopHost();
+// The process's own end: the sound closed in order, the display left for the system to
+// take back with the process.
+void EndHost();
 // The names of the backends in use now (tests and messages).
 const char *DisplayBackendName();
 // The title SetTitle was given, as UTF-8; empty before.

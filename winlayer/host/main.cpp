@@ -29,10 +29,13 @@ int RunProgram(int argc, char **argv) {
     // The process ends: the platform reclaims whatever the program still holds (the
     // greeting keeps its picture's block to the end, as a Win32 program may).
     Reset();
-    // Asked to stop, the process ends by its signal at once, and the system takes the
-    // window and the sound device back itself: SDL's orderly close waits for a window
-    // manager and for the sound library's threads (measured 160 ms on X).
-    if (!host::StopRequested()) host::StopHost();
+    // The display's window is left for the system to take back with the process: SDL's
+    // orderly close of a full-screen window first leaves full screen and waits for a
+    // window manager's answer (100 ms on X without one), and the greeting has left the
+    // display already. Asked to stop, the process ends by its signal at once, leaving the
+    // sound device to the system too (the sound library's threads take their time: 160
+    // ms measured on X together with the window).
+    if (!host::StopRequested()) host::EndHost();
     return result;
 }
 

@@ -45,6 +45,7 @@ void Close(Part part) {
 
 }  // namespace
 
-const Backend kSdlBackend = {"sdl", Open, Close, sdl::Present, sdl::PumpEvents, sdl::Play, sdl::Start, sdl::Stop};
+const Backend kSdlBackend = {"sdl",     Open,       Close,    sdl::Present, sdl::PumpEvents, sdl::ShowDesktop,
+                             sdl::Play, sdl::Start, sdl::Stop};
 
 }  // namespace winlayer::host

@@ -20,6 +20,7 @@ bool OpenAcross(const std::vector<RECT> &monitors, const SDL_Rect &desktop, std:
 void CloseDisplay();
 void Present(const Surface &screen);
 void PumpEvents();
+void ShowDesktop();
 
 bool OpenSound(std::string *why);
 void CloseSound();

@@ -16,7 +16,8 @@ struct Display {
     SDL_Texture *texture = nullptr;
     int texture_width = 0;
     int texture_height = 0;
-    std::string title;  // as last given to the window
+    std::string title;     // as last given to the window
+    bool desktop = false;  // no window left on the screen: black, until the next present
 };
 
 Display g_display;  // the one display window
@@ -39,7 +40,8 @@ bool EnsureTexture(const Surface &screen) {
 void Redraw() {
     Sdl().SetRenderDrawColor(g_display.renderer, 0, 0, 0, 255);
     Sdl().RenderClear(g_display.renderer);
-    if (g_display.texture) Sdl().RenderCopy(g_display.renderer, g_display.texture, nullptr, nullptr);
+    if (g_display.texture && !g_display.desktop)
+        Sdl().RenderCopy(g_display.renderer, g_display.texture, nullptr, nullptr);
     Sdl().RenderPresent(g_display.renderer);
 }
 
@@ -199,8 +201,15 @@ void Present(const Surface &screen) {
     if (EnsureTexture(screen))
         Sdl().UpdateTexture(g_display.texture, nullptr, screen.pixels.data(),
                             screen.width * static_cast<int>(sizeof(uint32_t)));
+    g_display.desktop = false;
     Redraw();
     PumpEvents();
+}
+
+void ShowDesktop() {
+    if (!g_display.renderer) return;
+    g_display.desktop = true;
+    Redraw();
 }
 
 void PumpEvents() {

@@ -18,6 +18,12 @@ bool IsTopmost(HWND hwnd) {
     return w && (w->ex_style & WS_EX_TOPMOST);
 }
 
+bool NoWindowShows() {
+    for (HWND hwnd : State().top_level)
+        if (const Window *w = Find(hwnd); w && (w->style & WS_VISIBLE)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool Reorder(Window *w, HWND after) {
@@ -103,6 +109,7 @@ BOOL SetWindowPosInternal(Window *w, HWND after, int x, int y, int cx, int cy, U
     if (!(flags & SWP_NOREDRAW)) {
         InvalidateExposed(before);
         EraseNow();
+        if ((flags & SWP_HIDEWINDOW) && was_visible && top_level && NoWindowShows()) host::ShowDesktop();
     }
     // A window hidden before and after has nothing to redraw, and the platform says so.
     if (!was_visible && !(w->style & WS_VISIBLE)) result |= SWP_NOREDRAW;
