@@ -97,6 +97,29 @@ void TakeGlobalPointer(const SDL_Rect &desktop) {
         SetCursorPosition(x - desktop.x, y - desktop.y);
 }
 
+// Opens the display's window and its renderer (a software one where no other is had),
+// untitled until the program's window gives it a title (Present); false with *why and
+// the display closed when either cannot be had.
+bool OpenWindow(int x, int y, int width, int height, Uint32 flags, std::string *why) {
+    g_display.window = Sdl().CreateWindow("", x, y, width, height, flags);
+    if (g_display.window) {
+        g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, 0);
+        if (!g_display.renderer) g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (g_display.renderer) return true;
+    *why = std::string("cannot open a window: ") + Sdl().GetError();
+    CloseDisplay();
+    return false;
+}
+
+// The refusal of a screen the layer cannot make: the display is closed again.
+bool RefuseScreen(int width, int height, std::string *why) {
+    *why = std::string("no memory for a screen of ").append(std::to_string(width)).append(1, 'x');
+    why->append(std::to_string(height));
+    CloseDisplay();
+    return false;
+}
+
 }  // namespace
 
 bool OpenDisplay(const HostSettings &settings, std::string *why) {
@@ -124,18 +147,8 @@ bool OpenDisplay(const HostSettings &settings, std::string *why) {
         height = mode.h;
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    // Untitled until the program's window gives it a title (Present).
-    g_display.window = Sdl().CreateWindow("", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                          width, height, flags);
-    if (g_display.window) {
-        g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, 0);
-        if (!g_display.renderer) g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!g_display.renderer) {
-        *why = std::string("cannot open a window: ") + Sdl().GetError();
-        CloseDisplay();
+    if (!OpenWindow(SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0), width, height, flags, why))
         return false;
-    }
     if (whole_display) {
         // The screen is the display in pixels, which a scaled desktop reports apart from
         // its size in points; a display beyond the largest screen the layer makes shows a
@@ -151,34 +164,15 @@ bool OpenDisplay(const HostSettings &settings, std::string *why) {
         screen_width = width / divisor;
         screen_height = height / divisor;
     }
-    if (!SetScreenSize(screen_width, screen_height)) {
-        *why = std::string("no memory for a screen of ").append(std::to_string(screen_width)).append(1, 'x');
-        why->append(std::to_string(screen_height));
-        CloseDisplay();
-        return false;
-    }
+    if (!SetScreenSize(screen_width, screen_height)) return RefuseScreen(screen_width, screen_height, why);
     Present(Screen());
     return true;
 }
 
 bool OpenAcross(const std::vector<RECT> &monitors, const SDL_Rect &desktop, std::string *why) {
-    g_display.window = Sdl().CreateWindow("splash", desktop.x, desktop.y, desktop.w, desktop.h,
-                                          SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
-    if (g_display.window) {
-        g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, 0);
-        if (!g_display.renderer) g_display.renderer = Sdl().CreateRenderer(g_display.window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!g_display.renderer) {
-        *why = std::string("cannot open a window: ") + Sdl().GetError();
-        CloseDisplay();
+    if (!OpenWindow(desktop.x, desktop.y, desktop.w, desktop.h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN, why))
         return false;
-    }
-    if (!SetScreenMonitors(monitors)) {
-        *why = std::string("no memory for a screen of ").append(std::to_string(desktop.w)).append(1, 'x');
-        why->append(std::to_string(desktop.h));
-        CloseDisplay();
-        return false;
-    }
+    if (!SetScreenMonitors(monitors)) return RefuseScreen(desktop.w, desktop.h, why);
     TakeGlobalPointer(desktop);
     Present(Screen());
     return true;
