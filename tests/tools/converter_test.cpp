@@ -1384,6 +1384,7 @@ TEST_F(Converter, MetadataIsNeverReadNorWritten) {
 #endif
     const std::vector<std::vector<std::string>> jobs = {
         {"icon", "IN", "OUT.ico"},
+        {"picture", "IN", "OUT.bmp", "dithered"},
         {"picture", "IN", "OUT.bmp", "--no-dither"},
         {"picture", "IN", "OUT.bmp", "--height", "300", "--true-color"},
     };
@@ -1393,6 +1394,7 @@ TEST_F(Converter, MetadataIsNeverReadNorWritten) {
         const std::string inputs[3] = {bomb, clean, bomb};
         for (int i = 0; i < 3; ++i) {
             std::vector<std::string> arguments = job;
+            if (arguments.back() == "dithered") arguments.pop_back();  // the default
             arguments[1] = inputs[i];
             arguments[2] = dir + "/out-" + std::to_string(i) + job[2].substr(3);
             long peak = 0;

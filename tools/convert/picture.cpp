@@ -101,8 +101,52 @@ struct Indexed {
     Bytes indices;
 };
 
+// The picture's colours as their nearest in `palette`, with Floyd-Steinberg error
+// diffusion in serpentine order; only two rows of error are held. ImageMagick's own
+// dithering keeps a 128 MiB table of colours, so it only chooses the palette here.
+void Dither(const Rgb &fitted, const std::vector<uint32_t> &palette, Bytes *nearest) {
+    const int width = fitted.width;
+    std::vector<float> here(static_cast<size_t>(width + 2) * 3, 0), below(here.size(), 0);
+    nearest->resize(static_cast<size_t>(width) * fitted.height);
+    for (int y = 0; y < fitted.height; ++y) {
+        const bool forward = y % 2 == 0;
+        std::fill(below.begin(), below.end(), 0.0f);
+        for (int i = 0; i < width; ++i) {
+            const int x = forward ? i : width - 1 - i, step = forward ? 1 : -1;
+            const uint8_t *from = &fitted.pixels[(static_cast<size_t>(y) * width + x) * 3];
+            float want[3];
+            for (int c = 0; c < 3; ++c) want[c] = std::clamp(from[c] + here[(x + 1) * 3 + c], 0.0f, 255.0f);
+            size_t best = 0;
+            float bestDistance = 1e30f;
+            for (size_t k = 0; k < palette.size(); ++k) {
+                const float dr = want[0] - static_cast<float>(palette[k] >> 16 & 0xFF),
+                            dg = want[1] - static_cast<float>(palette[k] >> 8 & 0xFF),
+                            db = want[2] - static_cast<float>(palette[k] & 0xFF);
+                const float distance = dr * dr + dg * dg + db * db;
+                if (distance < bestDistance) {
+                    bestDistance = distance;
+                    best = k;
+                }
+            }
+            (*nearest)[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(best);
+            const float got[3] = {static_cast<float>(palette[best] >> 16 & 0xFF),
+                                  static_cast<float>(palette[best] >> 8 & 0xFF),
+                                  static_cast<float>(palette[best] & 0xFF)};
+            for (int c = 0; c < 3; ++c) {
+                const float error = want[c] - got[c];
+                here[(x + 1 + step) * 3 + c] += error * 7 / 16;
+                below[(x + 1 - step) * 3 + c] += error * 3 / 16;
+                below[(x + 1) * 3 + c] += error * 5 / 16;
+                below[(x + 1 + step) * 3 + c] += error * 1 / 16;
+            }
+        }
+        std::swap(here, below);
+    }
+}
+
 bool Quantise(const Rgb &fitted, bool dither, int treeDepth, Indexed *out, std::string *error) {
     Rgb rgb;
+    std::vector<uint32_t> palette;
     try {
         // Filled a row at a time: a cache that does not fit is an exception here, where
         // the constructor from pixels would abort the process.
@@ -122,19 +166,43 @@ bool Quantise(const Rgb &fitted, bool dither, int treeDepth, Indexed *out, std::
         }
         image.quantizeColors(kColors);
         if (treeDepth != 0) image.quantizeTreeDepth(treeDepth);
-        image.quantizeDither(dither);
-        image.quantizeDitherMethod(Magick::FloydSteinbergDitherMethod);
+        image.quantizeDither(false);
         image.quantize();
-        rgb = Export(image);
+        if (dither) {
+            auto channel = [](Magick::Quantum q) { return static_cast<uint32_t>(std::lround(q / 257.0)); };
+            for (size_t i = 0; i < image.colorMapSize(); ++i) {
+                const Magick::Color color = image.colorMap(i);
+                palette.push_back(channel(color.redQuantum()) << 16 | channel(color.greenQuantum()) << 8 |
+                                  channel(color.blueQuantum()));
+            }
+        } else {
+            rgb = Export(image);
+        }
     } catch (const Magick::Exception &e) {
         *error = std::string("cannot reduce the picture to 256 colours: ") + MagickFailure(e);
         return false;
     }
+    Bytes nearest;
+    if (dither) {
+        if (palette.empty() || palette.size() > kColors) {
+            *error = "the quantiser gave " + std::to_string(palette.size()) + " colours";
+            return false;
+        }
+        Dither(fitted, palette, &nearest);
+        rgb.width = fitted.width;
+        rgb.height = fitted.height;
+    }
+    // The table holds the colours in the order of their first use, each once.
     std::map<uint32_t, uint8_t> index;
     out->indices.resize(static_cast<size_t>(rgb.width) * rgb.height);
     for (size_t i = 0; i < out->indices.size(); ++i) {
-        const uint8_t *p = &rgb.pixels[3 * i];
-        const uint32_t color = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+        uint32_t color;
+        if (dither) {
+            color = palette[nearest[i]];
+        } else {
+            const uint8_t *p = &rgb.pixels[3 * i];
+            color = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+        }
         auto found = index.find(color);
         if (found == index.end()) {
             if (out->table.size() == kColors) {
