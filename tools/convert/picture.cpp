@@ -103,7 +103,7 @@ struct Indexed {
 
 // The picture's colours as their nearest in `palette`, with Floyd-Steinberg error
 // diffusion in serpentine order; only two rows of error are held. ImageMagick's own
-// dithering keeps a 128 MiB table of colours, so it only chooses the palette here.
+// dithering takes over 100 MiB whatever the picture's size, so it only chooses the palette.
 void Dither(const Rgb &fitted, const std::vector<uint32_t> &palette, Bytes *nearest) {
     const int width = fitted.width;
     std::vector<float> here(static_cast<size_t>(width + 2) * 3, 0), below(here.size(), 0);
