@@ -108,6 +108,11 @@ void Dither(const Rgb &fitted, const std::vector<uint32_t> &palette, Bytes *near
     const int width = fitted.width;
     std::vector<float> here(static_cast<size_t>(width + 2) * 3, 0), below(here.size(), 0);
     nearest->resize(static_cast<size_t>(width) * fitted.height);
+    struct Remembered {
+        uint32_t key = ~0u;  // no colour
+        uint8_t index = 0;
+    };
+    std::vector<Remembered> remembered(1 << 16);
     for (int y = 0; y < fitted.height; ++y) {
         const bool forward = y % 2 == 0;
         std::fill(below.begin(), below.end(), 0.0f);
@@ -116,18 +121,27 @@ void Dither(const Rgb &fitted, const std::vector<uint32_t> &palette, Bytes *near
             const uint8_t *from = &fitted.pixels[(static_cast<size_t>(y) * width + x) * 3];
             float want[3];
             for (int c = 0; c < 3; ++c) want[c] = std::clamp(from[c] + here[(x + 1) * 3 + c], 0.0f, 255.0f);
-            size_t best = 0;
-            float bestDistance = 1e30f;
-            for (size_t k = 0; k < palette.size(); ++k) {
-                const float dr = want[0] - static_cast<float>(palette[k] >> 16 & 0xFF),
-                            dg = want[1] - static_cast<float>(palette[k] >> 8 & 0xFF),
-                            db = want[2] - static_cast<float>(palette[k] & 0xFF);
-                const float distance = dr * dr + dg * dg + db * db;
-                if (distance < bestDistance) {
-                    bestDistance = distance;
-                    best = k;
+            // The nearest colour of the rounded wish, remembered for the next pixels
+            // that wish the same.
+            const uint32_t key = static_cast<uint32_t>(std::lround(want[0])) << 16 |
+                                 static_cast<uint32_t>(std::lround(want[1])) << 8 |
+                                 static_cast<uint32_t>(std::lround(want[2]));
+            Remembered &seen = remembered[(key * 2654435761u) >> 16];
+            if (seen.key != key) {
+                seen.key = key;
+                int bestDistance = 1 << 30;
+                for (size_t k = 0; k < palette.size(); ++k) {
+                    const int dr = static_cast<int>(key >> 16) - static_cast<int>(palette[k] >> 16 & 0xFF),
+                              dg = static_cast<int>(key >> 8 & 0xFF) - static_cast<int>(palette[k] >> 8 & 0xFF),
+                              db = static_cast<int>(key & 0xFF) - static_cast<int>(palette[k] & 0xFF);
+                    const int distance = dr * dr + dg * dg + db * db;
+                    if (distance < bestDistance) {
+                        bestDistance = distance;
+                        seen.index = static_cast<uint8_t>(k);
+                    }
                 }
             }
+            const size_t best = seen.index;
             (*nearest)[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(best);
             const float got[3] = {static_cast<float>(palette[best] >> 16 & 0xFF),
                                   static_cast<float>(palette[best] >> 8 & 0xFF),
