@@ -67,6 +67,11 @@ def settings(fixtures):
     return values
 
 
+def unbranded(fixtures):
+    """The settings' removal from a build folder's cache: the shipped greeting again."""
+    return ["-U" + value[2:].split("=")[0] for value in settings(fixtures)]
+
+
 def resources(pe):
     """{(type, name): [bytes, ...]} of the linked image."""
     found = {}
@@ -125,6 +130,12 @@ def shipped_strings(source):
     return [v for v in values if not re.fullmatch(r"[0-9.]+", v)]
 
 
+def shipped_title(source):
+    """The shipped backdrop window's title, from the version header."""
+    with open(os.path.join(source, "res", "splash_version.h"), encoding="utf-8") as f:
+        return re.search(r'^#define SPLASH_WINDOW_TITLE "([^"]+)"', f.read(), re.M).group(1)
+
+
 def check_no_shipped_string(path, shipped):
     """None of the shipped strings in the whole file, as a string of its own in ANSI or
     UTF-16 (a symbol name that merely contains one is not a string a person sees)."""
@@ -135,30 +146,41 @@ def check_no_shipped_string(path, shipped):
         check(not any(form in data for form in forms), f"{os.path.basename(path)} still holds {value!r}")
 
 
-def check_native_window(program, work):
-    """The branded native program, installed under its own name and shown on the X
-    display this test runs on: its window is titled with the product, and its WM_CLASS
-    is the program's name, which the desktop entry's StartupWMClass names."""
-    if not os.environ.get("DISPLAY") or not shutil.which("xwininfo"):
-        check(False, "no X display or xwininfo to look at the native window")
-        return
-    installed = os.path.join(work, "acme-viewer")
-    shutil.copy2(program, installed)
+def native_window(program, title):
+    """The xwininfo line of the window titled `title` that `program` shows on the X
+    display this test runs on; empty when none appears."""
     env = dict(os.environ, WINLAYER_HOST="display=sdl")
-    greeting = subprocess.Popen([installed], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    tree = ""
+    env.pop("SDL_VIDEO_X11_WMCLASS", None)
+    greeting = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         for _ in range(100):  # the window appears within a few seconds
             tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-            if '"Acme Viewer"' in tree:
-                break
+            line = next((l.strip() for l in tree.splitlines() if f'"{title}":' in l), "")
+            if line:
+                return line
             time.sleep(0.1)
     finally:
         greeting.kill()
         greeting.wait()
-        os.remove(installed)
-    check('"Acme Viewer": ("acme-viewer" "acme-viewer")' in tree,
-          f"the native window's title and class are not the product's: {tree[-300:]!r}")
+    return ""
+
+
+def check_native_window(program, work, title, wm_class):
+    """The native program shown on the X display: its window is titled `title` and its
+    WM_CLASS is `wm_class` (what the desktop entry's StartupWMClass names), both for the
+    build tree's binary and for a copy under another file name (as installed, renamed)."""
+    if not os.environ.get("DISPLAY") or not shutil.which("xwininfo"):
+        check(False, "no X display or xwininfo to look at the native window")
+        return
+    renamed = os.path.join(work, "renamed-greeting")
+    shutil.copy2(program, renamed)
+    try:
+        for shown in (program, renamed):
+            line = native_window(shown, title)
+            check(f'"{title}": ("{wm_class}" "{wm_class}")' in line,
+                  f"{os.path.basename(shown)}'s window is not titled {title!r} of class {wm_class!r}: {line!r}")
+    finally:
+        os.remove(renamed)
 
 
 def check_refusal(source, work):
@@ -227,15 +249,18 @@ def main():
 
     # The fixtures come from a program of the native build, which then takes the settings.
     check_refusal(source, work)
-    run("cmake", "--preset", "native", "-B", native, *fresh_if_other_generator(native), cwd=source)
-    run("cmake", "--build", native, "-j", JOBS, "--target", "make_fixtures")
+    run("cmake", "--preset", "native", "-B", native, *fresh_if_other_generator(native), *unbranded(fixtures),
+        cwd=source)
+    run("cmake", "--build", native, "-j", JOBS, "--target", "make_fixtures", "splash")
+    # The shipped greeting's window keeps the shipped class whatever its file is called.
+    check_native_window(os.path.join(native, "shell", "splash"), work, shipped_title(source), "splash")
     run(os.path.join(native, "tests", "tools", "make_fixtures"), fixtures)
     run("cmake", "-B", native, *settings(fixtures), cwd=source)
     run("cmake", "--build", native, "-j", JOBS, "--target", "splash", "e2e_splash_headless")
     shipped = shipped_strings(source)
     check(len(shipped) >= 8, f"the shipped strings were not found: {shipped}")
     check_no_shipped_string(os.path.join(native, "shell", "splash"), shipped)
-    check_native_window(os.path.join(native, "shell", "splash"), work)
+    check_native_window(os.path.join(native, "shell", "splash"), work, "Acme Viewer", "acme-viewer")
     native_ok = subprocess.run(["ctest", "--test-dir", native, "-R", "SplashHeadless",
                                 "--output-on-failure", "--no-tests=error"]).returncode == 0
     check(native_ok, "the native greeting did not show or play the converted assets")

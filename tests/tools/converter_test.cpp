@@ -112,8 +112,8 @@ protected:
 
 // The 256-colour pictures stay this close to the ideal resample (the fitted, Lanczos
 // resampled picture before colour reduction). Measured on the photograph-like fixture
-// with Floyd-Steinberg dithering: 32.2 dB from PNG, JPEG and BMP, 32.7 dB from WebP,
-// 37.6 dB from GIF (already 256 colours); without dithering 35.2 dB (dithering trades
+// with Floyd-Steinberg dithering: 32.6 dB from PNG, JPEG and BMP, 33.1 dB from WebP,
+// 38.0 dB from GIF (already 256 colours); without dithering 35.2 dB (dithering trades
 // squared error for the absence of banding). A wrong palette or a lost row falls far
 // below the bound; a shifted picture is caught by the comparison with shifted ideals.
 constexpr double kMinPsnr = 31.0;
@@ -132,13 +132,21 @@ splashconv::Rgb Shifted(const splashconv::Rgb &image, int dx) {
 
 TEST_F(Converter, EveryImageFormatBecomesA256ColourPictureCloseToTheIdeal) {
     const Magick::Image photo = fixtures::Photo(480, 640);
-    for (const char *format : {"PNG", "JPEG", "GIF", "BMP", "WEBP"}) {
-        SCOPED_TRACE(format);
+    const struct {
+        const char *format;
+        bool dither;
+    } cases[] = {{"PNG", true}, {"JPEG", true}, {"GIF", true}, {"BMP", true}, {"WEBP", true}, {"PNG", false}};
+    Bytes ditheredPng;
+    for (const auto &c : cases) {
+        const char *format = c.format;
+        SCOPED_TRACE(std::string(format) + (c.dither ? "" : " without dithering"));
         const Bytes input = fixtures::Encode(photo, format);
         const std::string in = Put(std::string("photo.") + format, input), out = dir + "/picture.bmp";
         splashconv::PictureReport report;
         std::string error;
-        ASSERT_TRUE(splashconv::ConvertPicture(in, out, {}, &report, &error)) << error;
+        splashconv::PictureOptions options;
+        options.dither = c.dither;
+        ASSERT_TRUE(splashconv::ConvertPicture(in, out, options, &report, &error)) << error;
 
         const Bytes bmp = fixtures::ReadFile(out);
         EXPECT_EQ(bmp.size(), report.fileSize);
@@ -155,11 +163,16 @@ TEST_F(Converter, EveryImageFormatBecomesA256ColourPictureCloseToTheIdeal) {
         ASSERT_TRUE(splashconv::FitPicture(input, {}, &ideal, &error)) << error;
         ASSERT_TRUE(ShownPixels(out, &shown));
         const double psnr = Psnr(ideal, shown);
-        RecordProperty(std::string("psnr_") + format, std::to_string(psnr));
+        RecordProperty(std::string("psnr_") + format + (c.dither ? "" : "_plain"), std::to_string(psnr));
         EXPECT_GE(psnr, kMinPsnr);
         EXPECT_GT(psnr, Psnr(Shifted(ideal, 1), shown) + 1);
         EXPECT_GT(psnr, Psnr(Shifted(ideal, -1), shown) + 1);
-        std::printf("%s: %.1f dB, %s, %zu bytes\n", format, psnr, report.rle ? "RLE8" : "plain", bmp.size());
+        std::printf("%s%s: %.1f dB, %s, %zu bytes\n", format, c.dither ? "" : " without dithering", psnr,
+                    report.rle ? "RLE8" : "plain", bmp.size());
+        if (std::strcmp(format, "PNG") == 0 && c.dither) ditheredPng = bmp;
+        if (!c.dither) {
+            EXPECT_NE(bmp, ditheredPng);  // the option reaches the quantiser
+        }
     }
 }
 
@@ -1384,6 +1397,7 @@ TEST_F(Converter, MetadataIsNeverReadNorWritten) {
 #endif
     const std::vector<std::vector<std::string>> jobs = {
         {"icon", "IN", "OUT.ico"},
+        {"picture", "IN", "OUT.bmp", "dithered"},
         {"picture", "IN", "OUT.bmp", "--no-dither"},
         {"picture", "IN", "OUT.bmp", "--height", "300", "--true-color"},
     };
@@ -1393,6 +1407,7 @@ TEST_F(Converter, MetadataIsNeverReadNorWritten) {
         const std::string inputs[3] = {bomb, clean, bomb};
         for (int i = 0; i < 3; ++i) {
             std::vector<std::string> arguments = job;
+            if (arguments.back() == "dithered") arguments.pop_back();  // the default
             arguments[1] = inputs[i];
             arguments[2] = dir + "/out-" + std::to_string(i) + job[2].substr(3);
             long peak = 0;

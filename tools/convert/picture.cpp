@@ -101,8 +101,66 @@ struct Indexed {
     Bytes indices;
 };
 
+// The picture's colours as their nearest in `palette`, with Floyd-Steinberg error
+// diffusion in serpentine order; only two rows of error are held. ImageMagick's own
+// dithering takes over 100 MiB whatever the picture's size, so it only chooses the palette.
+void Dither(const Rgb &fitted, const std::vector<uint32_t> &palette, Bytes *nearest) {
+    const int width = fitted.width;
+    std::vector<float> here(static_cast<size_t>(width + 2) * 3, 0), below(here.size(), 0);
+    nearest->resize(static_cast<size_t>(width) * fitted.height);
+    struct Remembered {
+        uint32_t key = ~0u;  // no colour
+        uint8_t index = 0;
+    };
+    std::vector<Remembered> remembered(1 << 16);
+    for (int y = 0; y < fitted.height; ++y) {
+        const bool forward = y % 2 == 0;
+        std::fill(below.begin(), below.end(), 0.0f);
+        for (int i = 0; i < width; ++i) {
+            const int x = forward ? i : width - 1 - i, step = forward ? 1 : -1;
+            const uint8_t *from = &fitted.pixels[(static_cast<size_t>(y) * width + x) * 3];
+            float want[3];
+            for (int c = 0; c < 3; ++c) want[c] = std::clamp(from[c] + here[(x + 1) * 3 + c], 0.0f, 255.0f);
+            // The nearest colour of the rounded wish, remembered for the next pixels
+            // that wish the same.
+            const uint32_t key = static_cast<uint32_t>(std::lround(want[0])) << 16 |
+                                 static_cast<uint32_t>(std::lround(want[1])) << 8 |
+                                 static_cast<uint32_t>(std::lround(want[2]));
+            Remembered &seen = remembered[(key * 2654435761u) >> 16];
+            if (seen.key != key) {
+                seen.key = key;
+                int bestDistance = 1 << 30;
+                for (size_t k = 0; k < palette.size(); ++k) {
+                    const int dr = static_cast<int>(key >> 16) - static_cast<int>(palette[k] >> 16 & 0xFF),
+                              dg = static_cast<int>(key >> 8 & 0xFF) - static_cast<int>(palette[k] >> 8 & 0xFF),
+                              db = static_cast<int>(key & 0xFF) - static_cast<int>(palette[k] & 0xFF);
+                    const int distance = dr * dr + dg * dg + db * db;
+                    if (distance < bestDistance) {
+                        bestDistance = distance;
+                        seen.index = static_cast<uint8_t>(k);
+                    }
+                }
+            }
+            const size_t best = seen.index;
+            (*nearest)[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(best);
+            const float got[3] = {static_cast<float>(palette[best] >> 16 & 0xFF),
+                                  static_cast<float>(palette[best] >> 8 & 0xFF),
+                                  static_cast<float>(palette[best] & 0xFF)};
+            for (int c = 0; c < 3; ++c) {
+                const float error = want[c] - got[c];
+                here[(x + 1 + step) * 3 + c] += error * 7 / 16;
+                below[(x + 1 - step) * 3 + c] += error * 3 / 16;
+                below[(x + 1) * 3 + c] += error * 5 / 16;
+                below[(x + 1 + step) * 3 + c] += error * 1 / 16;
+            }
+        }
+        std::swap(here, below);
+    }
+}
+
 bool Quantise(const Rgb &fitted, bool dither, int treeDepth, Indexed *out, std::string *error) {
     Rgb rgb;
+    std::vector<uint32_t> palette;
     try {
         // Filled a row at a time: a cache that does not fit is an exception here, where
         // the constructor from pixels would abort the process.
@@ -122,19 +180,43 @@ bool Quantise(const Rgb &fitted, bool dither, int treeDepth, Indexed *out, std::
         }
         image.quantizeColors(kColors);
         if (treeDepth != 0) image.quantizeTreeDepth(treeDepth);
-        image.quantizeDither(dither);
-        image.quantizeDitherMethod(Magick::FloydSteinbergDitherMethod);
+        image.quantizeDither(false);
         image.quantize();
-        rgb = Export(image);
+        if (dither) {
+            auto channel = [](Magick::Quantum q) { return static_cast<uint32_t>(std::lround(q / 257.0)); };
+            for (size_t i = 0; i < image.colorMapSize(); ++i) {
+                const Magick::Color color = image.colorMap(i);
+                palette.push_back(channel(color.redQuantum()) << 16 | channel(color.greenQuantum()) << 8 |
+                                  channel(color.blueQuantum()));
+            }
+        } else {
+            rgb = Export(image);
+        }
     } catch (const Magick::Exception &e) {
         *error = std::string("cannot reduce the picture to 256 colours: ") + MagickFailure(e);
         return false;
     }
+    Bytes nearest;
+    if (dither) {
+        if (palette.empty() || palette.size() > kColors) {
+            *error = "the quantiser gave " + std::to_string(palette.size()) + " colours";
+            return false;
+        }
+        Dither(fitted, palette, &nearest);
+        rgb.width = fitted.width;
+        rgb.height = fitted.height;
+    }
+    // The table holds the colours in the order of their first use, each once.
     std::map<uint32_t, uint8_t> index;
     out->indices.resize(static_cast<size_t>(rgb.width) * rgb.height);
     for (size_t i = 0; i < out->indices.size(); ++i) {
-        const uint8_t *p = &rgb.pixels[3 * i];
-        const uint32_t color = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+        uint32_t color;
+        if (dither) {
+            color = palette[nearest[i]];
+        } else {
+            const uint8_t *p = &rgb.pixels[3 * i];
+            color = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+        }
         auto found = index.find(color);
         if (found == index.end()) {
             if (out->table.size() == kColors) {

@@ -74,6 +74,13 @@ void PrintUsage(const std::string &program) {
 
 }  // namespace
 
+std::string ProgramFileName() {
+    std::string name = VersionString("OriginalFilename");
+    // As the build names the installed program: the file name less a final ".exe".
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) name.resize(name.size() - 4);
+    return name;
+}
+
 bool AnswerInformationArgument(int argc, char **argv) {
     if (argc < 2 || argv[1] == nullptr) return false;
     if (std::strcmp(argv[1], "--help") == 0) {

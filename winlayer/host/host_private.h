@@ -81,6 +81,9 @@ void CatchStopSignals();
 // Answers `--help` or `--version` as the first argument on standard output; false for
 // any other command line, which is the program's.
 bool AnswerInformationArgument(int argc, char **argv);
+// The program's own name, from its version resource's original file name less
+// ".exe" ("splash" as shipped, a branded build's program name); empty when it has none.
+std::string ProgramFileName();
 void EndAsSignalled();
 // Tests stand in for a signal with these.
 void RequestStop(int signal);

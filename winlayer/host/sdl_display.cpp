@@ -5,6 +5,7 @@
 #include "host/sdl_backend.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace winlayer::host::sdl {
@@ -123,6 +124,11 @@ bool RefuseScreen(int width, int height, std::string *why) {
 }  // namespace
 
 bool OpenDisplay(const HostSettings &settings, std::string *why) {
+    // X11 gives the window the class SDL reads from this variable, or else the file name
+    // of the executable: the program's own name keeps a window of the build tree's binary
+    // the product's, as the desktop entry's StartupWMClass names it. One the user set wins.
+    const std::string program = ProgramFileName();
+    if (!program.empty()) setenv("SDL_VIDEO_X11_WMCLASS", program.c_str(), 0);
     if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *why = Sdl().GetError();
         return false;
