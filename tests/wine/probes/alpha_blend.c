@@ -4,6 +4,7 @@
    answers (and errors, set to 0xdeadbeef before) for faulty calls: a stretch, a source
    or destination of no or negative size, a source past its bitmap, other BlendOp and
    BlendFlags values, AC_SRC_ALPHA, a null DC. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 

@@ -2,6 +2,7 @@
    kept with SRCCOPY and SRCINVERT, read forwards and backwards, onto plain and mirrored
    destinations, inside and past the bitmap. Column (row) i of the 6 x 1 (1 x 6) 32-bit
    bitmap carries 10 + 20 i in its blue byte; the destination is black. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -3,6 +3,7 @@
    carries x + 1 in its red byte and y + 1 in its green byte, onto a white destination.
    Each destination pixel prints as the two digits xy of the source pixel it shows
    (a combining mode's AND or OR of several shows as its hex value), '..' for white. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 

@@ -2,6 +2,7 @@
    HALFTONE: from a 5 x 2 bitmap onto a destination starting left of the canvas, and from
    a white 8 x 2 bitmap with the source reaching past its right and bottom edges onto a
    grey destination. Row 1 (row 0) of the destination, blue byte. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 

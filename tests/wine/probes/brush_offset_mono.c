@@ -1,6 +1,7 @@
 /* Where a dithered brush's pattern lands on a 1-bit bitmap when BitBlt combines it with
    a white 1-bit source (MERGECOPY) at destination offsets, next to PATCOPY, for three
    colours. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

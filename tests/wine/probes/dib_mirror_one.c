@@ -2,6 +2,7 @@
    with a mirrored destination (extent -1) or a mirrored source (extent -S), along x and
    along y, bottom-up and top-down, with SRCCOPY and SRCINVERT. Source pixel s (columns
    from the left, rows from the top as shown) carries s + 1 in its blue byte. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -3,6 +3,7 @@
    combine the source with the destination. Source pixel s (columns from the left, rows
    from the top as shown) carries s + 1 in its blue byte; the destination is black, so
    SRCINVERT and SRCPAINT show the source and NOTSRCCOPY its inverse. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

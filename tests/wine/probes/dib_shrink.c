@@ -1,6 +1,7 @@
 /* Which rows StretchDIBits combines (BLACKONWHITE) or keeps (COLORONCOLOR) when it
    shrinks a DIB of 3 rows to 2, bottom-up and top-down, and when it enlarges 2 rows
    to 13. Rows shown top first, as the colours of column 0. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -5,6 +5,7 @@
    background colour is the default white: a pixel of that colour becomes 1, every other
    0. Each line: the source pixels (0xAARRGGBB or the 16-bit value) and the bit each
    became. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 

@@ -11,6 +11,7 @@
    extent, the raster operation, the answer, then the destination pixels along the axis from the one before
    the destination rectangle to the one after it ('.' left alone, the axis's channel
    where the pixel is of the row drawn, otherwise the colour). */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -1,6 +1,7 @@
 /* StretchBlt in HALFTONE from a 32-bit bitmap whose pixels carry fourth bytes: which
    shrinks and enlargements keep them (the fourth byte of each destination pixel, the
    first three rows and six columns), with SRCCOPY, SRCINVERT and SRCPAINT onto black. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

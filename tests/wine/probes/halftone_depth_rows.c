@@ -3,6 +3,7 @@
    3 to 6 rows onto 9 to 30, from sources inside and past the image: each destination
    row's blue value. Where HALFTONE puts a row depends on where the running sum of its
    ratio starts. Memory row i carries 0, 255, 3, 251, 7, 200 (in blue). */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

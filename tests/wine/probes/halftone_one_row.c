@@ -3,6 +3,7 @@
    image; and which part raster operations without a source paint from a source past the
    image, next to the part SRCCOPY paints. Memory row i of the 1-pixel-wide DIB carries
    10 + 20 i in its blue byte; the destination is black, so SRCINVERT shows the source. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -1,6 +1,7 @@
 /* HALFTONE at own size with every sign of the four extents, through StretchDIBits (a
    top-down DIB) and StretchBlt: where the pixels land and which draws keep the source's
    fourth bytes. Row 1, columns 1 to 4 of the destination. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

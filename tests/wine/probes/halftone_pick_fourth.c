@@ -1,6 +1,7 @@
 /* HALFTONE onto one column or row (and onto more) through StretchDIBits from a 32-bit
    DIB whose pixels carry fourth bytes, with SRCINVERT and SRCCOPY onto black: which keep
    the fourth bytes. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

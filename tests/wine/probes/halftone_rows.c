@@ -6,6 +6,7 @@
    whether the weight used lies above the exact one ('+'), below it ('-') or on it ('0').
    Each line: source height, destination height, then one character for every
    destination row that lies strictly between two source rows and has such a blend. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -1,6 +1,7 @@
 /* Which BITMAPINFO header forms CreateDIBitmap and StretchDIBits decode, and what
    GetDIBits gives back: header sizes, planes, masks inside long headers, the fourth
    byte of 32-bit pixels. One line per case: the case, the calls' results, the pixels. */
+/* replay: no, it reads pixels back through CreateDIBSection and GdiFlush, which the layer does not implement */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -6,6 +6,7 @@
    GetDIBits and SetDIBits of every start and line count for a top-down and a bottom-up
    request as high as the bitmap; FillRect with NULL_BRUSH, GetPaletteEntries with a count of 0,
    CreateCompatibleBitmap of negative sizes, and GetDIBits asked for RLE captures. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -2,6 +2,7 @@
    image, mirrored and not, 1:1 and stretched (COLORONCOLOR). Each source pixel's colour
    names its column and row as shown (top row 0); each destination pixel is printed as
    "xy" of the source pixel it shows, ".." where the destination stayed white. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -3,6 +3,7 @@
    stretched, COLORONCOLOR, S = 2..5 shown on D = 1..10: StretchDIBits and StretchBlt,
    beside the plain source and the mirrored destination. A row per draw: the source
    column of each pixel from x = 0, '.' where the canvas stayed white. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 

@@ -3,6 +3,8 @@
    GetMonitorInfoA of each with every structure size, which monitor MonitorFromPoint
    names for points on, between and off them under each flag, and the errors left
    (set to 0xdeadbeef before). Monitors are printed by their place in the list. */
+/* desktop: 1280x800,1920x1080 */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -3,8 +3,8 @@
    left pixel, then the count of white pixels); where the pattern sits when the bitmap's
    height is no multiple of 8 and the rectangle starts elsewhere; and the pattern in the
    raster operations of BitBlt, StretchBlt and StretchDIBits onto such a bitmap. */
+/* replay: yes */
 #include <windows.h>
-#include <winuser.h>
 #include <stdio.h>
 
 static HDC mem;

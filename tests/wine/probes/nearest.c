@@ -1,6 +1,7 @@
 /* Which colour-table entry GetDIBits picks when it captures a 32-bit device bitmap at
    8 bits (the default 256-colour table), 4 bits (the 16 VGA colours) and 1 bit.
    One line per colour: RRGGBB, then the 8-, 4- and 1-bit index. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

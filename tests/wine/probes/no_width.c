@@ -3,6 +3,7 @@
    negative width), initialised and not: NULL and the error, or the bitmap it returns,
    its size and depth, and whether it is the 1 x 1 bitmap CreateCompatibleBitmap gives
    for a zero size. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -1,6 +1,7 @@
 /* How CreateDIBitmap and StretchDIBits decode 32- and 16-bit BI_BITFIELDS pixels whose
    masks have gaps or overlap: a row of pixels each holding one bit (pixel k = 1 << k),
    and the colour each one gives through GetDIBits at 32 bits and through StretchDIBits. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -3,6 +3,7 @@
    plain and mirrored destinations, inside and past the image. Memory row (column) i of
    the one-pixel-wide (high) DIB carries 10 + 20 i in its blue byte; the destination is
    black, so SRCINVERT shows the source. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -2,6 +2,7 @@
    near two of a realised palette's entries: whether the colour is matched as it is, or
    first cut to five bits a channel as an 8-bit DIB_RGB_COLORS capture cuts it; from a
    screen-compatible bitmap, and the black and white of a 1-bit bitmap. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -2,6 +2,7 @@
    SRCCOPY, the default white background): 1-bit and 4-bit DIBs whose colour tables hold
    the background colour once, twice or not at all. Each line: the table's entries as
    0xRRGGBB for the indices drawn, then the bit each pixel became. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 

@@ -2,6 +2,7 @@
    a 32-bit bitmap, with a selected and realised palette of 1 to 24 pseudo-random entries
    (the generator's colours: greys, primaries and random ones). Each line: the palette's
    length and entries (0xRRGGBB), then colour:index for the bitmap's 16 pixels. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

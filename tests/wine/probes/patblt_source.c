@@ -2,6 +2,7 @@
    operation the layer knows: its result, the error it leaves (set to 0xdeadbeef
    before) and what it draws on a 404040 colour bitmap and on a 1-bit one, with a
    112233 brush, beside the operations it takes. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 

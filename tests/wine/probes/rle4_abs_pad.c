@@ -2,6 +2,7 @@
    nibble is not 0, where it paints skipped pixels (stretched twice as wide) and where it
    does not (whole at its own size): runs of 3 and 5 starting on an even and on an odd
    column, and even ones starting on an odd column. Entry k of the colour table is shown as hex digit k, white as '.'. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -4,6 +4,7 @@
    with no end, a delta past the image, an unknown escape), drawn whole at their own
    size and stretched twice as wide. The destination is white; entry k of the colour
    table is shown as k, white as '.', anything else as '?'. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -1,6 +1,7 @@
 /* What StretchDIBits draws where an RLE8 stream skips pixels (an early end of line,
    a delta, an early end of the image), at one to one and stretched, whole and partial,
    mirrored: the destination is white, the colour table's entry 0 is 102030. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

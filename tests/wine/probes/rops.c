@@ -1,5 +1,6 @@
 /* The fourth byte of 32-bit device-bitmap pixels after the raster operations: fills by
    PatBlt and copies by BitBlt, read back with GetDIBits at 32 bits. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -2,6 +2,7 @@
    gives, the names GetTempFileNameA makes and the file it leaves, what GetFileAttributesA
    says of a file, a folder, a device and a missing name, and how MoveFileExA and
    DeleteFileA answer (names relative to the current folder, which the probe makes). */
+/* replay: no, it asks file calls the layer does not implement (CreateFileA, CreateDirectoryA, CloseHandle) */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -4,6 +4,7 @@
    colour names its column and row as shown (top row 0); each destination pixel is
    printed as "xy" of the source pixel it shows, ".." where the destination stayed
    white. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

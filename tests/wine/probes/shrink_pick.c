@@ -4,6 +4,7 @@
    column and its row as shown (top row 0); every destination row is printed as the
    source rows its pixels came from (column 0 and each column's source row), then the
    source columns of the destination's top row. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

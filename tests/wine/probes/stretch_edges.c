@@ -4,6 +4,7 @@
    than SRCCOPY, and combining shrinks onto a monochrome bitmap. Each case prints the
    destination pixels it may touch, one letter per pixel for the colours of the legend
    below, six hex digits (COLORREF order) for any other. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

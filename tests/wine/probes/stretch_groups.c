@@ -4,6 +4,7 @@
    BLACKONWHITE clears it (the AND shows who met), WHITEONBLACK sets it (the OR), and
    COLORONCOLOR carries s + 1 (the kept pixel). Each destination pixel prints as the
    hex mask of its sources, or the kept index. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -2,6 +2,7 @@
    top-down DIB with the source height negative and positive, a DIB whose biClrUsed is
    below 2^bits with its bits right after those entries, and the bytes of the colour
    table GetDIBits writes with DIB_PAL_COLORS. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
@@ -16,7 +17,8 @@ static void row(const char *label, int width) {
 }
 
 int main(void) {
-    HBITMAP canvas, old;
+    HBITMAP canvas;
+    HGDIOBJ old;
     screen = GetDC(NULL);
     mem = CreateCompatibleDC(screen);
     canvas = CreateCompatibleBitmap(screen, 8, 4);

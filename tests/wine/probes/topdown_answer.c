@@ -4,6 +4,7 @@
    the image, a source wholly off the image and an empty destination. The canvas is 8 x 6
    of a 32-bit bitmap, filled with 0x808080 under a brush of 0x3366CC before each draw;
    its pixels are printed as one hash. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

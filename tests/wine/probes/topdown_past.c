@@ -4,6 +4,7 @@
    top row is T, its bottom row B, the brush P, an untouched pixel '.'; what SRCINVERT
    makes is '?'. Each line: the order, the raster operation, sy, sh, the answer, then
    column 1 of each destination row. */
+/* replay: yes */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
