@@ -3,7 +3,8 @@
    bit count 0, and the colours GetDIBits gives at 32 bits for the pixels it was given
    (4 and 8 bits: indices 0, 1, ...; 16 bits: 5-5-5 and 5-6-5 probes; 24 and 32 bits:
    bytes with a fourth byte), also after a BitBlt out of it where it can be selected. */
-/* replay: no, every case prints the size GetObject gives a BITMAP, 24 bytes on the 32-bit platform and 32 natively (its bits pointer); the rest of each case answers as recorded */
+/* replay: no, every case prints the size GetObject gives a BITMAP, 24 bytes on the 32-bit platform and 32 natively (its
+ * bits pointer); the rest of each case answers as recorded */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

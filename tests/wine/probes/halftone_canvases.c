@@ -6,7 +6,8 @@
    own size and under SRCINVERT, a top-down DIB read upwards and a bottom-up one, an RLE8
    stream with skipped pixels stretched and at own size, and the screen through a window
    DC and the screen DC. Lines print GetPixel's COLORREFs row by row ('/' between rows). */
-/* replay: no, it draws into DIB sections and a window (CreateDIBSection, GdiFlush, CreateWindowA, SetBkColor, SetTextColor), which the layer does not implement; gdi_halftone_test checks its answers */
+/* replay: no, it draws into DIB sections and a window (CreateDIBSection, GdiFlush, CreateWindowA, SetBkColor,
+ * SetTextColor), which the layer does not implement; gdi_halftone_test checks its answers */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -4,7 +4,8 @@
    destination reaching past the canvas's left edge, shrinks and own size. Each line: the
    axis, the function (the DIB top-down), the case, then the channel of that axis along
    the first 40 canvas pixels (the draw starts at 8). */
-/* replay: no, four of its cases draw onto a destination past the canvas's left edge, where Wine squeezes the whole stretch into the part on the canvas, which the layer does not follow; gdi_halftone_test compares the others */
+/* replay: no, four of its cases draw onto a destination past the canvas's left edge, where Wine squeezes the whole
+ * stretch into the part on the canvas, which the layer does not follow; gdi_halftone_test compares the others */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -2,7 +2,8 @@
    StretchDIBits, CreateDIBitmap and SetDIBits give indices past the palette's end; and
    what GetDIBits writes with DIB_PAL_COLORS (the index table and each pixel's index) for
    palettes of several lengths at 1, 4 and 8 bits, beside its DIB_RGB_COLORS answer. */
-/* replay: no, 7 of its 23 cases give DIB_PAL_COLORS indices past the colour table's length inside a longer palette: Wine takes them modulo the table's length, the layer as the palette's own entry, as documented */
+/* replay: no, 7 of its 23 cases give DIB_PAL_COLORS indices past the colour table's length inside a longer palette:
+ * Wine takes them modulo the table's length, the layer as the palette's own entry, as documented */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

@@ -3,7 +3,8 @@
    rows with a 255 run split into 254 and a run of one. Each row is printed as runs of
    "count x index" read back through GetDIBits, the index being the colour table entry
    the pixel shows ('?' for no entry). */
-/* replay: no, Wine misreads the absolute runs of 255 indices followed by more codes that 2 of its 8 cases draw; the layer decodes them by the published rules */
+/* replay: no, Wine misreads the absolute runs of 255 indices followed by more codes that 2 of its 8 cases draw; the
+ * layer decodes them by the published rules */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
