@@ -8,13 +8,13 @@ Usage: dibdiff_test.py dibdiff.exe source_dir build_dir allowed.txt corpus_dir
            [--native path/to/dibdiff] [--seeds S1,S2,... | --fresh N] [--pairs N]
            [--no-images] [--by-class] [--reuse]"""
 import argparse
-import fnmatch
 import os
 import re
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # keep the source folder clean of __pycache__
+import allowed
 import winetest
 
 
@@ -41,45 +41,15 @@ def parse(text):
     return results, order
 
 
-def allowed_table(path):
-    """Entries of the allowed table: image patterns, operation patterns, the class's tag,
-    the pairs it covers at the default seeds, optionally "only=result" (the outputs may
-    differ in the call's result alone, not in what was drawn), and the reason."""
-    entries = []
-    with open(path) as f:
-        for number, line in enumerate(f, 1):
-            if not line.strip() or line.startswith("#"):
-                continue
-            fields = line.split(None, 4)
-            if len(fields) < 5 or not fields[3].isdigit():
-                raise SystemExit(f"{path}:{number}: expected image, operation, class, pairs and reason")
-            image, operation, tag, pairs, reason = fields
-            only = None
-            if reason.startswith("only="):
-                only, reason = (reason.split(None, 1) + [""])[:2]
-                only = only[len("only="):]
-                if only != "result":
-                    raise SystemExit(f"{path}:{number}: unknown condition only={only}")
-            if not reason.strip():
-                raise SystemExit(f"{path}:{number}: an allowed difference needs a reason")
-            entries.append({"image": image, "operation": operation, "tag": tag, "pairs": int(pairs), "only": only,
-                            "reason": reason.strip(), "used": 0})
-    return entries
-
-
 def result_only(a, b):
     """The two outputs differ in their first word (the call's result) and nowhere else."""
     return a.split(" ", 1)[1:] == b.split(" ", 1)[1:]
 
 
-def matches(name, patterns):
-    """Patterns are shell-style, several of them separated by commas."""
-    return any(fnmatch.fnmatchcase(name, p) for p in patterns.split(","))
-
-
 def covering(entries, key, a, b):
+    """The first entry whose image and operation patterns match the pair's names."""
     for entry in entries:
-        if matches(key[0], entry["image"]) and matches(key[1], entry["operation"]):
+        if entry.matches("image", key[0]) and entry.matches("operation", key[1]):
             if entry["only"] == "result" and not result_only(a, b):
                 continue
             return entry
@@ -289,7 +259,7 @@ def main():
 
     native, native_order = parse(native_text)
     wine, wine_order = parse(wine_text)
-    entries = allowed_table(args.allowed)
+    entries = allowed.read_dibdiff(args.allowed)
     unlisted, differing, unlisted_keys = [], [], set()
     for key in native_order + [k for k in wine_order if k not in native]:
         a, b = native.get(key, "(no line)"), wine.get(key, "(no line)")
@@ -298,16 +268,16 @@ def main():
         differing.append((key, a, b))
         entry = covering(entries, key, a, b)
         if entry:
-            entry["used"] += 1
+            entry.used += 1
         else:
             unlisted.append(f"{key[0]} {key[1]}\n    native: {a}\n    wine:   {b}")
             unlisted_keys.add(key)
     default_run = seeds == DEFAULT_SEEDS and args.pairs == DEFAULT_PAIRS and not args.no_images
     for entry in entries:
-        print(f"allowed {entry['tag']:4s} {entry['used']:5d}  {entry['image']} {entry['operation']}: {entry['reason']}")
-        if entry["used"] == 0 and not args.no_images:
+        print(f"allowed {entry['class']:4s} {entry.used:5d}  {entry['image']} {entry['operation']}: {entry['reason']}")
+        if entry.used == 0 and not args.no_images:
             print("  (this entry covered no difference; the table may be out of date)")
-        elif default_run and entry["used"] != entry["pairs"]:
+        elif default_run and entry.used != int(entry["pairs"]):
             print(f"  (the table says {entry['pairs']} pairs at the default seeds)")
     print(f"{len(native_order)} native lines, {len(wine_order)} Wine lines, {len(differing)} differ, "
           f"{len(unlisted)} unlisted differences")
