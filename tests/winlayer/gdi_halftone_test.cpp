@@ -278,6 +278,7 @@ std::vector<BackwardsCase> LoadBackwards() {
     std::string line;
     while (std::getline(file, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with('#')) continue;  // the record's note of the Wine it ran under
         std::istringstream in(line);
         BackwardsCase c;
         std::string skip, rop;
@@ -379,6 +380,7 @@ std::vector<std::pair<std::string, std::string>> ProbeLines(const std::string &n
     std::string line;
     while (std::getline(file, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();  // Wine's console writes CR LF
+        if (line.starts_with('#')) continue;                        // the Wine it ran under
         const size_t at = line.find(sep);
         if (at == std::string::npos) continue;
         std::string key = line.substr(0, at);
@@ -443,6 +445,7 @@ TEST_F(GdiHalftone, RowPositionsRoundAsWinesRunningSum) {
     std::string line;
     int compared = 0;
     while (std::getline(file, line)) {
+        if (line.starts_with('#')) continue;  // the record's note of the Wine it ran under
         std::istringstream in(line);
         int sh = 0, dh = 0;
         std::string recorded;

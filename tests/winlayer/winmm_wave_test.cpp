@@ -1,7 +1,7 @@
 // The sound service's WAVE reader beside SDL's (SDL_LoadWAV_RW, which read the images
 // before): on the tests' images, well formed and malformed, both accept and refuse the
 // same and read the same samples, except where the platform settles it otherwise. The
-// platform's answers come from tests/winlayer/probes/playsound_images.c under Wine 8.0.
+// platform's answers come from tests/wine/probes/playsound_images.c under Wine 8.0.
 #include "common/internal.h"
 #include "common/byte_reader.h"
 #include "wave_images.h"

@@ -1,9 +1,12 @@
 /* What the platform's PlaySoundA(SND_MEMORY) does with well-formed and malformed WAVE
-   images: one line per image, the result and how many bytes reached the sound device.
-   Build: i686-w64-mingw32-gcc playsound_images.c -o playsound_images.exe -lwinmm
-   Run with an ALSA file device whose "file" is out.raw in the working directory; with
-   an image's index as argument it tries only that one. What Wine 8.0 answered is in
-   playsound_images.txt. */
+   images: one line per image, the result and how many bytes reached the sound device
+   ("played -1": none did). It reads what was played from out.raw in its working folder,
+   the file of an ALSA file device. With an image's index as argument it tries only that
+   one: recorded one run per image, as images 10 (no channels) and 16 (block align 0)
+   end their run (Wine's PlaySoundA divides by zero). */
+/* record: each 0-30 */
+/* replay: no, natively the sound goes to the host's device, not to the file the probe reads; winmm_wave_test checks
+ * the layer's reader on these images */
 #include <windows.h>
 #include <mmsystem.h>
 #include <stdio.h>
