@@ -7,8 +7,9 @@
    destination rectangles, then for each function the pixels of the destination
    rectangle's bounding box on the canvas (row by row, 5a5a5a where nothing was drawn)
    and how many canvas pixels outside it changed. */
-/* replay: no, it was recorded with 700 cases (an argument; without one it prints 500), which gdi_halftone_test replays
- * on the layer */
+/* record: 700 */
+/* replay: no, gdi_halftone_test replays its recorded cases on the layer (replay.py would run it without the
+ * argument) */
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
