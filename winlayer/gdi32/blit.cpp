@@ -5,6 +5,7 @@
 #include "common/bands.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/halftone.h"
+#include "gdi32/kept.h"
 #include "gdi32/stretch.h"
 
 #include <algorithm>
@@ -107,40 +108,6 @@ bool Resolve(HDC handle, DcPair *pair) {
     return pair->dc && ResolveTarget(pair->dc, &pair->target);
 }
 
-// [lo, hi) of a position and signed extent along one axis.
-struct Span1 {
-    int64_t lo = 0, hi = 0;
-    static Span1 Of(int pos, int extent) {
-        const int64_t lo = extent > 0 ? int64_t{pos} : int64_t{pos} + extent + 1;
-        return Span1{lo, lo + std::abs(int64_t{extent})};
-    }
-};
-
-// The column StretchBlt keeps in COLORONCOLOR onto one column (probes/blt_one_pixel.txt):
-// the next-to-last, moved onto the bitmap when past its end (before it: none); onto a
-// mirrored destination the last (past the bitmap: none); read backwards the first
-// (before the bitmap: none), or onto a mirrored destination the first or the bitmap's.
-bool BltKeptColumn(Span1 columns, int64_t width, int sw, int dw, int64_t *column) {
-    if (sw > 0 && dw > 0)
-        *column = std::min(columns.hi - 2, width - 1);
-    else if (sw > 0)
-        *column = columns.hi - 1 < width ? columns.hi - 1 : -1;
-    else
-        *column = dw > 0 ? columns.lo : std::max<int64_t>(columns.lo, 0);
-    return *column >= 0;
-}
-
-// The row onto one row: the first (before the bitmap: its top row when the source reaches
-// two rows in, none otherwise); onto a mirrored destination the first or the bitmap's,
-// none when the source reaches below the bitmap; read upwards the last or the bitmap's
-// bottom one (none, onto a plain destination, when the source starts above the bitmap).
-bool BltKeptRow(Span1 rows, int64_t height, int sh, int dh, int64_t *row) {
-    *row = sh > 0 ? std::max<int64_t>(rows.lo, 0) : std::min(rows.hi - 1, height - 1);
-    if (sh > 0 && dh > 0) return rows.lo >= 0 || rows.hi >= 2;
-    if (sh > 0) return rows.hi <= height;
-    return dh < 0 || rows.lo >= 0;
-}
-
 BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx, int sy, int sw, int sh, DWORD rop) {
     DcPair dst;
     if (!Resolve(dst_handle, &dst)) {
@@ -184,17 +151,18 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
     // it lies off the bitmap nothing is drawn: the platform answers FALSE onto a plain
     // destination, TRUE onto a mirrored one (and TRUE for a source wholly off the bitmap).
     if (dst.dc->stretch_mode == COLORONCOLOR) {
-        const Span1 across = Span1::Of(from_x, sw), down = Span1::Of(from_y, sh);
+        const Span across = SpanOf(from_x, sw, EmptyAt::kPastPosition);
+        const Span down = SpanOf(from_y, sh, EmptyAt::kPastPosition);
         if (across.hi <= 0 || across.lo >= source->width || down.hi <= 0 || down.lo >= source->height) return TRUE;
         if ((dw == 1 || dw == -1) && (sw > 1 || sw < -1)) {
-            int64_t column;
-            if (!BltKeptColumn(across, source->width, sw, dw, &column)) return dw < 0;
-            from_x = static_cast<int>(column), sw = 1;
+            const KeptPixel kept = BltKeptColumn(across, source->width, sw, dw);
+            if (kept.none) return kept.fails ? FALSE : TRUE;
+            from_x = static_cast<int>(kept.at), sw = 1;
         }
         if ((dh == 1 || dh == -1) && (sh > 1 || sh < -1)) {
-            int64_t row;
-            if (!BltKeptRow(down, source->height, sh, dh, &row)) return dh < 0;
-            from_y = static_cast<int>(row), sh = 1;
+            const KeptPixel kept = BltKeptRow(down, source->height, sh, dh);
+            if (kept.none) return kept.fails ? FALSE : TRUE;
+            from_y = static_cast<int>(kept.at), sh = 1;
         }
     }
     return StretchSurface(dst.target, dx, dy, dw, dh, *source, from_x, from_y, sw, sh, rop, dst.dc->stretch_mode);
