@@ -134,4 +134,33 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
 // Paints [x, x + w) x [y, y + h) of the target with a raster operation without a source.
 bool PaintPart(const Target &target, int64_t x, int64_t y, int64_t w, int64_t h, DWORD rop, int mode);
 
+// A StretchDIBits call with its DIB open: the call as asked, and its rectangles worked
+// out once for each axis, for the plan of the DC's stretch mode to draw. Spans are image
+// indices, rows from the top row (0) down.
+struct DibDraw {
+    int dx = 0, dy = 0, dw = 0, dh = 0, sx = 0, sy = 0, sw = 0, sh = 0;
+    DWORD rop = 0;
+    DeviceContext *dc = nullptr;
+    Target target;
+    DibFormat format;
+    DibSource source;
+    int64_t height = 0;
+    Span image_x, image_y;                      // the image
+    Span src_x;                                 // the source rectangle's columns
+    Span from_top;                              // its rows counted from a top-down DIB's top row
+    Span asked_y;                               // its rows as the raster operation counts them
+    Span src_y;                                 // and those, a source read upwards slid back onto the image
+    Span vis_x, vis_y;                          // the part of the source on the image
+    Span full_x, full_y;                        // the destination rectangle
+    bool mirrored_x = false, mirror_y = false;  // the source and destination extents differ in sign
+    bool reverse_x = false;                     // a source walked backwards onto a plain destination
+    bool mirror_x = false;                      // mirrored, but not reversed
+};
+
+// The plans of the stretch modes draw and answer as StretchDIBits does (the lines, or 0
+// with the error set). DrawKeeping is the stretch the other plans end in: one source
+// pixel kept of each shrunk group, or with `combine` every pixel of it combined.
+int DrawKeeping(DibDraw &draw, bool combine);
+int DrawHalftone(DibDraw &draw);
+
 }  // namespace winlayer::gdi
