@@ -334,78 +334,66 @@ using namespace winlayer::gdi;
 
 extern "C" {
 
-BOOL WINAPI StretchBlt(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, int sw, int sh,
-                       DWORD rop) try {
-    LogCall("StretchBlt(" + FormatHandle(dst) + FormatNumbers({dx, dy, dw, dh}) + ", " + FormatHandle(src) +
-            FormatNumbers({sx, sy, sw, sh, static_cast<int>(rop)}) + ")");
-    return Blit(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, rop);
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI StretchBlt(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, int sw, int sh, DWORD rop) {
+    return Entry("StretchBlt", {dst, dx, dy, dw, dh, src, sx, sy, sw, sh, static_cast<int>(rop)},
+                 [&]() -> BOOL { return Blit(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, rop); });
 }
 
-BOOL WINAPI BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) try {
-    LogCall("BitBlt(" + FormatHandle(dst) + FormatNumbers({x, y, cx, cy}) + ", " + FormatHandle(src) +
-            FormatNumbers({x1, y1, static_cast<int>(rop)}) + ")");
-    return Blit(dst, x, y, cx, cy, src, x1, y1, cx, cy, rop);
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
+    return Entry("BitBlt", {dst, x, y, cx, cy, src, x1, y1, static_cast<int>(rop)},
+                 [&]() -> BOOL { return Blit(dst, x, y, cx, cy, src, x1, y1, cx, cy, rop); });
 }
 
-BOOL WINAPI PatBlt(HDC handle, int x, int y, int w, int h, DWORD rop) try {
-    LogCall("PatBlt(" + FormatHandle(handle) + FormatNumbers({x, y, w, h, static_cast<int>(rop)}) + ")");
-    DcPair dst;
-    if (!Resolve(handle, &dst)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    // The platform reads only the operation's code: one that needs a source fails
-    // without drawing and without an error, any other draws with the brush.
-    const uint8_t code = RopCode(rop);
-    if (UsesSource(code)) return FALSE;
-    return FillRect(dst.target, x, y, w, h, code);
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI PatBlt(HDC handle, int x, int y, int w, int h, DWORD rop) {
+    return Entry("PatBlt", {handle, x, y, w, h, static_cast<int>(rop)}, [&]() -> BOOL {
+        DcPair dst;
+        if (!Resolve(handle, &dst)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        // The platform reads only the operation's code: one that needs a source fails
+        // without drawing and without an error, any other draws with the brush.
+        const uint8_t code = RopCode(rop);
+        if (UsesSource(code)) return FALSE;
+        return FillRect(dst.target, x, y, w, h, code);
+    });
 }
 
-int WINAPI SetStretchBltMode(HDC handle, int mode) try {
-    LogCall("SetStretchBltMode(" + FormatHandle(handle) + ", " + std::to_string(mode) + ")");
-    DeviceContext *dc = LookupDC(handle);
-    if (!dc || mode < BLACKONWHITE || mode > HALFTONE) {
-        SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    int previous = dc->stretch_mode;
-    dc->stretch_mode = mode;
-    return previous;
-} catch (...) {
-    return OutOfMemory<int>();
+int WINAPI SetStretchBltMode(HDC handle, int mode) {
+    return Entry("SetStretchBltMode", {handle, mode}, [&]() -> int {
+        DeviceContext *dc = LookupDC(handle);
+        if (!dc || mode < BLACKONWHITE || mode > HALFTONE) {
+            SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        int previous = dc->stretch_mode;
+        dc->stretch_mode = mode;
+        return previous;
+    });
 }
 
-BOOL WINAPI SetBrushOrgEx(HDC handle, int x, int y, LPPOINT previous) try {
-    LogCall("SetBrushOrgEx(" + FormatHandle(handle) + ", " + std::to_string(x) + ", " + std::to_string(y) + ", " +
-            FormatHandle(previous) + ")");
-    DeviceContext *dc = LookupDC(handle);
-    if (!dc) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (previous) *previous = dc->brush_origin;
-    dc->brush_origin = POINT{x, y};
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI SetBrushOrgEx(HDC handle, int x, int y, LPPOINT previous) {
+    return Entry("SetBrushOrgEx", {handle, x, y, previous}, [&]() -> BOOL {
+        DeviceContext *dc = LookupDC(handle);
+        if (!dc) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (previous) *previous = dc->brush_origin;
+        dc->brush_origin = POINT{x, y};
+        return TRUE;
+    });
 }
 
-int WINAPI GetStretchBltMode(HDC handle) try {
-    LogCall("GetStretchBltMode(" + FormatHandle(handle) + ")");
-    DeviceContext *dc = LookupDC(handle);
-    if (!dc) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    return dc->stretch_mode;
-} catch (...) {
-    return OutOfMemory<int>();
+int WINAPI GetStretchBltMode(HDC handle) {
+    return Entry("GetStretchBltMode", {handle}, [&]() -> int {
+        DeviceContext *dc = LookupDC(handle);
+        if (!dc) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        return dc->stretch_mode;
+    });
 }
 
 }  // extern "C"

@@ -117,66 +117,62 @@ using namespace winlayer::gdi;
 extern "C" {
 
 HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD init, const void *bits,
-                              const BITMAPINFO *info, UINT usage) try {
-    LogCall("CreateDIBitmap(" + FormatHandle(hdc) + ", " + FormatHandle(header) + ", " + std::to_string(init) + ", " +
-            FormatHandle(bits) + ", " + FormatHandle(info) + ", " + std::to_string(usage) + ")");
-    DeviceContext *dc = hdc ? LookupDC(hdc) : nullptr;
-    if (hdc && !dc) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (header && HasNoArea(header)) return StockBitmap();
-    DibFormat size, format;
-    const bool initialise = (init & CBM_INIT) && bits;
-    if (!header || (init & ~static_cast<DWORD>(CBM_INIT)) || !ParseDibFormat(header, &size) ||
-        (initialise &&
-         (!info || !ParseDibFormat(info, &format) || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) ||
-          (IsRle(format) && format.size_image == 0) || HasEmptyMask(format)))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    HBITMAP handle = NewBitmap(size.width, size.height, CompatibleBitsPixel(dc));
-    if (!handle) return nullptr;
-    if (initialise && IsRle(format)) {
-        Surface &surface = LookupBitmap(handle)->surface;
-        PreferSmallPages(surface.pixels.data(), surface.pixels.size() * sizeof(uint32_t));
-    }
-    if (initialise &&
-        !PaintDib(LookupBitmap(handle), info, format, 0, static_cast<UINT>(format.height), bits, usage, dc)) {
-        DeleteObject(handle);
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    return handle;
-} catch (...) {
-    return OutOfMemory<HBITMAP>();
+                              const BITMAPINFO *info, UINT usage) {
+    return Entry("CreateDIBitmap", {hdc, header, init, bits, info, usage}, [&]() -> HBITMAP {
+        DeviceContext *dc = hdc ? LookupDC(hdc) : nullptr;
+        if (hdc && !dc) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        if (header && HasNoArea(header)) return StockBitmap();
+        DibFormat size, format;
+        const bool initialise = (init & CBM_INIT) && bits;
+        if (!header || (init & ~static_cast<DWORD>(CBM_INIT)) || !ParseDibFormat(header, &size) ||
+            (initialise &&
+             (!info || !ParseDibFormat(info, &format) || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) ||
+              (IsRle(format) && format.size_image == 0) || HasEmptyMask(format)))) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        HBITMAP handle = NewBitmap(size.width, size.height, CompatibleBitsPixel(dc));
+        if (!handle) return nullptr;
+        if (initialise && IsRle(format)) {
+            Surface &surface = LookupBitmap(handle)->surface;
+            PreferSmallPages(surface.pixels.data(), surface.pixels.size() * sizeof(uint32_t));
+        }
+        if (initialise &&
+            !PaintDib(LookupBitmap(handle), info, format, 0, static_cast<UINT>(format.height), bits, usage, dc)) {
+            DeleteObject(handle);
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        return handle;
+    });
 }
 
 int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void *bits, const BITMAPINFO *info,
-                     UINT usage) try {
-    LogCall("SetDIBits(" + FormatHandle(hdc) + ", " + FormatHandle(hbm) + FormatNumbers({start, lines}) + ", " +
-            FormatHandle(bits) + ", " + FormatHandle(info) + ", " + std::to_string(usage) + ")");
-    Bitmap *bitmap = LookupBitmap(hbm);
-    if (!bitmap) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    DibFormat format;
-    if (!bits || !info || !ParseDibFormat(info, &format)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    // A top-down block is answered with the lines it was given, wherever they end
-    // (probes/layer_answers.txt); a bottom-up one with those the DIB has from start.
-    const UINT available = format.top_down ? lines : LinesAvailable(start, lines, format.height);
-    if (available == 0) return 0;
-    if (!PaintDib(bitmap, info, format, start, available, bits, usage, LookupDC(hdc))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    return static_cast<int>(available);
-} catch (...) {
-    return OutOfMemory<int>();
+                     UINT usage) {
+    return Entry("SetDIBits", {hdc, hbm, start, lines, bits, info, usage}, [&]() -> int {
+        Bitmap *bitmap = LookupBitmap(hbm);
+        if (!bitmap) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        DibFormat format;
+        if (!bits || !info || !ParseDibFormat(info, &format)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        // A top-down block is answered with the lines it was given, wherever they end
+        // (probes/layer_answers.txt); a bottom-up one with those the DIB has from start.
+        const UINT available = format.top_down ? lines : LinesAvailable(start, lines, format.height);
+        if (available == 0) return 0;
+        if (!PaintDib(bitmap, info, format, start, available, bits, usage, LookupDC(hdc))) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        return static_cast<int>(available);
+    });
 }
 
 }  // extern "C"

@@ -228,25 +228,23 @@ using namespace winlayer::gdi;
 
 extern "C" {
 
-int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT usage) try {
-    LogCall("GetDIBits(" + FormatHandle(hdc) + ", " + FormatHandle(hbm) + FormatNumbers({start, lines}) + ", " +
-            FormatHandle(bits) + ", " + FormatHandle(info) + ", " + std::to_string(usage) + ")");
-    if (ShouldFailCall("GetDIBits")) return 0;
-    DeviceContext *dc = LookupDC(hdc);
-    Bitmap *bitmap = LookupBitmap(hbm);
-    if (!dc || !bitmap) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    if (!info || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    const int result = QueryDIBits(dc, *bitmap, start, lines, bits, info, usage);
-    if (result != 0) EditDIBitsHeader(&info->bmiHeader);
-    return result;
-} catch (...) {
-    return OutOfMemory<int>();
+int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT usage) {
+    return Entry("GetDIBits", {hdc, hbm, start, lines, bits, info, usage}, [&]() -> int {
+        if (ShouldFailCall("GetDIBits")) return 0;
+        DeviceContext *dc = LookupDC(hdc);
+        Bitmap *bitmap = LookupBitmap(hbm);
+        if (!dc || !bitmap) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        if (!info || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        const int result = QueryDIBits(dc, *bitmap, start, lines, bits, info, usage);
+        if (result != 0) EditDIBitsHeader(&info->bmiHeader);
+        return result;
+    });
 }
 
 }  // extern "C"

@@ -159,18 +159,17 @@ using namespace winlayer::gdi;
 extern "C" {
 
 int WINAPI StretchDIBits(HDC hdc, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, const void *bits,
-                         const BITMAPINFO *info, UINT usage, DWORD rop) try {
-    LogCall("StretchDIBits(" + FormatHandle(hdc) + FormatNumbers({dx, dy, dw, dh, sx, sy, sw, sh}) + ", " +
-            FormatHandle(bits) + ", " + FormatHandle(info) + FormatNumbers({usage, static_cast<long long>(rop)}) + ")");
-    if (ShouldFailCall("StretchDIBits")) return 0;
-    const int lines = StretchDib(hdc, dx, dy, dw, dh, sx, sy, sw, sh, bits, info, usage, rop);
-    // A top-down DIB drawn with any raster operation but SRCCOPY is answered with its
-    // height as the header gives it, negative, in every stretch mode ("this value can be
-    // negative for mirrored content"; probes/topdown_answer.txt).
-    const bool top_down = info && info->bmiHeader.biSize >= sizeof(BITMAPINFOHEADER) && info->bmiHeader.biHeight < 0;
-    return lines > 0 && top_down && rop != SRCCOPY ? -lines : lines;
-} catch (...) {
-    return OutOfMemory<int>();
+                         const BITMAPINFO *info, UINT usage, DWORD rop) {
+    return Entry("StretchDIBits", {hdc, dx, dy, dw, dh, sx, sy, sw, sh, bits, info, usage, rop}, [&]() -> int {
+        if (ShouldFailCall("StretchDIBits")) return 0;
+        const int lines = StretchDib(hdc, dx, dy, dw, dh, sx, sy, sw, sh, bits, info, usage, rop);
+        // A top-down DIB drawn with any raster operation but SRCCOPY is answered with its
+        // height as the header gives it, negative, in every stretch mode ("this value can be
+        // negative for mirrored content"; probes/topdown_answer.txt).
+        const bool top_down =
+            info && info->bmiHeader.biSize >= sizeof(BITMAPINFOHEADER) && info->bmiHeader.biHeight < 0;
+        return lines > 0 && top_down && rop != SRCCOPY ? -lines : lines;
+    });
 }
 
 }  // extern "C"
