@@ -267,14 +267,81 @@ bool DrawCombined(const Target &part, DibSource &source, const AxisMap &mx, cons
                           0, w, h, rop, mode);
 }
 
-// Draws `sx` x `sy` of the image drawn (mapped to the DIB by `mx`, `my`) onto `dx` x `dy`
-// of the target as DrawDecoded draws it, decoding only the source pixels that reach the
-// surface inside the clip, in bands of destination rows whose source fits the scratch.
-// Each band draws through the clip narrowed to its rows; the source rectangle is shifted
-// onto the band's pixels, which hold every source pixel its destination rows read, so
+// The surface rectangle the target's clip lets through.
+void ClipBox(const Target &target, Span *box_x, Span *box_y) {
+    bool any = false;
+    for (const RECT &r : target.clip) {
+        if (r.left >= r.right || r.top >= r.bottom) continue;
+        *box_x = any ? Span{std::min<int64_t>(box_x->lo, r.left), std::max<int64_t>(box_x->hi, r.right)}
+                     : Span{r.left, r.right};
+        *box_y = any ? Span{std::min<int64_t>(box_y->lo, r.top), std::max<int64_t>(box_y->hi, r.bottom)}
+                     : Span{r.top, r.bottom};
+        any = true;
+    }
+    *box_x = Intersect(*box_x, Span{0, target.surface->width});
+    *box_y = Intersect(*box_y, Span{0, target.surface->height});
+}
+
+// The source pixels walk steps [a, b) of `axis` read, as StretchSurface maps them (whole
+// groups, and `margin` pixels beside them when filtering), on the image [0, size) whose
+// source rectangle starts at `pos`; a source walked backwards (`reversed_from`, the
+// rectangle's end) reads step t at index reversed_from - 1 - t.
+Span SourceRead(const Axis &axis, int64_t a, int64_t b, int64_t pos, int64_t size, int64_t margin,
+                const int64_t *reversed_from = nullptr) {
+    int64_t first, last, unused;
+    axis.Group(a, &first, &unused);
+    axis.Group(b - 1, &unused, &last);
+    if (reversed_from)
+        return Intersect(Span{*reversed_from - 1 - last - margin, *reversed_from - first + margin}, Span{0, size});
+    return Intersect(Span{pos + first - margin, pos + last + 1 + margin}, Span{0, size});
+}
+
+// A band of destination walk steps [j0, j1), and the rows of the image drawn they read.
+struct Band {
+    int64_t j0, j1;
+    Span rows;
+};
+
+// Destination walk steps [j0, j1) in bands whose rows (read along `yaxis` from `sy` on an
+// image `size` rows high) are at most `most_rows`, but for a band of one step.
+std::vector<Band> SplitIntoBands(const Axis &yaxis, int64_t j0, int64_t j1, Span sy, int64_t size, int64_t margin,
+                                 int64_t most_rows) {
+    auto rows_of = [&](int64_t a, int64_t b) { return SourceRead(yaxis, a, b, sy.lo, size, margin); };
+    std::vector<Band> bands;
+    for (int64_t j = j0; j < j1;) {
+        // The most steps from j whose rows fit (at least one): the rows grow with the steps.
+        int64_t k = j1;
+        if (rows_of(j, k).size() > most_rows) {
+            int64_t fits = j + 1, over = j1;
+            while (over - fits > 1) {
+                const int64_t m = fits + (over - fits) / 2;
+                (rows_of(j, m).size() > most_rows ? over : fits) = m;
+            }
+            k = fits;
+        }
+        const Span rows = rows_of(j, k);
+        if (rows.size() > 0) bands.push_back(Band{j, k, rows});
+        j = k;
+    }
+    return bands;
+}
+
+// The target with its clip narrowed to surface rows [top, bottom).
+Target BandPart(const Target &target, int64_t top, int64_t bottom) {
+    Target part = target;
+    part.clip.clear();
+    for (RECT r : target.clip) {
+        r.top = static_cast<LONG>(std::max<int64_t>(r.top, top));
+        r.bottom = static_cast<LONG>(std::min<int64_t>(r.bottom, bottom));
+        if (r.top < r.bottom && r.left < r.right) part.clip.push_back(r);
+    }
+    return part;
+}
 
 }  // namespace
 
+// Each band draws through the clip narrowed to its rows; the source rectangle is shifted
+// onto the band's pixels, which hold every source pixel its destination rows read, so
 // the mapping and what is drawn stay those of the whole image.
 bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const AxisMap &my, Span dx, Span dy,
                bool mirror_x, bool mirror_y, Span sx, Span sy, DWORD rop, int mode, bool reverse_x) {
@@ -283,19 +350,8 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
         const DecodedDib &image = Gather(source, mx, my, Span{0, mx.size}, Span{0, my.size}, &window, &spread, 0);
         return DrawDecoded(target, dx, dy, mirror_x, mirror_y, image, sx, sy, rop, mode, reverse_x);
     }
-    // The surface rectangle the clip lets through.
     Span box_x, box_y;
-    bool any = false;
-    for (const RECT &r : target.clip) {
-        if (r.left >= r.right || r.top >= r.bottom) continue;
-        box_x = any ? Span{std::min<int64_t>(box_x.lo, r.left), std::max<int64_t>(box_x.hi, r.right)}
-                    : Span{r.left, r.right};
-        box_y = any ? Span{std::min<int64_t>(box_y.lo, r.top), std::max<int64_t>(box_y.hi, r.bottom)}
-                    : Span{r.top, r.bottom};
-        any = true;
-    }
-    box_x = Intersect(box_x, Span{0, target.surface->width});
-    box_y = Intersect(box_y, Span{0, target.surface->height});
+    ClipBox(target, &box_x, &box_y);
     // The walk steps of the destination inside it, as StretchSurface walks them.
     const int64_t base_x = (mirror_x ? dx.hi - 1 : dx.lo) + target.origin.x;
     const int64_t base_y = (mirror_y ? dy.hi - 1 : dy.lo) + target.origin.y;
@@ -305,57 +361,23 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
         IndicesInside(base_x - box_x.lo, wx, box_x.size(), &i0, &i1);
         IndicesInside(base_y - box_y.lo, hy, box_y.size(), &j0, &j1);
     }
-    // The source pixels walk steps [a, b) read, as StretchSurface maps them (whole groups
-    // and a margin when filtering), on the image.
-    const bool filter = mode == HALFTONE;
+    const bool filter = mode == HALFTONE, combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
     const int64_t margin = filter ? kHalftoneMargin : 0;
-    auto reach = [margin](const Axis &axis, int64_t a, int64_t b, int64_t pos, int64_t size) {
-        int64_t first, last, unused;
-        axis.Group(a, &first, &unused);
-        axis.Group(b - 1, &unused, &last);
-        return Intersect(Span{pos + first - margin, pos + last + 1 + margin}, Span{0, size});
-    };
-    const bool groups = filter || mode == BLACKONWHITE || mode == WHITEONBLACK;
-    const Axis xaxis{sx.size(), dx.size(), groups, true, reverse_x}, yaxis{sy.size(), dy.size(), groups, false};
-    // A source walked backwards reads step t at column sx.hi - 1 - t.
-    auto reach_x = [&](int64_t a, int64_t b) {
-        if (!reverse_x) return reach(xaxis, a, b, sx.lo, mx.size);
-        int64_t first, last, unused;
-        xaxis.Group(a, &first, &unused);
-        xaxis.Group(b - 1, &unused, &last);
-        return Intersect(Span{sx.hi - 1 - last - margin, sx.hi - first + margin}, Span{0, mx.size});
-    };
-    const Span cols = i0 < i1 ? reach_x(i0, i1) : Span{};
-    if (cols.size() <= 0 || j0 >= j1) {
-        // Nothing of the image reaches what shows: only the raster operation's verdict.
+    const Axis xaxis{sx.size(), dx.size(), filter || combine, true, reverse_x};
+    const Axis yaxis{sy.size(), dy.size(), filter || combine, false};
+    const Span cols =
+        i0 < i1 ? SourceRead(xaxis, i0, i1, sx.lo, mx.size, margin, reverse_x ? &sx.hi : nullptr) : Span{};
+    // Where nothing of the image reaches what shows, only the raster operation's verdict.
+    if (cols.size() <= 0 || j0 >= j1)
         return DrawDecoded(target, dx, dy, mirror_x, mirror_y, DecodedDib{}, sx, sy, rop, mode, reverse_x);
-    }
-    struct Band {
-        int64_t j0, j1;  // destination walk steps
-        Span rows;       // of the image drawn
-    };
-    std::vector<Band> bands;
-    const int64_t most_rows = std::max<int64_t>(1, g_scratch_pixels / cols.size());
-    for (int64_t j = j0; j < j1;) {
-        // The most steps from j whose rows fit (at least one): the rows grow with the steps.
-        int64_t k = j1;
-        if (reach(yaxis, j, k, sy.lo, my.size).size() > most_rows) {
-            int64_t fits = j + 1, over = j1;
-            while (over - fits > 1) {
-                const int64_t m = fits + (over - fits) / 2;
-                (reach(yaxis, j, m, sy.lo, my.size).size() > most_rows ? over : fits) = m;
-            }
-            k = fits;
-        }
-        const Span rows = reach(yaxis, j, k, sy.lo, my.size);
-        if (rows.size() > 0) bands.push_back(Band{j, k, rows});
-        j = k;
-    }
+    std::vector<Band> bands =
+        SplitIntoBands(yaxis, j0, j1, sy, my.size, margin, std::max<int64_t>(1, g_scratch_pixels / cols.size()));
+    if (bands.empty())
+        return DrawDecoded(target, dx, dy, mirror_x, mirror_y, DecodedDib{}, sx, sy, rop, mode, reverse_x);
     // An RLE stream runs from the bottom row up: its bands go in that order.
     if (source.Rle()) std::reverse(bands.begin(), bands.end());
     // A band that holds more than the scratch (one destination row whose groups do, when
     // combining) is folded piece by piece.
-    const bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
     auto folded = [&](const Band &band) {
         return combine && !reverse_x && !source.Masked() && band.rows.size() * cols.size() > g_scratch_pixels;
     };
@@ -368,14 +390,7 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
     bool drawn = true;
     for (const Band &band : bands) {
         const int64_t top = hy > 0 ? base_y + band.j0 : base_y - (band.j1 - 1);
-        const int64_t bottom = top + (band.j1 - band.j0);
-        Target part = target;
-        part.clip.clear();
-        for (RECT r : target.clip) {
-            r.top = static_cast<LONG>(std::max<int64_t>(r.top, top));
-            r.bottom = static_cast<LONG>(std::min<int64_t>(r.bottom, bottom));
-            if (r.top < r.bottom && r.left < r.right) part.clip.push_back(r);
-        }
+        const Target part = BandPart(target, top, top + (band.j1 - band.j0));
         if (folded(band)) {
             drawn = DrawCombined(part, source, mx, my, xaxis, yaxis, sx, sy, i0, i1, band.j0, band.j1, base_x, base_y,
                                  wx < 0 ? -1 : 1, hy < 0 ? -1 : 1, rop, mode, &window, &spread) &&
@@ -387,8 +402,6 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
                             Span{sy.lo - band.rows.lo, sy.hi - band.rows.lo}, rop, mode, reverse_x) &&
                 drawn;
     }
-    if (bands.empty())
-        return DrawDecoded(target, dx, dy, mirror_x, mirror_y, DecodedDib{}, sx, sy, rop, mode, reverse_x);
     return drawn;
 }
 
