@@ -50,10 +50,6 @@ AxisMap KeepAxis(Span src, int64_t size, int64_t dst, bool from_hi) {
 
 }  // namespace
 
-// The part of destination `dst` whose source pixels meet the image [0, size): the
-// whole source rectangle `src` (image indices, possibly reaching past the image) is
-// mapped onto the whole destination, and a destination pixel is drawn when its group
-// of source pixels meets the image. Walk step k of a mirrored axis is dst.hi - 1 - k.
 Span ReachedDestination(Span src, int64_t size, Span dst, bool mirrored, bool reversed) {
     const Axis axis{src.size(), dst.size(), true, false};
     // The image as source steps; a source walked backwards steps from its last pixel.
@@ -86,9 +82,6 @@ Span ReachedDestination(Span src, int64_t size, Span dst, bool mirrored, bool re
     return mirrored ? Span{dst.hi - c, dst.hi - a} : Span{dst.lo + a, dst.lo + c};
 }
 
-// Draws `src` (the visible source rectangle of `image`) onto `dst` of the target, with
-// the rop and stretch mode. Pixels an RLE stream skipped (those `written` leaves unmarked)
-// leave the destination as it was.
 bool DrawDecoded(const Target &target, Span dx, Span dy, bool mirror_x, bool mirror_y, const DecodedDib &image, Span sx,
                  Span sy, DWORD rop, int mode, bool reverse_x, bool reverse_y) {
     const int x0 = static_cast<int>(mirror_x ? dx.hi - 1 : dx.lo), w = static_cast<int>(dx.size());
@@ -148,11 +141,6 @@ bool DrawDecoded(const Target &target, Span dx, Span dy, bool mirror_x, bool mir
     return true;
 }
 
-// The kept pixels of each shrunk axis make a smaller image that reaches the destination
-// pixel for pixel: `mx`, `my` map it to the DIB, `sx`, `sy` become its spans and `dx`, `dy`
-// the destination's drawn part. An axis that is not shrunk keeps its visible pixels
-// (`vis_x`, `vis_y`), with the source rectangle `src_x`, `src_y` and the destination
-// `full_x`, `full_y` as they were.
 void KeepShrunk(int64_t width, int64_t height, Span src_x, Span src_y, Span vis_x, Span vis_y, Span full_x, Span full_y,
                 bool mirror_x, bool mirror_y, bool keep_x, bool copy, bool top_down, AxisMap *mx, AxisMap *my, Span *sx,
                 Span *sy, Span *dx, Span *dy) {
@@ -405,7 +393,6 @@ bool DrawBands(const Target &target, DibSource &source, const AxisMap &mx, const
     return drawn;
 }
 
-// Paints [x, x + w) x [y, y + h) of the target with a raster operation without a source.
 bool PaintPart(const Target &target, int64_t x, int64_t y, int64_t w, int64_t h, DWORD rop, int mode) {
     return StretchSurface(target, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h),
                           Surface{}, 0, 0, 1, 1, rop, mode);
