@@ -4,6 +4,7 @@
 #include "gdi32/halftone.h"
 
 #include "common/bands.h"
+#include "gdi32/kept.h"
 #include "gdi32/stretch.h"
 
 #include <algorithm>
@@ -305,8 +306,9 @@ double StepOf(int64_t fraction, int shift) {
 
 // A position and signed extent in normal form: the lowest index and the count.
 void Normal(int64_t pos, int64_t extent, int64_t *lo, int64_t *count) {
-    *lo = extent >= 0 ? pos : pos + extent + 1;
-    *count = extent >= 0 ? extent : -extent;
+    const Span span = SpanOf(pos, extent);
+    *lo = span.lo;
+    *count = span.size();
 }
 
 // Both axes of a draw: the rectangles in normal form, the destination's lowest corner in
