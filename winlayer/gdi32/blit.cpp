@@ -58,27 +58,6 @@ void LogicalInsideInt(int pos, int64_t extent, int64_t *lo, int64_t *hi) {
     if (*hi < *lo) *hi = *lo;
 }
 
-// The parts [left, right) of surface row y that the target's clip lets through, in
-// order and without overlaps.
-void VisibleSpans(const Target &target, int64_t y, std::vector<std::pair<int64_t, int64_t>> *spans) {
-    spans->clear();
-    for (const RECT &r : target.clip) {
-        if (y < r.top || y >= r.bottom) continue;
-        const int64_t left = std::max<int64_t>(r.left, 0), right = std::min<int64_t>(r.right, target.surface->width);
-        if (left < right) spans->emplace_back(left, right);
-    }
-    if (spans->size() < 2) return;
-    std::sort(spans->begin(), spans->end());
-    size_t n = 0;
-    for (size_t k = 1; k < spans->size(); ++k) {
-        if ((*spans)[k].first <= (*spans)[n].second)
-            (*spans)[n].second = std::max((*spans)[n].second, (*spans)[k].second);
-        else
-            (*spans)[++n] = (*spans)[k];
-    }
-    spans->resize(n + 1);
-}
-
 bool FillRect(const Target &dst, int x, int y, int w, int h, uint8_t code) {
     if (!dst.surface) return false;
     if (UsesPattern(code) && !dst.has_pattern) return true;  // a hollow brush paints nothing
@@ -327,6 +306,25 @@ bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surfa
 }
 
 }  // namespace
+
+void VisibleSpans(const Target &target, int64_t y, std::vector<std::pair<int64_t, int64_t>> *spans) {
+    spans->clear();
+    for (const RECT &r : target.clip) {
+        if (y < r.top || y >= r.bottom) continue;
+        const int64_t left = std::max<int64_t>(r.left, 0), right = std::min<int64_t>(r.right, target.surface->width);
+        if (left < right) spans->emplace_back(left, right);
+    }
+    if (spans->size() < 2) return;
+    std::sort(spans->begin(), spans->end());
+    size_t n = 0;
+    for (size_t k = 1; k < spans->size(); ++k) {
+        if ((*spans)[k].first <= (*spans)[n].second)
+            (*spans)[n].second = std::max((*spans)[n].second, (*spans)[k].second);
+        else
+            (*spans)[++n] = (*spans)[k];
+    }
+    spans->resize(n + 1);
+}
 
 bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
                     int sh, DWORD rop, int stretch_mode) {

@@ -235,25 +235,6 @@ void RowTaps(const AxisPlan &plan, int64_t d0, int64_t d1, Taps *taps) {
     }
 }
 
-// The parts [left, right) of surface row y inside the target's clip and surface, in order.
-void ClipSpans(const Target &target, int64_t y, std::vector<std::pair<int64_t, int64_t>> *spans) {
-    spans->clear();
-    for (const RECT &r : target.clip) {
-        if (y < r.top || y >= r.bottom) continue;
-        const int64_t left = std::max<int64_t>(r.left, 0), right = std::min<int64_t>(r.right, target.surface->width);
-        if (left < right) spans->emplace_back(left, right);
-    }
-    std::sort(spans->begin(), spans->end());
-    size_t n = 0;
-    for (size_t k = 0; k < spans->size(); ++k) {
-        if (n > 0 && (*spans)[k].first <= (*spans)[n - 1].second)
-            (*spans)[n - 1].second = std::max((*spans)[n - 1].second, (*spans)[k].second);
-        else
-            (*spans)[n++] = (*spans)[k];
-    }
-    spans->resize(n);
-}
-
 inline uint32_t BlendPixel(uint32_t a, uint32_t b, int64_t fraction, int shift) {
     if (fraction == 0) return a & 0xFFFFFF;
     uint32_t out = 0;
@@ -376,7 +357,7 @@ void RecordReads(const HalftoneWalk &walk, HalftoneReads *reads) {
     reads->cols.insert(reads->cols.end(), walk.columns.second.begin(), walk.columns.second.end());
     std::vector<std::pair<int64_t, int64_t>> spans;
     for (int64_t j = walk.j0; j < walk.j1; ++j) {
-        ClipSpans(walk.dst, walk.base_y + j, &spans);
+        VisibleSpans(walk.dst, walk.base_y + j, &spans);
         if (spans.empty()) continue;
         reads->rows.push_back(walk.rows.first[static_cast<size_t>(j - walk.j0)]);
         reads->rows.push_back(walk.rows.second[static_cast<size_t>(j - walk.j0)]);
@@ -462,7 +443,7 @@ void BlendBand(const HalftoneWalk &walk, int first, int last) {
     for (int64_t j = walk.j0 + first; j < walk.j0 + last; ++j) {
         const size_t r = static_cast<size_t>(j - walk.j0);
         const int64_t y = walk.base_y + j;
-        ClipSpans(walk.dst, y, &spans);
+        VisibleSpans(walk.dst, y, &spans);
         if (spans.empty()) continue;
         const uint32_t *top = across.Row(walk.rows.first[r]);
         const uint32_t *bottom = walk.rows.second[r] == walk.rows.first[r] ? top : across.Row(walk.rows.second[r]);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace winlayer::gdi {
 
@@ -79,6 +81,10 @@ struct Axis {
         Keep(first, last);
     }
 };
+
+// The parts [left, right) of surface row y that the target's clip lets through, in
+// order and without overlaps.
+void VisibleSpans(const Target &target, int64_t y, std::vector<std::pair<int64_t, int64_t>> *spans);
 
 // A position and signed extent walk pos, pos + 1, ... for a positive extent and
 // pos, pos - 1, ... for a negative one (covering pos + ext + 1 .. pos).
