@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <winlayer.h>
 
+#include "common/entry.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -121,14 +123,6 @@ void EditDIBitsHeader(BITMAPINFOHEADER *header);
 // Records the length of a block or pixel store just allocated (LargestAllocation).
 void NoteAllocation(size_t bytes);
 
-// The failure result of an entry point that could not allocate: no exception may reach
-// the caller, so each entry point's catch clause returns this.
-template <typename R>
-R OutOfMemory(R failure = R{}) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return failure;
-}
-void LogCall(std::string line);
 void LogMessage(const MessageRecord &record);
 
 // common/screen.cpp: the one screen of the session.

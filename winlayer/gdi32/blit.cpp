@@ -5,6 +5,7 @@
 #include "common/bands.h"
 #include "gdi32/gdi_private.h"
 #include "gdi32/halftone.h"
+#include "gdi32/kept.h"
 #include "gdi32/stretch.h"
 
 #include <algorithm>
@@ -57,27 +58,6 @@ void LogicalInsideInt(int pos, int64_t extent, int64_t *lo, int64_t *hi) {
     if (*hi < *lo) *hi = *lo;
 }
 
-// The parts [left, right) of surface row y that the target's clip lets through, in
-// order and without overlaps.
-void VisibleSpans(const Target &target, int64_t y, std::vector<std::pair<int64_t, int64_t>> *spans) {
-    spans->clear();
-    for (const RECT &r : target.clip) {
-        if (y < r.top || y >= r.bottom) continue;
-        const int64_t left = std::max<int64_t>(r.left, 0), right = std::min<int64_t>(r.right, target.surface->width);
-        if (left < right) spans->emplace_back(left, right);
-    }
-    if (spans->size() < 2) return;
-    std::sort(spans->begin(), spans->end());
-    size_t n = 0;
-    for (size_t k = 1; k < spans->size(); ++k) {
-        if ((*spans)[k].first <= (*spans)[n].second)
-            (*spans)[n].second = std::max((*spans)[n].second, (*spans)[k].second);
-        else
-            (*spans)[++n] = (*spans)[k];
-    }
-    spans->resize(n + 1);
-}
-
 bool FillRect(const Target &dst, int x, int y, int w, int h, uint8_t code) {
     if (!dst.surface) return false;
     if (UsesPattern(code) && !dst.has_pattern) return true;  // a hollow brush paints nothing
@@ -105,40 +85,6 @@ struct DcPair {
 bool Resolve(HDC handle, DcPair *pair) {
     pair->dc = LookupDC(handle);
     return pair->dc && ResolveTarget(pair->dc, &pair->target);
-}
-
-// [lo, hi) of a position and signed extent along one axis.
-struct Span1 {
-    int64_t lo = 0, hi = 0;
-    static Span1 Of(int pos, int extent) {
-        const int64_t lo = extent > 0 ? int64_t{pos} : int64_t{pos} + extent + 1;
-        return Span1{lo, lo + std::abs(int64_t{extent})};
-    }
-};
-
-// The column StretchBlt keeps in COLORONCOLOR onto one column (probes/blt_one_pixel.txt):
-// the next-to-last, moved onto the bitmap when past its end (before it: none); onto a
-// mirrored destination the last (past the bitmap: none); read backwards the first
-// (before the bitmap: none), or onto a mirrored destination the first or the bitmap's.
-bool BltKeptColumn(Span1 columns, int64_t width, int sw, int dw, int64_t *column) {
-    if (sw > 0 && dw > 0)
-        *column = std::min(columns.hi - 2, width - 1);
-    else if (sw > 0)
-        *column = columns.hi - 1 < width ? columns.hi - 1 : -1;
-    else
-        *column = dw > 0 ? columns.lo : std::max<int64_t>(columns.lo, 0);
-    return *column >= 0;
-}
-
-// The row onto one row: the first (before the bitmap: its top row when the source reaches
-// two rows in, none otherwise); onto a mirrored destination the first or the bitmap's,
-// none when the source reaches below the bitmap; read upwards the last or the bitmap's
-// bottom one (none, onto a plain destination, when the source starts above the bitmap).
-bool BltKeptRow(Span1 rows, int64_t height, int sh, int dh, int64_t *row) {
-    *row = sh > 0 ? std::max<int64_t>(rows.lo, 0) : std::min(rows.hi - 1, height - 1);
-    if (sh > 0 && dh > 0) return rows.lo >= 0 || rows.hi >= 2;
-    if (sh > 0) return rows.hi <= height;
-    return dh < 0 || rows.lo >= 0;
 }
 
 BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx, int sy, int sw, int sh, DWORD rop) {
@@ -184,20 +130,146 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
     // it lies off the bitmap nothing is drawn: the platform answers FALSE onto a plain
     // destination, TRUE onto a mirrored one (and TRUE for a source wholly off the bitmap).
     if (dst.dc->stretch_mode == COLORONCOLOR) {
-        const Span1 across = Span1::Of(from_x, sw), down = Span1::Of(from_y, sh);
+        const Span across = SpanOf(from_x, sw, EmptyAt::kPastPosition);
+        const Span down = SpanOf(from_y, sh, EmptyAt::kPastPosition);
         if (across.hi <= 0 || across.lo >= source->width || down.hi <= 0 || down.lo >= source->height) return TRUE;
         if ((dw == 1 || dw == -1) && (sw > 1 || sw < -1)) {
-            int64_t column;
-            if (!BltKeptColumn(across, source->width, sw, dw, &column)) return dw < 0;
-            from_x = static_cast<int>(column), sw = 1;
+            const KeptPixel kept = BltKeptColumn(across, source->width, sw, dw);
+            if (kept.none) return kept.fails ? FALSE : TRUE;
+            from_x = static_cast<int>(kept.at), sw = 1;
         }
         if ((dh == 1 || dh == -1) && (sh > 1 || sh < -1)) {
-            int64_t row;
-            if (!BltKeptRow(down, source->height, sh, dh, &row)) return dh < 0;
-            from_y = static_cast<int>(row), sh = 1;
+            const KeptPixel kept = BltKeptRow(down, source->height, sh, dh);
+            if (kept.none) return kept.fails ? FALSE : TRUE;
+            from_y = static_cast<int>(kept.at), sh = 1;
         }
     }
     return StretchSurface(dst.target, dx, dy, dw, dh, *source, from_x, from_y, sw, sh, rop, dst.dc->stretch_mode);
+}
+
+// One stretch worked out before any row is drawn: the walk indices of both axes on the
+// surface, the sources of every destination column and row, and, for a fast copy
+// (SRCCOPY onto a colour surface, one source pixel for each destination pixel), the
+// source column of each destination column with a source in the one unbroken run
+// [c0, c1).
+struct SpanWalk {
+    const Target &dst;
+    const Surface &src;
+    uint8_t code;
+    bool and_scans, or_scans;
+    int64_t base_x = 0, base_y = 0, i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+    int xstep = 1, ystep = 1;
+    std::vector<Sources> columns{}, rows{};
+    bool copy = false;
+    int64_t c0 = 0, c1 = 0;
+    std::vector<int> column_of{};
+};
+
+void FindCopyColumns(SpanWalk *walk) {
+    walk->copy = walk->code == RopCode(SRCCOPY) && !walk->dst.monochrome;
+    walk->c0 = walk->i1;
+    walk->c1 = walk->i0;
+    if (!walk->copy) return;
+    const int64_t i0 = walk->i0, i1 = walk->i1;
+    for (int64_t i = i0; i < i1; ++i) {
+        const Sources &cols = walk->columns[i - i0];
+        if (cols.Empty()) continue;
+        if (walk->c0 == i1)
+            walk->c0 = i;
+        else if (walk->c1 != i)
+            walk->copy = false;  // a gap: the sources are monotone, so never
+        walk->c1 = i + 1;
+        if (cols.lo != cols.hi) walk->copy = false;
+    }
+    if (!walk->copy) return;
+    walk->column_of.resize(static_cast<size_t>(i1 - i0));
+    for (int64_t i = walk->c0; i < walk->c1; ++i) walk->column_of[i - i0] = walk->columns[i - i0].lo;
+}
+
+// Walk indices [a, b) of surface row `out` from source row `from`, by the fast copy's
+// columns.
+void CopySpan(const SpanWalk &walk, int64_t a, int64_t b, const uint32_t *from, uint32_t *out) {
+    const int *column = walk.column_of.data();
+    const int64_t base_x = walk.base_x, i0 = walk.i0;
+    if (walk.xstep > 0) {
+        for (int64_t i = a; i < b; ++i) out[base_x + i] = from[column[i - i0]];
+    } else {
+        for (int64_t i = a; i < b; ++i) out[base_x - i] = from[column[i - i0]];
+    }
+}
+
+// Walk indices [a, b) of surface row y (`out`), whose source rows are `rows`: the source
+// pixels that fall on each are combined (onto a monochrome bitmap each made black or
+// white first, as the platform combines them) and the raster operation applied.
+void CombineSpan(const SpanWalk &walk, int64_t a, int64_t b, const Sources &rows, int64_t y, uint32_t *out) {
+    const Target &dst = walk.dst;
+    const uint8_t code = walk.code;
+    for (int64_t i = a; i < b; ++i) {
+        const Sources &cols = walk.columns[i - walk.i0];
+        if (cols.Empty()) continue;
+        uint32_t s = walk.and_scans ? 0xFFFFFFFF : 0;
+        for (int ry = rows.lo; ry <= rows.hi; ++ry) {
+            const uint32_t *row = walk.src.Row(ry);
+            for (int rx = cols.lo; rx <= cols.hi; ++rx) {
+                const uint32_t v = TargetColor(dst, row[rx]);
+                if (walk.or_scans)
+                    s |= v;
+                else if (walk.and_scans)
+                    s &= v;
+                else
+                    s = v;
+            }
+        }
+        const int64_t x = walk.base_x + i * walk.xstep;
+        uint32_t &d = out[x];
+        const uint32_t t = dst.monochrome ? s & 0xFFFFFF : s;
+        d = code == RopCode(SRCCOPY) ? t : ApplyRop(code, PatternAt(dst, x, y), t, d, dst);
+    }
+}
+
+// Destination walk rows [first, last), with their own record of the last copied row: an
+// enlarged picture repeats rows, and a row with the same source and the same clip is
+// that row again.
+void DrawRows(const SpanWalk &walk, int64_t first, int64_t last) {
+    std::vector<std::pair<int64_t, int64_t>> spans, copied_spans;
+    const uint32_t *copied = nullptr;
+    int copied_source = -1;
+    for (int64_t j = first; j < last; ++j) {
+        const Sources &rows = walk.rows[j - walk.j0];
+        if (rows.Empty()) continue;
+        const int64_t y = walk.base_y + j * walk.ystep;
+        VisibleSpans(walk.dst, y, &spans);
+        uint32_t *out = walk.dst.surface->Row(static_cast<int>(y));
+        const bool copy_row = walk.copy && rows.lo == rows.hi;
+        const bool repeat = copy_row && copied && copied_source == rows.lo && spans == copied_spans;
+        for (const auto &[left, right] : spans) {
+            // The walk indices whose pixels lie in [left, right).
+            int64_t a = walk.xstep > 0 ? left - walk.base_x : walk.base_x - right + 1;
+            int64_t b = walk.xstep > 0 ? right - walk.base_x : walk.base_x - left + 1;
+            a = std::max(a, walk.i0);
+            b = std::min(b, walk.i1);
+            if (!copy_row) {
+                CombineSpan(walk, a, b, rows, y, out);
+                continue;
+            }
+            a = std::max(a, walk.c0);
+            b = std::min(b, walk.c1);
+            if (a >= b) continue;
+            if (repeat) {
+                const int64_t from = walk.xstep > 0 ? walk.base_x + a : walk.base_x - (b - 1);
+                std::copy_n(copied + from, b - a, out + from);
+                continue;
+            }
+            CopySpan(walk, a, b, walk.src.Row(rows.lo), out);
+        }
+        if (copy_row) {
+            copied = out;
+            copied_source = rows.lo;
+            copied_spans = spans;
+        } else {
+            copied = nullptr;
+        }
+    }
 }
 
 // A row at a time: the sources of every column and row found once, each row cut to
@@ -205,129 +277,54 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
 bool StretchSpans(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw, int sh,
                   uint8_t code, int stretch_mode) {
     if (!dst.surface) return false;
-    const bool and_scans = stretch_mode == BLACKONWHITE;
-    const bool or_scans = stretch_mode == WHITEONBLACK;
-    const bool combine = and_scans || or_scans;
+    SpanWalk walk{dst, src, code, stretch_mode == BLACKONWHITE, stretch_mode == WHITEONBLACK};
+    const bool combine = walk.and_scans || walk.or_scans;
     const Axis xaxis{std::abs(int64_t{sw}), std::abs(int64_t{dw}), combine, true, sw < 0};
     const Axis yaxis{std::abs(int64_t{sh}), std::abs(int64_t{dh}), combine, false};
 
     // Only destination pixels on the surface and source pixels on the image are visited,
     // and only those whose logical coordinates stay within int.
-    const int64_t base_x = int64_t{dx} + dst.origin.x, base_y = int64_t{dy} + dst.origin.y;
-    int64_t i0, i1, j0, j1, rx0, rx1, ry0, ry1;
-    IndicesInside(base_x, dw, dst.surface->width, &i0, &i1);
-    IndicesInside(base_y, dh, dst.surface->height, &j0, &j1);
+    walk.base_x = int64_t{dx} + dst.origin.x;
+    walk.base_y = int64_t{dy} + dst.origin.y;
+    int64_t rx0, rx1, ry0, ry1;
+    IndicesInside(walk.base_x, dw, dst.surface->width, &walk.i0, &walk.i1);
+    IndicesInside(walk.base_y, dh, dst.surface->height, &walk.j0, &walk.j1);
     IndicesInside(sx, sw, src.width, &rx0, &rx1);
     IndicesInside(sy, sh, src.height, &ry0, &ry1);
-    LogicalInsideInt(dx, dw, &i0, &i1);
-    LogicalInsideInt(dy, dh, &j0, &j1);
-    if (i0 >= i1 || j0 >= j1) return true;
-    const int xstep = Step(dw), ystep = Step(dh);
-
-    // The source columns of every destination column and the source rows of every
-    // destination row, once per call.
-    const std::vector<Sources> columns = SourceRanges(xaxis, i0, i1, sx, sw, rx0, rx1);
-    const std::vector<Sources> row_sources = SourceRanges(yaxis, j0, j1, sy, sh, ry0, ry1);
-    // Fast copy: SRCCOPY onto a colour surface, one source pixel for each destination
-    // pixel, the columns with a source in one unbroken run [c0, c1).
-    bool copy = code == RopCode(SRCCOPY) && !dst.monochrome;
-    int64_t c0 = i1, c1 = i0;
-    std::vector<int> column_of;
-    if (copy) {
-        for (int64_t i = i0; i < i1; ++i) {
-            if (columns[i - i0].Empty()) continue;
-            if (c0 == i1)
-                c0 = i;
-            else if (c1 != i)
-                copy = false;  // a gap: the sources are monotone, so never
-            c1 = i + 1;
-            if (columns[i - i0].lo != columns[i - i0].hi) copy = false;
-        }
-        if (copy) {
-            column_of.resize(static_cast<size_t>(i1 - i0));
-            for (int64_t i = c0; i < c1; ++i) column_of[i - i0] = columns[i - i0].lo;
-        }
-    }
-
-    // Bands of destination rows, each with its own record of the last copied row.
-    ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kStretchBandPixels,
-                [&](int band_top, int band_bottom) {
-                    const int64_t band_first = j0 + band_top, band_last = j0 + band_bottom;
-                    std::vector<std::pair<int64_t, int64_t>> spans, copied_spans;
-                    // The last row the copy loop drew, and its source row: an enlarged picture repeats
-                    // rows, and a row with the same source and the same clip is that row again.
-                    const uint32_t *copied = nullptr;
-                    int copied_source = -1;
-                    for (int64_t j = band_first; j < band_last; ++j) {
-                        const Sources &rows = row_sources[j - j0];
-                        if (rows.Empty()) continue;
-                        const int64_t y = base_y + j * ystep;
-                        VisibleSpans(dst, y, &spans);
-                        uint32_t *out = dst.surface->Row(static_cast<int>(y));
-                        const bool copy_row = copy && rows.lo == rows.hi;
-                        const bool repeat = copy_row && copied && copied_source == rows.lo && spans == copied_spans;
-                        for (const auto &[left, right] : spans) {
-                            // The walk indices whose pixels lie in [left, right).
-                            int64_t a = xstep > 0 ? left - base_x : base_x - right + 1;
-                            int64_t b = xstep > 0 ? right - base_x : base_x - left + 1;
-                            a = std::max(a, i0);
-                            b = std::min(b, i1);
-                            if (copy_row) {
-                                a = std::max(a, c0);
-                                b = std::min(b, c1);
-                                if (a >= b) continue;
-                                if (repeat) {
-                                    const int64_t first = xstep > 0 ? base_x + a : base_x - (b - 1);
-                                    std::copy_n(copied + first, b - a, out + first);
-                                    continue;
-                                }
-                                const uint32_t *from = src.Row(rows.lo);
-                                const int *column = column_of.data();
-                                if (xstep > 0) {
-                                    for (int64_t i = a; i < b; ++i) out[base_x + i] = from[column[i - i0]];
-                                } else {
-                                    for (int64_t i = a; i < b; ++i) out[base_x - i] = from[column[i - i0]];
-                                }
-                                continue;
-                            }
-                            for (int64_t i = a; i < b; ++i) {
-                                const Sources &cols = columns[i - i0];
-                                if (cols.Empty()) continue;
-                                // Combine the source pixels that fall on this one; onto a
-                                // monochrome bitmap each is made black or white first, as the
-                                // platform combines them.
-                                uint32_t s = and_scans ? 0xFFFFFFFF : 0;
-                                for (int ry = rows.lo; ry <= rows.hi; ++ry) {
-                                    const uint32_t *row = src.Row(ry);
-                                    for (int rx = cols.lo; rx <= cols.hi; ++rx) {
-                                        const uint32_t v = TargetColor(dst, row[rx]);
-                                        if (or_scans)
-                                            s |= v;
-                                        else if (and_scans)
-                                            s &= v;
-                                        else
-                                            s = v;
-                                    }
-                                }
-                                uint32_t &d = out[base_x + i * xstep];
-                                const uint32_t t = dst.monochrome ? s & 0xFFFFFF : s;
-                                const uint32_t p = PatternAt(dst, base_x + i * xstep, y);
-                                d = code == RopCode(SRCCOPY) ? t : ApplyRop(code, p, t, d, dst);
-                            }
-                        }
-                        if (copy_row) {
-                            copied = out;
-                            copied_source = rows.lo;
-                            copied_spans = spans;
-                        } else {
-                            copied = nullptr;
-                        }
-                    }
-                });
+    LogicalInsideInt(dx, dw, &walk.i0, &walk.i1);
+    LogicalInsideInt(dy, dh, &walk.j0, &walk.j1);
+    if (walk.i0 >= walk.i1 || walk.j0 >= walk.j1) return true;
+    walk.xstep = Step(dw);
+    walk.ystep = Step(dh);
+    walk.columns = SourceRanges(xaxis, walk.i0, walk.i1, sx, sw, rx0, rx1);
+    walk.rows = SourceRanges(yaxis, walk.j0, walk.j1, sy, sh, ry0, ry1);
+    FindCopyColumns(&walk);
+    const int64_t j0 = walk.j0;
+    ForRowBands(static_cast<int>(walk.j1 - j0), (walk.j1 - j0) * (walk.i1 - walk.i0), kStretchBandPixels,
+                [&](int top, int bottom) { DrawRows(walk, j0 + top, j0 + bottom); });
     return true;
 }
 
 }  // namespace
+
+void VisibleSpans(const Target &target, int64_t y, std::vector<std::pair<int64_t, int64_t>> *spans) {
+    spans->clear();
+    for (const RECT &r : target.clip) {
+        if (y < r.top || y >= r.bottom) continue;
+        const int64_t left = std::max<int64_t>(r.left, 0), right = std::min<int64_t>(r.right, target.surface->width);
+        if (left < right) spans->emplace_back(left, right);
+    }
+    if (spans->size() < 2) return;
+    std::sort(spans->begin(), spans->end());
+    size_t n = 0;
+    for (size_t k = 1; k < spans->size(); ++k) {
+        if ((*spans)[k].first <= (*spans)[n].second)
+            (*spans)[n].second = std::max((*spans)[n].second, (*spans)[k].second);
+        else
+            (*spans)[++n] = (*spans)[k];
+    }
+    spans->resize(n + 1);
+}
 
 bool StretchSurface(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
                     int sh, DWORD rop, int stretch_mode) {
@@ -366,78 +363,66 @@ using namespace winlayer::gdi;
 
 extern "C" {
 
-BOOL WINAPI StretchBlt(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, int sw, int sh,
-                       DWORD rop) try {
-    LogCall("StretchBlt(" + FormatHandle(dst) + FormatNumbers({dx, dy, dw, dh}) + ", " + FormatHandle(src) +
-            FormatNumbers({sx, sy, sw, sh, static_cast<int>(rop)}) + ")");
-    return Blit(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, rop);
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI StretchBlt(HDC dst, int dx, int dy, int dw, int dh, HDC src, int sx, int sy, int sw, int sh, DWORD rop) {
+    return Entry("StretchBlt", {dst, dx, dy, dw, dh, src, sx, sy, sw, sh, static_cast<int>(rop)},
+                 [&]() -> BOOL { return Blit(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, rop); });
 }
 
-BOOL WINAPI BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) try {
-    LogCall("BitBlt(" + FormatHandle(dst) + FormatNumbers({x, y, cx, cy}) + ", " + FormatHandle(src) +
-            FormatNumbers({x1, y1, static_cast<int>(rop)}) + ")");
-    return Blit(dst, x, y, cx, cy, src, x1, y1, cx, cy, rop);
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
+    return Entry("BitBlt", {dst, x, y, cx, cy, src, x1, y1, static_cast<int>(rop)},
+                 [&]() -> BOOL { return Blit(dst, x, y, cx, cy, src, x1, y1, cx, cy, rop); });
 }
 
-BOOL WINAPI PatBlt(HDC handle, int x, int y, int w, int h, DWORD rop) try {
-    LogCall("PatBlt(" + FormatHandle(handle) + FormatNumbers({x, y, w, h, static_cast<int>(rop)}) + ")");
-    DcPair dst;
-    if (!Resolve(handle, &dst)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    // The platform reads only the operation's code: one that needs a source fails
-    // without drawing and without an error, any other draws with the brush.
-    const uint8_t code = RopCode(rop);
-    if (UsesSource(code)) return FALSE;
-    return FillRect(dst.target, x, y, w, h, code);
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI PatBlt(HDC handle, int x, int y, int w, int h, DWORD rop) {
+    return Entry("PatBlt", {handle, x, y, w, h, static_cast<int>(rop)}, [&]() -> BOOL {
+        DcPair dst;
+        if (!Resolve(handle, &dst)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        // The platform reads only the operation's code: one that needs a source fails
+        // without drawing and without an error, any other draws with the brush.
+        const uint8_t code = RopCode(rop);
+        if (UsesSource(code)) return FALSE;
+        return FillRect(dst.target, x, y, w, h, code);
+    });
 }
 
-int WINAPI SetStretchBltMode(HDC handle, int mode) try {
-    LogCall("SetStretchBltMode(" + FormatHandle(handle) + ", " + std::to_string(mode) + ")");
-    DeviceContext *dc = LookupDC(handle);
-    if (!dc || mode < BLACKONWHITE || mode > HALFTONE) {
-        SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    int previous = dc->stretch_mode;
-    dc->stretch_mode = mode;
-    return previous;
-} catch (...) {
-    return OutOfMemory<int>();
+int WINAPI SetStretchBltMode(HDC handle, int mode) {
+    return Entry("SetStretchBltMode", {handle, mode}, [&]() -> int {
+        DeviceContext *dc = LookupDC(handle);
+        if (!dc || mode < BLACKONWHITE || mode > HALFTONE) {
+            SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        int previous = dc->stretch_mode;
+        dc->stretch_mode = mode;
+        return previous;
+    });
 }
 
-BOOL WINAPI SetBrushOrgEx(HDC handle, int x, int y, LPPOINT previous) try {
-    LogCall("SetBrushOrgEx(" + FormatHandle(handle) + ", " + std::to_string(x) + ", " + std::to_string(y) + ", " +
-            FormatHandle(previous) + ")");
-    DeviceContext *dc = LookupDC(handle);
-    if (!dc) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (previous) *previous = dc->brush_origin;
-    dc->brush_origin = POINT{x, y};
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI SetBrushOrgEx(HDC handle, int x, int y, LPPOINT previous) {
+    return Entry("SetBrushOrgEx", {handle, x, y, previous}, [&]() -> BOOL {
+        DeviceContext *dc = LookupDC(handle);
+        if (!dc) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (previous) *previous = dc->brush_origin;
+        dc->brush_origin = POINT{x, y};
+        return TRUE;
+    });
 }
 
-int WINAPI GetStretchBltMode(HDC handle) try {
-    LogCall("GetStretchBltMode(" + FormatHandle(handle) + ")");
-    DeviceContext *dc = LookupDC(handle);
-    if (!dc) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    return dc->stretch_mode;
-} catch (...) {
-    return OutOfMemory<int>();
+int WINAPI GetStretchBltMode(HDC handle) {
+    return Entry("GetStretchBltMode", {handle}, [&]() -> int {
+        DeviceContext *dc = LookupDC(handle);
+        if (!dc) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        return dc->stretch_mode;
+    });
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include "gdi32/halftone.h"
 
 #include "common/bands.h"
+#include "gdi32/kept.h"
 #include "gdi32/stretch.h"
 
 #include <algorithm>
@@ -234,25 +235,6 @@ void RowTaps(const AxisPlan &plan, int64_t d0, int64_t d1, Taps *taps) {
     }
 }
 
-// The parts [left, right) of surface row y inside the target's clip and surface, in order.
-void ClipSpans(const Target &target, int64_t y, std::vector<std::pair<int64_t, int64_t>> *spans) {
-    spans->clear();
-    for (const RECT &r : target.clip) {
-        if (y < r.top || y >= r.bottom) continue;
-        const int64_t left = std::max<int64_t>(r.left, 0), right = std::min<int64_t>(r.right, target.surface->width);
-        if (left < right) spans->emplace_back(left, right);
-    }
-    std::sort(spans->begin(), spans->end());
-    size_t n = 0;
-    for (size_t k = 0; k < spans->size(); ++k) {
-        if (n > 0 && (*spans)[k].first <= (*spans)[n - 1].second)
-            (*spans)[n - 1].second = std::max((*spans)[n - 1].second, (*spans)[k].second);
-        else
-            (*spans)[n++] = (*spans)[k];
-    }
-    spans->resize(n);
-}
-
 inline uint32_t BlendPixel(uint32_t a, uint32_t b, int64_t fraction, int shift) {
     if (fraction == 0) return a & 0xFFFFFF;
     uint32_t out = 0;
@@ -305,8 +287,9 @@ double StepOf(int64_t fraction, int shift) {
 
 // A position and signed extent in normal form: the lowest index and the count.
 void Normal(int64_t pos, int64_t extent, int64_t *lo, int64_t *count) {
-    *lo = extent >= 0 ? pos : pos + extent + 1;
-    *count = extent >= 0 ? extent : -extent;
+    const Span span = SpanOf(pos, extent);
+    *lo = span.lo;
+    *count = span.size();
 }
 
 // Both axes of a draw: the rectangles in normal form, the destination's lowest corner in
@@ -346,12 +329,140 @@ bool HalftoneReach(int dx, int dy, int dw, int dh, int width, int height, int sx
     return reach->left < reach->right && reach->top < reach->bottom;
 }
 
+namespace {
+
+// One stretch worked out before any row is drawn: the destination offsets on the surface
+// [i0, i1) x [j0, j1) past (base_x, base_y), the taps of every column and row, and the
+// columns' fractions as steps for the blend in lanes.
+struct HalftoneWalk {
+    const Target &dst;
+    const Surface &src;
+    const HalftoneSparse *sparse;
+    uint8_t code;
+    int64_t base_x = 0, base_y = 0, i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+    Taps columns{}, rows{};
+    bool lanes_across = false;
+    std::vector<double> steps{};
+    bool copy = false;  // the blend as it stands
+    uint32_t pattern = 0;
+
+    size_t Width() const { return static_cast<size_t>(i1 - i0); }
+    const uint32_t *SourceRow(int y) const { return src.Row(sparse ? sparse->row_slot[static_cast<size_t>(y)] : y); }
+};
+
+// The source rows and columns the stretch reads for the rows that reach the surface
+// inside the clip.
+void RecordReads(const HalftoneWalk &walk, HalftoneReads *reads) {
+    reads->cols.insert(reads->cols.end(), walk.columns.first.begin(), walk.columns.first.end());
+    reads->cols.insert(reads->cols.end(), walk.columns.second.begin(), walk.columns.second.end());
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    for (int64_t j = walk.j0; j < walk.j1; ++j) {
+        VisibleSpans(walk.dst, walk.base_y + j, &spans);
+        if (spans.empty()) continue;
+        reads->rows.push_back(walk.rows.first[static_cast<size_t>(j - walk.j0)]);
+        reads->rows.push_back(walk.rows.second[static_cast<size_t>(j - walk.j0)]);
+    }
+}
+
+// Source rows blended across, the two last made kept by image row: the rows down blend
+// neighbouring pairs, which repeat from one destination row to the next.
+class AcrossRows {
+public:
+    explicit AcrossRows(const HalftoneWalk &walk)
+        : walk_(walk),
+          across_{std::vector<uint32_t>(walk.Width()), std::vector<uint32_t>(walk.Width())},
+          left_of_(walk.lanes_across ? walk.Width() : 0),
+          right_of_(walk.lanes_across ? walk.Width() : 0) {}
+
+    const uint32_t *Row(int y) {
+        for (int k = 0; k < 2; ++k)
+            if (made_[k] == y) {
+                oldest_ = 1 - k;
+                return across_[k].data();
+            }
+        const int k = oldest_;
+        oldest_ = 1 - k;
+        made_[k] = y;
+        Blend(walk_.SourceRow(y), across_[k].data());
+        return across_[k].data();
+    }
+
+private:
+    void Blend(const uint32_t *from, uint32_t *out) {
+        const Taps &columns = walk_.columns;
+        const size_t width = walk_.Width();
+        if (walk_.lanes_across) {
+            for (size_t i = 0; i < width; ++i) {
+                left_of_[i] = from[columns.first[i]];
+                right_of_[i] = from[columns.second[i]];
+            }
+            BlendLanes(left_of_.data(), right_of_.data(), columns.fraction.data(), walk_.steps.data(), 0, width,
+                       columns.shift, out);
+            return;
+        }
+        for (size_t i = 0; i < width; ++i)
+            out[i] = BlendPixel(from[columns.first[i]], from[columns.second[i]], columns.fraction[i], columns.shift);
+    }
+
+    const HalftoneWalk &walk_;
+    std::vector<uint32_t> across_[2];
+    int made_[2] = {-1, -1};
+    int oldest_ = 0;
+    std::vector<uint32_t> left_of_, right_of_;
+};
+
+// Destination offsets [a, b) of surface row `out`: rows `top` and `bottom` (blended
+// across) blended down by `fy`, then combined with what is there.
+void BlendSpan(const HalftoneWalk &walk, int64_t a, int64_t b, const uint32_t *top, const uint32_t *bottom, int64_t fy,
+               uint32_t *out) {
+    const int shift = walk.rows.shift;
+    if (walk.copy && LanesBlend(shift) && b > a) {
+        const size_t k = static_cast<size_t>(a - walk.i0);
+        BlendLanes(top + k, bottom + k, nullptr, nullptr, fy, static_cast<size_t>(b - a), shift, out + walk.base_x + a);
+        return;
+    }
+    if (walk.copy) {
+        for (int64_t i = a; i < b; ++i) {
+            const size_t k = static_cast<size_t>(i - walk.i0);
+            out[walk.base_x + i] = BlendPixel(top[k], bottom[k], fy, shift);
+        }
+        return;
+    }
+    for (int64_t i = a; i < b; ++i) {
+        const size_t k = static_cast<size_t>(i - walk.i0);
+        const uint32_t s = TargetColor(walk.dst, BlendPixel(top[k], bottom[k], fy, shift));
+        uint32_t &d = out[walk.base_x + i];
+        d = walk.code == RopCode(SRCCOPY) ? s : ApplyRop(walk.code, walk.pattern, s, d, walk.dst);
+    }
+}
+
+// Destination rows [j0 + first, j0 + last).
+void BlendBand(const HalftoneWalk &walk, int first, int last) {
+    AcrossRows across(walk);
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    for (int64_t j = walk.j0 + first; j < walk.j0 + last; ++j) {
+        const size_t r = static_cast<size_t>(j - walk.j0);
+        const int64_t y = walk.base_y + j;
+        VisibleSpans(walk.dst, y, &spans);
+        if (spans.empty()) continue;
+        const uint32_t *top = across.Row(walk.rows.first[r]);
+        const uint32_t *bottom = walk.rows.second[r] == walk.rows.first[r] ? top : across.Row(walk.rows.second[r]);
+        uint32_t *out = walk.dst.surface->Row(static_cast<int>(y));
+        for (const auto &[left, right] : spans)
+            BlendSpan(walk, std::max(left - walk.base_x, walk.i0), std::min(right - walk.base_x, walk.i1), top, bottom,
+                      walk.rows.fraction[r], out);
+    }
+}
+
+}  // namespace
+
 bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Surface &src, int sx, int sy, int sw,
                      int sh, uint8_t code) {
     if (!dst.surface) return false;
     HalftoneReads *const reads = t_reads;
-    const HalftoneSparse *const sparse = t_sparse;
-    const int64_t src_width = sparse ? sparse->width : src.width, src_height = sparse ? sparse->height : src.height;
+    HalftoneWalk walk{dst, src, t_sparse, code};
+    const int64_t src_width = walk.sparse ? walk.sparse->width : src.width;
+    const int64_t src_height = walk.sparse ? walk.sparse->height : src.height;
     // The platform draws the rectangles in normal form, the destination from its top left,
     // walking the source from its far end along a mirrored axis.
     int64_t dst_x, dst_y;
@@ -359,104 +470,32 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
     if (!PlanDraw(dx, dy, dw, dh, src_width, src_height, sx, sy, sw, sh, &dst_x, &dst_y, &xplan, &yplan)) return true;
 
     // The destination offsets on the surface, within the drawn part.
-    const int64_t base_x = dst_x + dst.origin.x, base_y = dst_y + dst.origin.y;
-    const int64_t i0 = std::max(xplan.dst_lo, -base_x), i1 = std::min(xplan.dst_hi, dst.surface->width - base_x);
-    const int64_t j0 = std::max(yplan.dst_lo, -base_y), j1 = std::min(yplan.dst_hi, dst.surface->height - base_y);
-    if (i0 >= i1 || j0 >= j1) return true;
+    walk.base_x = dst_x + dst.origin.x;
+    walk.base_y = dst_y + dst.origin.y;
+    walk.i0 = std::max(xplan.dst_lo, -walk.base_x);
+    walk.i1 = std::min(xplan.dst_hi, dst.surface->width - walk.base_x);
+    walk.j0 = std::max(yplan.dst_lo, -walk.base_y);
+    walk.j1 = std::min(yplan.dst_hi, dst.surface->height - walk.base_y);
+    if (walk.i0 >= walk.i1 || walk.j0 >= walk.j1) return true;
 
-    Taps columns, rows;
-    ColumnTaps(xplan, i0, i1, &columns);
-    RowTaps(yplan, j0, j1, &rows);
+    ColumnTaps(xplan, walk.i0, walk.i1, &walk.columns);
+    RowTaps(yplan, walk.j0, walk.j1, &walk.rows);
     if (reads) {
-        reads->cols.insert(reads->cols.end(), columns.first.begin(), columns.first.end());
-        reads->cols.insert(reads->cols.end(), columns.second.begin(), columns.second.end());
-        std::vector<std::pair<int64_t, int64_t>> spans;
-        for (int64_t j = j0; j < j1; ++j) {
-            ClipSpans(dst, base_y + j, &spans);
-            if (spans.empty()) continue;
-            reads->rows.push_back(rows.first[static_cast<size_t>(j - j0)]);
-            reads->rows.push_back(rows.second[static_cast<size_t>(j - j0)]);
-        }
+        RecordReads(walk, reads);
         return true;
     }
-    if (sparse) {
-        for (int &c : columns.first) c = sparse->col_slot[static_cast<size_t>(c)];
-        for (int &c : columns.second) c = sparse->col_slot[static_cast<size_t>(c)];
+    if (walk.sparse) {
+        for (int &c : walk.columns.first) c = walk.sparse->col_slot[static_cast<size_t>(c)];
+        for (int &c : walk.columns.second) c = walk.sparse->col_slot[static_cast<size_t>(c)];
     }
-    auto source_row = [&](int y) { return src.Row(sparse ? sparse->row_slot[static_cast<size_t>(y)] : y); };
-    const uint32_t pattern = TargetColor(dst, dst.pattern);
-    const auto width = static_cast<size_t>(i1 - i0);
-    const bool copy = code == RopCode(SRCCOPY) && !dst.monochrome;  // the blend as it stands
-
-    const bool lanes_across = LanesBlend(columns.shift);
-    std::vector<double> steps(lanes_across ? width : 0);
-    for (size_t i = 0; i < steps.size(); ++i) steps[i] = StepOf(columns.fraction[i], columns.shift);
+    walk.pattern = TargetColor(dst, dst.pattern);
+    walk.copy = code == RopCode(SRCCOPY) && !dst.monochrome;
+    walk.lanes_across = LanesBlend(walk.columns.shift);
+    walk.steps.resize(walk.lanes_across ? walk.Width() : 0);
+    for (size_t i = 0; i < walk.steps.size(); ++i) walk.steps[i] = StepOf(walk.columns.fraction[i], walk.columns.shift);
     // A blended pixel costs about as much as a decoded one: bands of the decoder's size.
-    ForRowBands(static_cast<int>(j1 - j0), (j1 - j0) * (i1 - i0), kDecodeBandPixels, [&](int first, int last) {
-        // The source rows blended across, the two last made, by image row.
-        std::vector<uint32_t> across[2] = {std::vector<uint32_t>(width), std::vector<uint32_t>(width)};
-        int made[2] = {-1, -1};
-        int oldest = 0;
-        std::vector<uint32_t> left_of(lanes_across ? width : 0), right_of(lanes_across ? width : 0);
-        auto row_across = [&](int y) -> const uint32_t * {
-            for (int k = 0; k < 2; ++k)
-                if (made[k] == y) {
-                    oldest = 1 - k;
-                    return across[k].data();
-                }
-            const int k = oldest;
-            oldest = 1 - k;
-            made[k] = y;
-            const uint32_t *from = source_row(y);
-            uint32_t *out = across[k].data();
-            if (lanes_across) {
-                for (size_t i = 0; i < width; ++i) {
-                    left_of[i] = from[columns.first[i]];
-                    right_of[i] = from[columns.second[i]];
-                }
-                BlendLanes(left_of.data(), right_of.data(), columns.fraction.data(), steps.data(), 0, width,
-                           columns.shift, out);
-                return out;
-            }
-            for (size_t i = 0; i < width; ++i)
-                out[i] =
-                    BlendPixel(from[columns.first[i]], from[columns.second[i]], columns.fraction[i], columns.shift);
-            return out;
-        };
-        std::vector<std::pair<int64_t, int64_t>> spans;
-        for (int64_t j = j0 + first; j < j0 + last; ++j) {
-            const size_t r = static_cast<size_t>(j - j0);
-            const int64_t y = base_y + j;
-            ClipSpans(dst, y, &spans);
-            if (spans.empty()) continue;
-            const uint32_t *top = row_across(rows.first[r]);
-            const uint32_t *bottom = rows.second[r] == rows.first[r] ? top : row_across(rows.second[r]);
-            const int64_t fy = rows.fraction[r];
-            uint32_t *out = dst.surface->Row(static_cast<int>(y));
-            for (const auto &[left, right] : spans) {
-                const int64_t a = std::max(left - base_x, i0), b = std::min(right - base_x, i1);
-                if (copy && LanesBlend(rows.shift) && b > a) {
-                    const size_t k = static_cast<size_t>(a - i0);
-                    BlendLanes(top + k, bottom + k, nullptr, nullptr, fy, static_cast<size_t>(b - a), rows.shift,
-                               out + base_x + a);
-                    continue;
-                }
-                if (copy) {
-                    for (int64_t i = a; i < b; ++i) {
-                        const size_t k = static_cast<size_t>(i - i0);
-                        out[base_x + i] = BlendPixel(top[k], bottom[k], fy, rows.shift);
-                    }
-                    continue;
-                }
-                for (int64_t i = a; i < b; ++i) {
-                    const size_t k = static_cast<size_t>(i - i0);
-                    const uint32_t s = TargetColor(dst, BlendPixel(top[k], bottom[k], fy, rows.shift));
-                    uint32_t &d = out[base_x + i];
-                    d = code == RopCode(SRCCOPY) ? s : ApplyRop(code, pattern, s, d, dst);
-                }
-            }
-        }
-    });
+    ForRowBands(static_cast<int>(walk.j1 - walk.j0), (walk.j1 - walk.j0) * (walk.i1 - walk.i0), kDecodeBandPixels,
+                [&](int first, int last) { BlendBand(walk, first, last); });
     return true;
 }
 

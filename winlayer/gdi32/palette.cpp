@@ -45,68 +45,62 @@ using namespace winlayer::gdi;
 
 extern "C" {
 
-HPALETTE WINAPI CreatePalette(const LOGPALETTE *description) try {
-    LogCall("CreatePalette(" + FormatHandle(description) + ")");
-    if (!description || description->palVersion != 0x300 || description->palNumEntries == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    if (ShouldFailAllocation()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    auto palette = std::make_unique<Palette>();
-    const PALETTEENTRY *first = description->palPalEntry;
-    palette->entries.assign(first, first + description->palNumEntries);
-    return static_cast<HPALETTE>(Insert(std::move(palette)));
-} catch (...) {
-    return OutOfMemory<HPALETTE>();
+HPALETTE WINAPI CreatePalette(const LOGPALETTE *description) {
+    return Entry("CreatePalette", {description}, [&]() -> HPALETTE {
+        if (!description || description->palVersion != 0x300 || description->palNumEntries == 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        if (ShouldFailAllocation()) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        auto palette = std::make_unique<Palette>();
+        const PALETTEENTRY *first = description->palPalEntry;
+        palette->entries.assign(first, first + description->palNumEntries);
+        return static_cast<HPALETTE>(Insert(std::move(palette)));
+    });
 }
 
-UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTEENTRY out) try {
-    LogCall("GetPaletteEntries(" + FormatHandle(handle) + ", " + std::to_string(start) + ", " + std::to_string(count) +
-            ", " + FormatHandle(out) + ")");
-    Palette *palette = LookupPalette(handle);
-    if (!palette) {
-        SetLastError(ERROR_INVALID_HANDLE);
+UINT WINAPI GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTEENTRY out) {
+    return Entry("GetPaletteEntries", {handle, start, count, out}, [&]() -> UINT {
+        Palette *palette = LookupPalette(handle);
+        if (!palette) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        size_t size = palette->entries.size();
+        // A count of 0 asks for the palette's size, as a null array does.
+        if (!out || count == 0) return static_cast<UINT>(size);
+        if (start >= size) return 0;
+        size_t n = std::min<size_t>(count, size - start);
+        std::copy_n(palette->entries.begin() + start, n, out);
+        return static_cast<UINT>(n);
+    });
+}
+
+HPALETTE WINAPI SelectPalette(HDC dc_handle, HPALETTE handle, BOOL force_background) {
+    return Entry("SelectPalette", {dc_handle, handle, force_background}, [&]() -> HPALETTE {
+        DeviceContext *dc = LookupDC(dc_handle);
+        if (!dc || !LookupPalette(handle)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        HPALETTE previous = dc->palette;
+        dc->palette = handle;
+        return previous;
+    });
+}
+
+UINT WINAPI RealizePalette(HDC dc_handle) {
+    return Entry("RealizePalette", {dc_handle}, [&]() -> UINT {
+        if (!LookupDC(dc_handle)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return GDI_ERROR;
+        }
+        // A true-colour device has no system palette to map entries into.
         return 0;
-    }
-    size_t size = palette->entries.size();
-    // A count of 0 asks for the palette's size, as a null array does.
-    if (!out || count == 0) return static_cast<UINT>(size);
-    if (start >= size) return 0;
-    size_t n = std::min<size_t>(count, size - start);
-    std::copy_n(palette->entries.begin() + start, n, out);
-    return static_cast<UINT>(n);
-} catch (...) {
-    return OutOfMemory<UINT>();
-}
-
-HPALETTE WINAPI SelectPalette(HDC dc_handle, HPALETTE handle, BOOL force_background) try {
-    LogCall("SelectPalette(" + FormatHandle(dc_handle) + ", " + FormatHandle(handle) + ", " +
-            std::to_string(force_background) + ")");
-    DeviceContext *dc = LookupDC(dc_handle);
-    if (!dc || !LookupPalette(handle)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    HPALETTE previous = dc->palette;
-    dc->palette = handle;
-    return previous;
-} catch (...) {
-    return OutOfMemory<HPALETTE>();
-}
-
-UINT WINAPI RealizePalette(HDC dc_handle) try {
-    LogCall("RealizePalette(" + FormatHandle(dc_handle) + ")");
-    if (!LookupDC(dc_handle)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return GDI_ERROR;
-    }
-    // A true-colour device has no system palette to map entries into.
-    return 0;
-} catch (...) {
-    return OutOfMemory<UINT>();
+    });
 }
 
 }  // extern "C"

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "gdi32/gdi_private.h"
+#include "gdi32/kept.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace winlayer::gdi {
 
@@ -34,10 +37,8 @@ inline uint32_t ApplyRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d, const
 // that falls exactly on the edge between two destination pixels goes to the lower
 // one, as the platform sends it (probes/stretch_groups.txt). With combining the whole
 // group meets on the destination pixel, otherwise one member is kept (the last along x,
-// the first along y). Onto a single pixel without combining, StretchBlt leaves the
-// highest source column out and keeps the last of the others in walking order: the
-// next-to-last column, or the first one when the source is walked backwards
-// (probes/stretch_groups.txt, probes/mirror_src.txt). Enlarging takes source
+// the first along y). Onto a single pixel without combining, StretchBlt's own rule
+// (OnePixelGroup) narrows the group. Enlarging takes source
 // ceil((d + 0.5) * S / D) - 1: the nearest, exact ties going down.
 struct Axis {
     int64_t src, dst;
@@ -64,12 +65,7 @@ struct Axis {
         }
         *first = GroupStart(d);
         *last = GroupStart(d + 1) - 1;
-        if (!combine && dst == 1) {
-            if (reversed)
-                *first = 1;
-            else
-                *last = src - 2;
-        }
+        if (!combine && dst == 1) OnePixelGroup(src, reversed, first, last);
     }
     // Of the candidates [first, last] of a group (cut to the image first: a kept pixel
     // past the image gives way to the nearest one on it), the one kept without combining.
@@ -85,6 +81,10 @@ struct Axis {
         Keep(first, last);
     }
 };
+
+// The parts [left, right) of surface row y that the target's clip lets through, in
+// order and without overlaps.
+void VisibleSpans(const Target &target, int64_t y, std::vector<std::pair<int64_t, int64_t>> *spans);
 
 // A position and signed extent walk pos, pos + 1, ... for a positive extent and
 // pos, pos - 1, ... for a negative one (covering pos + ext + 1 .. pos).

@@ -80,6 +80,17 @@ std::string FormatHandle(const void *handle);
 std::string FormatName(LPCSTR name);
 std::string FormatNumbers(std::initializer_list<long long> values);
 
+// A call record taken apart: "GlobalLock(0x10) = 0x7f0000" has the name "GlobalLock",
+// the arguments {"0x10"} and the result "0x7f0000"; "GetFocus()" has no arguments and no
+// result. Quoted names keep their quotes, and a comma inside them splits nothing.
+struct CallRecord {
+    std::string name;
+    std::vector<std::string> args;
+    bool has_result = false;
+    std::string result;
+};
+CallRecord ParseCallRecord(const std::string &line);
+
 // Every message a window procedure receives, in delivery order.
 struct MessageRecord {
     HWND hwnd;
