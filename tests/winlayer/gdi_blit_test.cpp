@@ -534,24 +534,19 @@ TEST_F(GdiBlit, StretchSurfaceDrawsADecodedImageOntoATarget) {
     EXPECT_FALSE(winlayer::gdi::StretchSurface(target, 0, 0, 4, 4, image, 0, 0, 2, 2, 0x00AA0029, COLORONCOLOR));
 }
 
-// A source of extent 0 along one axis, onto one pixel in COLORONCOLOR: nothing is drawn,
-// and Wine answers TRUE every time (tests/wine/probes/blt_zero_extent.txt). The layer answers FALSE
-// where the empty axis starts on the bitmap's first column or row and the other axis's
-// kept pixel lies off the bitmap ("dst 1x1 src 0,-2 0x3 -> 1", "dst 1x1 src -2,0 3x0
-// -> 1"): its one-pixel rule places an empty span just past its position, which the
-// kept-pixel test then reads as on the bitmap. Kept as the layer has always answered.
+// A source of extent 0 along one axis, onto one pixel in COLORONCOLOR, on, before or
+// past the bitmap: nothing is drawn and the call succeeds (Wine answers 1 in every case of
+// tests/wine/probes/blt_zero_extent.txt, e.g. "dst 1x1 src 0,-2 0x3 -> 1").
 TEST_F(GdiBlit, AZeroSourceExtentOntoOnePixelDrawsNothing) {
     struct Case {
         int dw, dh, sx, sy, sw, sh;
-        BOOL layer;  // Wine: TRUE
     };
     const Case cases[] = {
-        {1, 1, 0, -5, 0, 5, TRUE},  {1, 1, 0, -5, 5, 0, TRUE},  {1, 1, -5, 0, 5, 0, TRUE},  {1, 1, -5, 0, 0, 5, TRUE},
-        {1, 1, 0, 0, 0, 5, TRUE},   {1, 1, 0, 0, 5, 0, TRUE},   {1, 1, -1, 0, 0, 3, TRUE},  {1, 1, 0, -1, 3, 0, TRUE},
-        {1, -1, 0, -5, 0, 5, TRUE}, {-1, 1, -5, 0, 5, 0, TRUE}, {1, 1, 3, 0, 0, 3, TRUE},   {1, 1, 0, 2, 3, 0, TRUE},
-        {1, 1, 4, 0, 0, 3, TRUE},   {1, 1, 0, 3, 3, 0, TRUE},   {1, 1, 0, -2, 0, 3, FALSE}, {1, 1, -2, 0, 3, 0, FALSE},
-        {1, 1, 3, -2, 0, 3, TRUE},  {1, 1, -2, 2, 3, 0, TRUE},  {1, 1, 0, 4, 0, 3, TRUE},   {1, 1, 4, 0, 3, 0, TRUE},
-        {1, 1, 0, 0, 0, 3, TRUE},   {1, 1, 0, 0, 3, 0, TRUE},
+        {1, 1, 0, -5, 0, 5}, {1, 1, 0, -5, 5, 0}, {1, 1, -5, 0, 5, 0}, {1, 1, -5, 0, 0, 5},  {1, 1, 0, 0, 0, 5},
+        {1, 1, 0, 0, 5, 0},  {1, 1, -1, 0, 0, 3}, {1, 1, 0, -1, 3, 0}, {1, -1, 0, -5, 0, 5}, {-1, 1, -5, 0, 5, 0},
+        {1, 1, 3, 0, 0, 3},  {1, 1, 0, 2, 3, 0},  {1, 1, 4, 0, 0, 3},  {1, 1, 0, 3, 3, 0},   {1, 1, 0, -2, 0, 3},
+        {1, 1, -2, 0, 3, 0}, {1, 1, 3, -2, 0, 3}, {1, 1, -2, 2, 3, 0}, {1, 1, 0, 4, 0, 3},   {1, 1, 4, 0, 3, 0},
+        {1, 1, 0, 0, 0, 3},  {1, 1, 0, 0, 3, 0},
     };
     Canvas source(4, 3, [](int x, int y) { return 0x010163u + Code(10 * x, 10 * y) * 0x100; });
     for (const Case &c : cases) {
@@ -559,7 +554,7 @@ TEST_F(GdiBlit, AZeroSourceExtentOntoOnePixelDrawsNothing) {
                                         << c.sw << "x" << c.sh);
         Canvas dest(8, 8, [](int, int) { return 0u; });
         SetStretchBltMode(dest.dc, COLORONCOLOR);
-        EXPECT_EQ(StretchBlt(dest.dc, 2, 2, c.dw, c.dh, source.dc, c.sx, c.sy, c.sw, c.sh, SRCCOPY), c.layer);
+        EXPECT_EQ(StretchBlt(dest.dc, 2, 2, c.dw, c.dh, source.dc, c.sx, c.sy, c.sw, c.sh, SRCCOPY), TRUE);
         int drawn = 0;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) drawn += dest.At(x, y) != 0;

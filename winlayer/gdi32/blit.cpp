@@ -130,8 +130,11 @@ BOOL Blit(HDC dst_handle, int dx, int dy, int dw, int dh, HDC src_handle, int sx
     // it lies off the bitmap nothing is drawn: the platform answers FALSE onto a plain
     // destination, TRUE onto a mirrored one (and TRUE for a source wholly off the bitmap).
     if (dst.dc->stretch_mode == COLORONCOLOR) {
-        const Span across = SpanOf(from_x, sw, EmptyAt::kPastPosition);
-        const Span down = SpanOf(from_y, sh, EmptyAt::kPastPosition);
+        // An empty source draws nothing and succeeds, wherever it lies
+        // (probes/blt_zero_extent.txt).
+        if (sw == 0 || sh == 0) return TRUE;
+        const Span across = SpanOf(from_x, sw);
+        const Span down = SpanOf(from_y, sh);
         if (across.hi <= 0 || across.lo >= source->width || down.hi <= 0 || down.lo >= source->height) return TRUE;
         if ((dw == 1 || dw == -1) && (sw > 1 || sw < -1)) {
             const KeptPixel kept = BltKeptColumn(across, source->width, sw, dw);

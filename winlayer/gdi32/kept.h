@@ -15,14 +15,10 @@ struct Span {
     int64_t size() const { return hi - lo; }
 };
 
-// Where an extent of 0 puts its empty span: at the position (StretchDIBits' rectangles),
-// or just past it (StretchBlt's kept-pixel test, which reads it as a reach back of none).
-enum class EmptyAt { kPosition, kPastPosition };
-
 // A position and signed extent as a span: a negative extent reaches back from the
-// position, which it includes ([pos + extent + 1, pos + 1)), as the platform counts it.
-inline Span SpanOf(int64_t pos, int64_t extent, EmptyAt empty = EmptyAt::kPosition) {
-    if (extent == 0 && empty == EmptyAt::kPastPosition) return Span{pos + 1, pos + 1};
+// position, which it includes ([pos + extent + 1, pos + 1)), as the platform counts it;
+// an extent of 0 is the empty span at the position.
+inline Span SpanOf(int64_t pos, int64_t extent) {
     return extent >= 0 ? Span{pos, pos + extent} : Span{pos + extent + 1, pos + 1};
 }
 
