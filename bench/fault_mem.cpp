@@ -2,8 +2,10 @@
 // touched, as a decode must write every byte of its output, so that memory_floor.sh can
 // set the time of the first writes alone beside a whole decode. --huge advises
 // transparent huge pages for the block, --small refuses them (4 KiB pages); without
-// either the system's default applies. --stats prints the faults taken and the huge
-// pages behind the block.
+// either the system's default applies. --populate backs the whole block in one call
+// (MADV_POPULATE_WRITE) before writing it, as the layer backs its large blocks, instead of
+// taking a fault per page. --stats prints the faults taken and the huge pages behind the
+// block.
 #include <sys/mman.h>
 #include <sys/resource.h>
 
@@ -31,7 +33,7 @@ long AnonHugeKib() {
 
 int main(int argc, char **argv) {
     enum class Pages { Default, Huge, Small } pages = Pages::Default;
-    bool stats = false;
+    bool stats = false, populate = false;
     long mib = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--huge") == 0)
@@ -40,11 +42,13 @@ int main(int argc, char **argv) {
             pages = Pages::Small;
         else if (std::strcmp(argv[i], "--stats") == 0)
             stats = true;
+        else if (std::strcmp(argv[i], "--populate") == 0)
+            populate = true;
         else
             mib = std::strtol(argv[i], nullptr, 10);
     }
     if (mib <= 0 || mib > (1L << 20)) {
-        std::fprintf(stderr, "usage: fault_mem [--huge|--small] [--stats] MIB\n");
+        std::fprintf(stderr, "usage: fault_mem [--huge|--small] [--populate] [--stats] MIB\n");
         return 2;
     }
     const size_t bytes = static_cast<size_t>(mib) * kMib;
@@ -61,6 +65,11 @@ int main(int argc, char **argv) {
     if (pages == Pages::Small && madvise(block, bytes, MADV_NOHUGEPAGE) != 0) std::perror("fault_mem: MADV_NOHUGEPAGE");
     struct rusage before, after;
     getrusage(RUSAGE_SELF, &before);
+#ifdef MADV_POPULATE_WRITE
+    if (populate && madvise(block, bytes, MADV_POPULATE_WRITE) != 0) std::perror("fault_mem: MADV_POPULATE_WRITE");
+#else
+    if (populate) std::fprintf(stderr, "fault_mem: no MADV_POPULATE_WRITE here; the pages are faulted one by one\n");
+#endif
     std::memset(block, 0x5A, bytes);
     getrusage(RUSAGE_SELF, &after);
     // The writes must not be dropped as dead: one byte of each MiB decides the exit code.

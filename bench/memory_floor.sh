@@ -3,8 +3,9 @@
 # the process has never touched: ours fills the packed DIB (the file's bytes, a complete
 # block before the decode starts) and then the 32-bit bitmap; Wuffs streams the file
 # through a small buffer and fills only its 32-bit pixels. bench/fault_mem writes that
-# many MiB of fresh memory and nothing else, on 4 KiB pages (--small) and on huge pages
-# where the kernel has them (--huge); the decoders run beside it. Every command is pinned
+# many MiB of fresh memory and nothing else: on 4 KiB pages with a fault a page, as a
+# plain malloc gets them; backed in one call first (--populate), as the layer backs its
+# large blocks; and on huge pages where the kernel has them. The decoders run beside it. Every command is pinned
 # to one core and the commands run interleaved (bench/interleave: each once a round,
 # shuffled, the same pause before every run); each row's figure is set over Wuffs' of the
 # same run.
@@ -40,9 +41,10 @@ for f in rgb24_8192 pal8_4096; do
     printf 'wuffs_decode\t%s %s/wuffs_load %s\n' "$pin" "$bin" "$dir/$f.bmp"
     printf 'ours_decode\t%s %s/load_dib --decode %s\n' "$pin" "$bin" "$dir/$f.bmp"
     printf 'ours_decode_4k\t%s %s/load_dib --decode --4k-pages %s\n' "$pin" "$bin" "$dir/$f.bmp"
-    for pages in small huge; do
-      printf 'fresh_%s_%s\t%s %s/fault_mem --%s %s\n' "$ours_mib" "$pages" "$pin" "$bin" "$pages" "$ours_mib"
-      printf 'fresh_%s_%s\t%s %s/fault_mem --%s %s\n' "$bitmap_mib" "$pages" "$pin" "$bin" "$pages" "$bitmap_mib"
+    for mib in "$ours_mib" "$bitmap_mib"; do
+      printf 'fresh_%s_small\t%s %s/fault_mem --small %s\n' "$mib" "$pin" "$bin" "$mib"
+      printf 'fresh_%s_small_populated\t%s %s/fault_mem --small --populate %s\n' "$mib" "$pin" "$bin" "$mib"
+      printf 'fresh_%s_huge_populated\t%s %s/fault_mem --huge --populate %s\n' "$mib" "$pin" "$bin" "$mib"
     done
   } >"$list"
   load_before=$(cut -d' ' -f1 /proc/loadavg)
@@ -61,8 +63,9 @@ for f in rgb24_8192 pal8_4096; do
       wuffs_decode) what="Wuffs' decode to 32-bit pixels (its malloc: 4 KiB pages)" ;;
       ours_decode) what="LoadDibFile + DdbFromDib (huge pages where free ones are at hand)" ;;
       ours_decode_4k) what="the same, huge pages refused (4 KiB pages)" ;;
-      fresh_*_small) what="writes ${label//[^0-9]/} MiB of fresh memory, 4 KiB pages" ;;
-      fresh_*_huge) what="writes ${label//[^0-9]/} MiB of fresh memory, huge pages advised" ;;
+      fresh_*_small) what="writes ${label//[^0-9]/} MiB of fresh memory, 4 KiB pages, a fault a page" ;;
+      fresh_*_small_populated) what="the same, backed in one call first (as the layer backs its blocks)" ;;
+      fresh_*_huge_populated) what="the same on huge pages where the kernel has them, backed in one call" ;;
     esac
     awk -v l="$label" -v what="$what" -v m="$median" -v p="$p" -v lo="$lo" -v hi="$hi" -v cpu="$cpu" -v wm="$wm" -v wp="$wp" \
       'BEGIN { printf "| %s | %s | %.1f | %.1f | %.1f-%.1f | %.1f | %.2fx | %.2fx |\n", l, what, m, p, lo, hi, cpu, wm / m, wp / p }'
