@@ -17,7 +17,8 @@
 # fragmented" the states to run, FILL_MIB=N the page cache filled before the fragmented
 # state (half the available memory, at most 8192), CORE=N the core of the one-core runs
 # (the last one this shell may use), GREETING_RUNS=N the greeting's rounds (11),
-# GREETING_BASELINE=PATH another build's splash_traced to alternate with. Wuffs is in when
+# GREETING_BASELINE=PATH another build's splash_traced to alternate with, FILES="rgb24_1
+# ..." the files to run (all four; FILES=rgb24_1 gives start-up alone). Wuffs is in when
 # the build found its release file (the CMake setting SPLASH_WUFFS_RELEASE), else the run
 # says it is skipped. Build first: cmake --build BUILD_DIR --target bench_all
 set -euo pipefail
@@ -45,8 +46,11 @@ stop_spinners() {
   spinners=()
 }
 trap 'stop_spinners; rm -rf "$dir"' EXIT
-files=(rgb24_1 rgb24_8192 pal8_4096 rle8_4096)
 declare -A pixels=([rgb24_1]=1 [rgb24_8192]=$((8192 * 8192)) [pal8_4096]=$((4096 * 4096)) [rle8_4096]=$((4096 * 4096)))
+read -r -a files <<<"${FILES:-rgb24_1 rgb24_8192 pal8_4096 rle8_4096}"
+for f in "${files[@]}"; do
+  [[ -n ${pixels[$f]:-} ]] || { echo "compare.sh: FILES names $f; the files are ${!pixels[*]}" >&2; exit 2; }
+done
 
 # ---- The peers: a label, what the command leaves in memory, and its command line, which
 # takes the file last. Rows with "load" keep the file's own form, the others end with
