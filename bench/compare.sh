@@ -17,7 +17,9 @@
 # fragmented" the states to run, FILL_MIB=N the page cache filled before the fragmented
 # state (half the available memory, at most 8192), CORE=N the core of the one-core runs
 # (the last one this shell may use), GREETING_RUNS=N the greeting's rounds (11),
-# GREETING_BASELINE=PATH another build's splash_traced to alternate with. Wuffs is in when
+# GREETING_BASELINE=PATH another build's splash_traced to alternate with, FILES="rgb24_1
+# ..." the files to run (all four; FILES=rgb24_1 gives start-up alone), STARTUP_BASELINE=PATH
+# another build's load_dib, timed beside ours on the one-pixel file. Wuffs is in when
 # the build found its release file (the CMake setting SPLASH_WUFFS_RELEASE), else the run
 # says it is skipped. Build first: cmake --build BUILD_DIR --target bench_all
 set -euo pipefail
@@ -45,8 +47,11 @@ stop_spinners() {
   spinners=()
 }
 trap 'stop_spinners; rm -rf "$dir"' EXIT
-files=(rgb24_1 rgb24_8192 pal8_4096 rle8_4096)
 declare -A pixels=([rgb24_1]=1 [rgb24_8192]=$((8192 * 8192)) [pal8_4096]=$((4096 * 4096)) [rle8_4096]=$((4096 * 4096)))
+read -r -a files <<<"${FILES:-rgb24_1 rgb24_8192 pal8_4096 rle8_4096}"
+for f in "${files[@]}"; do
+  [[ -n ${pixels[$f]:-} ]] || { echo "compare.sh: FILES names $f; the files are ${!pixels[*]}" >&2; exit 2; }
+done
 
 # ---- The peers: a label, what the command leaves in memory, and its command line, which
 # takes the file last. Rows with "load" keep the file's own form, the others end with
@@ -72,6 +77,14 @@ declare -A cmd=(
   [sdl_decode]="$bin/sdl_load --decode"
   [sdl_decode_thp]="$huge $bin/sdl_load --decode"
 )
+# Another build's loader beside ours in the start-up table, so that a change to start-up
+# is measured in one run against the build before it.
+if [[ -n ${STARTUP_BASELINE:-} ]]; then
+  [[ -x $STARTUP_BASELINE ]] || { echo "compare.sh: STARTUP_BASELINE=$STARTUP_BASELINE is not a program" >&2; exit 2; }
+  names+=(baseline_decode)
+  produces[baseline_decode]="32-bit XRGB pixels, another build's load_dib (STARTUP_BASELINE; one-pixel file only)"
+  cmd[baseline_decode]="$STARTUP_BASELINE --decode"
+fi
 if [[ -x $bin/wuffs_load ]]; then
   names+=(wuffs_decode)
   produces[wuffs_decode]="32-bit BGRA pixels (Wuffs' one-thread decoder, file read through its buffer)"
@@ -156,7 +169,7 @@ for state in $states; do
   for f in "${files[@]}"; do
     list=$(mktemp)
     for p in "${peers[@]}"; do
-      [[ $p == trivial && $f != rgb24_1 ]] && continue
+      [[ ($p == trivial || $p == baseline_decode) && $f != rgb24_1 ]] && continue
       for cores in all one; do printf '%s\t%s\n' "$p@$cores" "$(command_for "$p" "$f" "$state" "$cores")" >>"$list"; done
     done
     load_before=$(cut -d' ' -f1 /proc/loadavg)
@@ -188,7 +201,9 @@ for state in $states; do
       for cores in all one; do
         startup+=("$(awk -v s="$state" -v c="$cores" -v m="${med[$f,ours_decode@$cores]}" -v p="${p90[$f,ours_decode@$cores]}" \
           -v tm="${med[$f,trivial@$cores]}" -v tp="${p90[$f,trivial@$cores]}" \
-          'BEGIN { printf "| %s | %s | %.2f | %.2f | %.2fx | %.2fx |", s, c, m, tm, m / tm, p / tp }')")
+          -v bm="${med[$f,baseline_decode@$cores]:-}" -v bp="${p90[$f,baseline_decode@$cores]:-}" \
+          'BEGIN { printf "| %s | %s | %.2f | %.2f | %.2fx | %.2fx |", s, c, m, tm, m / tm, p / tp
+                   if (bm != "") printf " %.2f | %.2fx | %.2fx |", bm, bm / tm, bp / tp }')")
       done
     fi
     for peer in wuffs_decode sdl_decode; do
@@ -217,8 +232,13 @@ fi
 echo
 echo "### Start-up: a one-pixel file loaded and decoded against a trivial C++ program"
 echo
-echo "| state | cores | ours median ms | trivial median ms | ours / trivial, median | p90 |"
-echo "|---|---|---|---|---|---|"
+if [[ -n ${STARTUP_BASELINE:-} ]]; then
+  echo "| state | cores | ours median ms | trivial median ms | ours / trivial, median | p90 | baseline median ms | baseline / trivial, median | p90 |"
+  echo "|---|---|---|---|---|---|---|---|---|"
+else
+  echo "| state | cores | ours median ms | trivial median ms | ours / trivial, median | p90 |"
+  echo "|---|---|---|---|---|---|"
+fi
 printf '%s\n' "${startup[@]}"
 
 # ---- The greeting, headless: spawn to first paint, and the run beyond its sound. ----

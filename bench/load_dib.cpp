@@ -72,17 +72,23 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: load_dib [--decode] [--stats] [--4k-pages] FILE.bmp\n");
         return 2;
     }
-    if (stats) WarmUp();
-    const long before = ProcField("/proc/self/status", "VmRSS");
-    const long faults_before = MinorFaults();
+    // The figures are read only when asked for, so that a timed run is the load alone.
+    long before = 0, faults_before = 0, load_faults = 0, loaded = 0, huge = 0;
+    if (stats) {
+        WarmUp();
+        before = ProcField("/proc/self/status", "VmRSS");
+        faults_before = MinorFaults();
+    }
     PackedDib dib = LoadDibFile(path);
-    const long load_faults = MinorFaults() - faults_before;
     if (dib == NULL) {
         std::fprintf(stderr, "load_dib: cannot load %s\n", path);
         return 1;
     }
-    const long loaded = PeakRssKib();
-    const long huge = ProcField("/proc/self/smaps_rollup", "AnonHugePages");
+    if (stats) {
+        load_faults = MinorFaults() - faults_before;
+        loaded = PeakRssKib();
+        huge = ProcField("/proc/self/smaps_rollup", "AnonHugePages");
+    }
     HBITMAP bitmap = NULL;
     if (decode && (bitmap = DdbFromDib(dib, NULL, DIB_RGB_COLORS)) == NULL) {
         std::fprintf(stderr, "load_dib: cannot decode %s\n", path);

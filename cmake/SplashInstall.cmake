@@ -159,7 +159,7 @@ if(SPLASH_WINDOWS)
 endif()
 
 # The pkg-config file states the same link dependencies as the CMake targets, read from
-# them: the layer (with libpng through pkg-config) on Linux, the system libraries on Windows.
+# them: the layer on Linux, the system libraries on Windows.
 set(pc_libs -lsplashdib)
 set(pc_requires)
 foreach(target ${toolkit_targets})
@@ -167,8 +167,6 @@ foreach(target ${toolkit_targets})
   foreach(dependency ${dependencies})
     if(dependency STREQUAL "winlayer")
       list(APPEND pc_libs -lsplashwinlayer)
-    elseif(dependency STREQUAL "PNG::PNG")
-      list(APPEND pc_requires libpng)
     elseif(NOT TARGET ${dependency})
       list(APPEND pc_libs -l${dependency})
     else()

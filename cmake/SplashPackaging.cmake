@@ -41,10 +41,11 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${maintainer}")
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-  # dpkg-shlibdeps finds what the binary links (libpng, the C and C++ runtimes); SDL2 is
-  # loaded at run time for the display and the sound, so it is named here.
+  # dpkg-shlibdeps finds what the binary links (the C and C++ runtimes); SDL2 is loaded
+  # at run time for the display and the sound, libpng for the screen captures, so they
+  # are named here.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS libsdl2-2.0-0)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libpng16-16")
   # Both would install /usr/bin/splash.
   if(program_name STREQUAL "splash")
     set(CPACK_DEBIAN_PACKAGE_CONFLICTS splash)

@@ -2,12 +2,12 @@
 // and the host presents or captures, the monitors that tile it (the first, the primary,
 // at its origin) and the mouse pointer's place on it.
 #include "common/internal.h"
-
-#include <png.h>
+#include "host/png_api.h"
 
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace winlayer {
@@ -50,17 +50,17 @@ ScreenState &State() {
     return state;
 }
 
-bool WritePng(const Surface &s, FILE *file) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+bool WritePng(const host::PngApi &api, const Surface &s, FILE *file) {
+    png_structp png = api.create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? api.create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(*api.set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
+        api.destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
+    api.init_io(png, file);
+    api.set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    api.write_info(png, info);
     std::vector<png_byte> row(static_cast<size_t>(s.width) * 3);
     for (int y = 0; y < s.height; ++y) {
         const uint32_t *src = s.Row(y);
@@ -69,10 +69,10 @@ bool WritePng(const Surface &s, FILE *file) {
             row[3 * x + 1] = static_cast<png_byte>(src[x] >> 8);
             row[3 * x + 2] = static_cast<png_byte>(src[x]);
         }
-        png_write_row(png, row.data());
+        api.write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    api.write_end(png, nullptr);
+    api.destroy_write_struct(&png, &info);
     return true;
 }
 
@@ -153,7 +153,14 @@ uint32_t ScreenPixel(int x, int y) {
 }
 
 bool WriteScreenPngAt(int folder, const std::string &name) {
-    return host::WriteFileAtomically(folder, name, [](FILE *file) { return WritePng(State().surface, file); });
+    std::string why;
+    const host::PngApi *api = host::LoadPng(&why);
+    if (!api) {
+        std::fprintf(stderr, "winlayer: no screen capture: %s\n", why.c_str());
+        errno = ELIBACC;
+        return false;
+    }
+    return host::WriteFileAtomically(folder, name, [api](FILE *file) { return WritePng(*api, State().surface, file); });
 }
 
 bool WriteScreenPng(const std::string &path) { return WriteScreenPngAt(AT_FDCWD, path); }
