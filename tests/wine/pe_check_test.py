@@ -75,7 +75,8 @@ def check_generated(system_dir, exe_dir, seed, rounds=300):
     passes a list exactly when every name is the system's and none lies beside."""
     rng = random.Random(seed)
     system = sorted(pe_check.system_dlls(system_dir))
-    others = ["wined3d.dll", "winex11.drv", "zlib1.dll", "libgcc_s_dw2-1.dll", "splash.dll", "kernel32.dll.bak", "user32"]
+    others = ["wined3d.dll", "winex11.drv", "zlib1.dll", "libgcc_s_dw2-1.dll", "splash.dll", "kernel32.dll.bak",
+              "user32"]
     bad = 0
     for _ in range(rounds):
         imports = NEEDED + rng.sample(system + others, rng.randint(0, 4))
