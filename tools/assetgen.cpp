@@ -132,6 +132,33 @@ struct Hit {
     Rgb colour{0, 0, 0};
 };
 
+// The envelope's colour at u (-1 to 1 across its width at y), with ny the surface
+// normal's downward part there.
+Rgb ShadeEnvelope(const Balloon &b, double u, double ny, double y) {
+    const double hx = std::sqrt(1 - ny * ny);
+    const double nx = u * hx, nz = std::sqrt(1 - u * u) * hx;
+
+    // Gores: stripes evenly spaced in longitude.
+    int gore = 0;
+    for (int k = 1; k < b.gores; ++k)
+        if (u > Sin(-kPi / 2 + k * kPi / b.gores)) gore = k;
+    Rgb base = (gore % 2) ? b.stripeA : b.stripeB;
+    const double bandTop = b.cy + b.drop * 0.72, bandBottom = b.cy + b.drop * 0.80;
+    if (y > bandTop && y < bandBottom) base = b.band;
+    if (y >= b.cy + b.drop * 0.93) base = Scale(b.band, 0.7);
+
+    // Key light from the upper left, a warm rim from the low sun on the right.
+    const double lx = -0.45, ly = -0.45, lz = 0.77;
+    const double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
+    const double rimAmount = std::max(0.0, nx) * std::max(0.0, 1 - nz);
+    const double rim = rimAmount * rimAmount * rimAmount;
+    Rgb lit = Mul(base, Add(Scale(Hex(0x7a5a8e), b.ambient), Scale(Hex(0xfff0dc), 0.8 * diffuse)));
+    lit = Add(lit, Scale(Hex(0xffa060), 0.9 * rim));
+    double specular = diffuse * diffuse * diffuse;
+    specular = specular * specular * specular * specular * specular * specular * specular * specular;
+    return Add(lit, Scale(Hex(0xffffff), 0.25 * specular));
+}
+
 Hit DrawBalloon(const Balloon &b, double x, double y) {
     Hit hit;
     const double dx = (x - b.cx) * b.aspect;
@@ -152,31 +179,8 @@ Hit DrawBalloon(const Balloon &b, double x, double y) {
         ny = slope / std::sqrt(1 + slope * slope);
     }
     if (halfWidth > 0 && std::fabs(dx) < halfWidth) {
-        const double u = dx / halfWidth;
-        const double hx = std::sqrt(1 - ny * ny);
-        const double nx = u * hx, nz = std::sqrt(1 - u * u) * hx;
-
-        // Gores: stripes evenly spaced in longitude.
-        int gore = 0;
-        for (int k = 1; k < b.gores; ++k)
-            if (u > Sin(-kPi / 2 + k * kPi / b.gores)) gore = k;
-        Rgb base = (gore % 2) ? b.stripeA : b.stripeB;
-        const double bandTop = b.cy + b.drop * 0.72, bandBottom = b.cy + b.drop * 0.80;
-        if (y > bandTop && y < bandBottom) base = b.band;
-        if (y >= b.cy + b.drop * 0.93) base = Scale(b.band, 0.7);
-
-        // Key light from the upper left, a warm rim from the low sun on the right.
-        const double lx = -0.45, ly = -0.45, lz = 0.77;
-        const double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
-        const double rimAmount = std::max(0.0, nx) * std::max(0.0, 1 - nz);
-        const double rim = rimAmount * rimAmount * rimAmount;
-        Rgb lit = Mul(base, Add(Scale(Hex(0x7a5a8e), b.ambient), Scale(Hex(0xfff0dc), 0.8 * diffuse)));
-        lit = Add(lit, Scale(Hex(0xffa060), 0.9 * rim));
-        double specular = diffuse * diffuse * diffuse;
-        specular = specular * specular * specular * specular * specular * specular * specular * specular;
-        lit = Add(lit, Scale(Hex(0xffffff), 0.25 * specular));
         hit.inside = true;
-        hit.colour = lit;
+        hit.colour = ShadeEnvelope(b, dx / halfWidth, ny, y);
         return hit;
     }
 
@@ -469,38 +473,39 @@ double Distance(const Rgb8 &a, const Rgb8 &b) {
     return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
 }
 
-// Median cut on the box with the largest squared error, then a few rounds of k-means.
-std::vector<Rgb8> BuildPalette(const std::vector<Rgb8> &pixels, size_t size) {
-    std::map<Rgb8, uint32_t> histogram;
-    for (const Rgb8 &p : pixels) ++histogram[p];
-    std::vector<WeightedColour> colours;
-    for (const auto &[c, n] : histogram) colours.push_back({c, n});
+// A box of the median cut: a range of the histogram's colours.
+struct Box {
+    size_t begin, end;
+};
 
-    struct Box {
-        size_t begin, end;
-    };
-    auto channel = [](const Rgb8 &c, int ch) { return ch == 0 ? c.r : (ch == 1 ? c.g : c.b); };
-    auto boxError = [&](const Box &box, int &axis) {
-        double best = -1;
-        double total = 0;
-        for (int ch = 0; ch < 3; ++ch) {
-            double n = 0, s = 0, s2 = 0;
-            for (size_t i = box.begin; i < box.end; ++i) {
-                const double v = channel(colours[i].colour, ch);
-                n += colours[i].count;
-                s += v * colours[i].count;
-                s2 += v * v * colours[i].count;
-            }
-            const double err = (s2 - s * s / n) * (ch == 0 ? 3 : (ch == 1 ? 4 : 2));
-            total += err;
-            if (err > best) {
-                best = err;
-                axis = ch;
-            }
+int Channel(const Rgb8 &c, int ch) { return ch == 0 ? c.r : (ch == 1 ? c.g : c.b); }
+
+// The box's weighted squared error over the three channels, and in axis the channel
+// that contributes most.
+double BoxError(const std::vector<WeightedColour> &colours, const Box &box, int &axis) {
+    double best = -1;
+    double total = 0;
+    for (int ch = 0; ch < 3; ++ch) {
+        double n = 0, s = 0, s2 = 0;
+        for (size_t i = box.begin; i < box.end; ++i) {
+            const double v = Channel(colours[i].colour, ch);
+            n += colours[i].count;
+            s += v * colours[i].count;
+            s2 += v * v * colours[i].count;
         }
-        return total;
-    };
+        const double err = (s2 - s * s / n) * (ch == 0 ? 3 : (ch == 1 ? 4 : 2));
+        total += err;
+        if (err > best) {
+            best = err;
+            axis = ch;
+        }
+    }
+    return total;
+}
 
+// Splits the box with the largest error at its weighted median along its worst channel
+// (colours sorted in place) until there are size boxes or none can be split.
+std::vector<Box> MedianCut(std::vector<WeightedColour> &colours, size_t size) {
     std::vector<Box> boxes{{0, colours.size()}};
     while (boxes.size() < size) {
         size_t pick = boxes.size();
@@ -509,7 +514,7 @@ std::vector<Rgb8> BuildPalette(const std::vector<Rgb8> &pixels, size_t size) {
         for (size_t i = 0; i < boxes.size(); ++i) {
             if (boxes[i].end - boxes[i].begin < 2) continue;
             int axis = 0;
-            const double err = boxError(boxes[i], axis);
+            const double err = BoxError(colours, boxes[i], axis);
             if (err > worst) {
                 worst = err;
                 pick = i;
@@ -520,7 +525,7 @@ std::vector<Rgb8> BuildPalette(const std::vector<Rgb8> &pixels, size_t size) {
         Box box = boxes[pick];
         std::stable_sort(colours.begin() + box.begin, colours.begin() + box.end,
                          [&](const WeightedColour &a, const WeightedColour &b) {
-                             return channel(a.colour, pickAxis) < channel(b.colour, pickAxis);
+                             return Channel(a.colour, pickAxis) < Channel(b.colour, pickAxis);
                          });
         uint64_t total = 0;
         for (size_t i = box.begin; i < box.end; ++i) total += colours[i].count;
@@ -534,20 +539,12 @@ std::vector<Rgb8> BuildPalette(const std::vector<Rgb8> &pixels, size_t size) {
         boxes[pick] = {box.begin, split};
         boxes.push_back({split, box.end});
     }
+    return boxes;
+}
 
-    std::vector<Rgb8> palette;
-    for (const Box &box : boxes) {
-        double n = 0, r = 0, g = 0, b = 0;
-        for (size_t i = box.begin; i < box.end; ++i) {
-            n += colours[i].count;
-            r += colours[i].colour.r * double(colours[i].count);
-            g += colours[i].colour.g * double(colours[i].count);
-            b += colours[i].colour.b * double(colours[i].count);
-        }
-        palette.push_back({ToByte(r / n / 255), ToByte(g / n / 255), ToByte(b / n / 255)});
-    }
-
-    for (int round = 0; round < 6; ++round) {
+// Moves each palette entry to the weighted mean of the colours nearest to it, rounds times.
+void RefineByKMeans(const std::vector<WeightedColour> &colours, std::vector<Rgb8> &palette, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
         std::vector<double> n(palette.size()), r(palette.size()), g(palette.size()), b(palette.size());
         for (const WeightedColour &wc : colours) {
             size_t best = 0;
@@ -568,6 +565,27 @@ std::vector<Rgb8> BuildPalette(const std::vector<Rgb8> &pixels, size_t size) {
             if (n[i] > 0)
                 palette[i] = {ToByte(r[i] / n[i] / 255), ToByte(g[i] / n[i] / 255), ToByte(b[i] / n[i] / 255)};
     }
+}
+
+// Median cut on the box with the largest squared error, then a few rounds of k-means.
+std::vector<Rgb8> BuildPalette(const std::vector<Rgb8> &pixels, size_t size) {
+    std::map<Rgb8, uint32_t> histogram;
+    for (const Rgb8 &p : pixels) ++histogram[p];
+    std::vector<WeightedColour> colours;
+    for (const auto &[c, n] : histogram) colours.push_back({c, n});
+
+    std::vector<Rgb8> palette;
+    for (const Box &box : MedianCut(colours, size)) {
+        double n = 0, r = 0, g = 0, b = 0;
+        for (size_t i = box.begin; i < box.end; ++i) {
+            n += colours[i].count;
+            r += colours[i].colour.r * double(colours[i].count);
+            g += colours[i].colour.g * double(colours[i].count);
+            b += colours[i].colour.b * double(colours[i].count);
+        }
+        palette.push_back({ToByte(r / n / 255), ToByte(g / n / 255), ToByte(b / n / 255)});
+    }
+    RefineByKMeans(colours, palette, 6);
 
     // Darkest first, so that the table reads as ramps.
     std::stable_sort(palette.begin(), palette.end(), [](const Rgb8 &a, const Rgb8 &b) {
@@ -616,6 +634,29 @@ void PutTag(std::vector<uint8_t> &out, const char *tag) { out.insert(out.end(), 
 
 void Patch32(std::vector<uint8_t> &out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = (v >> (8 * i)) & 0xFF;
+}
+
+// A BITMAPINFOHEADER (no resolution; every colour of the table important) followed by
+// the colour table as blue, green, red and a zero byte per entry.
+void PutInfoAndColours(std::vector<uint8_t> &out, int width, int height, int bits, uint32_t compression,
+                       uint32_t image_size, uint32_t colours_used, const std::vector<Rgb8> &palette) {
+    Put32(out, 40);
+    Put32(out, static_cast<uint32_t>(width));
+    Put32(out, static_cast<uint32_t>(height));
+    Put16(out, 1);
+    Put16(out, static_cast<uint32_t>(bits));
+    Put32(out, compression);
+    Put32(out, image_size);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, colours_used);
+    Put32(out, colours_used);
+    for (const Rgb8 &c : palette) {
+        out.push_back(c.b);
+        out.push_back(c.g);
+        out.push_back(c.r);
+        out.push_back(0);
+    }
 }
 
 // BI_RLE8: encoded runs for repeats of three or more, absolute runs (padded to an
@@ -678,23 +719,7 @@ std::vector<uint8_t> BuildPicture() {
     Put16(out, 0);
     Put16(out, 0);
     Put32(out, kOffBits);
-    Put32(out, 40);
-    Put32(out, kWidth);
-    Put32(out, kHeight);
-    Put16(out, 1);
-    Put16(out, 8);
-    Put32(out, 1);  // BI_RLE8
-    Put32(out, static_cast<uint32_t>(stream.size()));
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, 256);
-    Put32(out, 256);
-    for (const Rgb8 &c : palette) {
-        out.push_back(c.b);
-        out.push_back(c.g);
-        out.push_back(c.r);
-        out.push_back(0);
-    }
+    PutInfoAndColours(out, kWidth, kHeight, 8, 1 /* BI_RLE8 */, static_cast<uint32_t>(stream.size()), 256, palette);
     out.insert(out.end(), stream.begin(), stream.end());
     out.insert(out.end(), kTail, 0);
     return out;
@@ -711,16 +736,19 @@ const std::vector<Rgb8> kIconPalette = {
 };
 constexpr uint8_t kIconOutline = 1;
 
-std::vector<uint8_t> BuildIcon() {
-    constexpr int kSize = 32;
+constexpr int kIconSize = 32;
+
+// The balloon at 4 x 4 samples a pixel: a pixel at least half covered is opaque and
+// takes the covered samples' mean colour.
+void RenderIcon(std::vector<Rgb8> &colours, std::vector<bool> &opaque) {
     const Balloon balloon = {
         16, 12, 11.5, 12, 3.5, 1.0, Hex(0xe0503e), Hex(0xf6e8c8), Hex(0x1f6a78), 27, 31, 4.5, 0.5, false, 6, 1.0,
     };
-    std::vector<Rgb8> colours(kSize * kSize);
-    std::vector<bool> opaque(kSize * kSize);
+    colours.assign(kIconSize * kIconSize, Rgb8{});
+    opaque.assign(kIconSize * kIconSize, false);
     constexpr int kSub = 4;
-    for (int py = 0; py < kSize; ++py) {
-        for (int px = 0; px < kSize; ++px) {
+    for (int py = 0; py < kIconSize; ++py) {
+        for (int px = 0; px < kIconSize; ++px) {
             Rgb sum{0, 0, 0};
             int covered = 0;
             for (int sy = 0; sy < kSub; ++sy)
@@ -734,24 +762,55 @@ std::vector<uint8_t> BuildIcon() {
             if (covered * 2 >= kSub * kSub) {
                 sum = Scale(sum, 1.0 / covered);
                 const Rgb8 c{ToByte(sum.r), ToByte(sum.g), ToByte(sum.b)};
-                colours[py * kSize + px] = c;
-                opaque[py * kSize + px] = true;
+                colours[py * kIconSize + px] = c;
+                opaque[py * kIconSize + px] = true;
             }
         }
     }
-    // A dark outline around the shape keeps it readable on light and dark desktops.
-    std::vector<bool> outline(kSize * kSize);
-    for (int py = 0; py < kSize; ++py)
-        for (int px = 0; px < kSize; ++px) {
-            if (opaque[py * kSize + px]) continue;
+}
+
+// The transparent pixels next to an opaque one (left, right, above, below).
+std::vector<bool> IconOutline(const std::vector<bool> &opaque) {
+    std::vector<bool> outline(kIconSize * kIconSize);
+    for (int py = 0; py < kIconSize; ++py)
+        for (int px = 0; px < kIconSize; ++px) {
+            if (opaque[py * kIconSize + px]) continue;
             for (const auto &[ox, oy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
                 const int nx = px + ox, ny = py + oy;
-                if (nx >= 0 && nx < kSize && ny >= 0 && ny < kSize && opaque[ny * kSize + nx])
-                    outline[py * kSize + px] = true;
+                if (nx >= 0 && nx < kIconSize && ny >= 0 && ny < kIconSize && opaque[ny * kIconSize + nx])
+                    outline[py * kIconSize + px] = true;
             }
         }
+    return outline;
+}
+
+// The icon's image: its header (twice the height: colour and mask), the 16 colours,
+// the 4-bit colour rows and the 1-bit mask rows (set: transparent), bottom row first.
+std::vector<uint8_t> IconImage(const std::vector<uint8_t> &indices, const std::vector<bool> &opaque) {
+    std::vector<uint8_t> image;
+    PutInfoAndColours(image, kIconSize, kIconSize * 2, 4, 0 /* BI_RGB */, 640, 0, kIconPalette);
+    for (int row = kIconSize - 1; row >= 0; --row)
+        for (int px = 0; px < kIconSize; px += 2)
+            image.push_back(
+                static_cast<uint8_t>(indices[row * kIconSize + px] << 4 | indices[row * kIconSize + px + 1]));
+    for (int row = kIconSize - 1; row >= 0; --row)
+        for (int byte = 0; byte < 4; ++byte) {
+            uint8_t bits = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                if (!opaque[row * kIconSize + byte * 8 + bit]) bits |= 0x80 >> bit;
+            image.push_back(bits);
+        }
+    return image;
+}
+
+std::vector<uint8_t> BuildIcon() {
+    std::vector<Rgb8> colours;
+    std::vector<bool> opaque;
+    RenderIcon(colours, opaque);
+    // A dark outline around the shape keeps it readable on light and dark desktops.
+    const std::vector<bool> outline = IconOutline(opaque);
     std::vector<uint8_t> indices = MapToPalette(colours, kIconPalette);
-    for (int i = 0; i < kSize * kSize; ++i) {
+    for (int i = 0; i < kIconSize * kIconSize; ++i) {
         if (outline[i]) {
             indices[i] = kIconOutline;
             opaque[i] = true;
@@ -759,43 +818,14 @@ std::vector<uint8_t> BuildIcon() {
             indices[i] = 0;
         }
     }
-    const std::vector<Rgb8> &palette = kIconPalette;
-
-    std::vector<uint8_t> image;
-    Put32(image, 40);
-    Put32(image, kSize);
-    Put32(image, kSize * 2);
-    Put16(image, 1);
-    Put16(image, 4);
-    Put32(image, 0);  // BI_RGB
-    Put32(image, 640);
-    Put32(image, 0);
-    Put32(image, 0);
-    Put32(image, 0);
-    Put32(image, 0);
-    for (const Rgb8 &c : palette) {
-        image.push_back(c.b);
-        image.push_back(c.g);
-        image.push_back(c.r);
-        image.push_back(0);
-    }
-    for (int row = kSize - 1; row >= 0; --row)
-        for (int px = 0; px < kSize; px += 2)
-            image.push_back(static_cast<uint8_t>(indices[row * kSize + px] << 4 | indices[row * kSize + px + 1]));
-    for (int row = kSize - 1; row >= 0; --row)
-        for (int byte = 0; byte < 4; ++byte) {
-            uint8_t bits = 0;
-            for (int bit = 0; bit < 8; ++bit)
-                if (!opaque[row * kSize + byte * 8 + bit]) bits |= 0x80 >> bit;
-            image.push_back(bits);
-        }
+    const std::vector<uint8_t> image = IconImage(indices, opaque);
 
     std::vector<uint8_t> out;
     Put16(out, 0);
     Put16(out, 1);  // icon
     Put16(out, 1);  // one image
-    out.push_back(kSize);
-    out.push_back(kSize);
+    out.push_back(kIconSize);
+    out.push_back(kIconSize);
     out.push_back(16);
     out.push_back(0);
     Put16(out, 1);

@@ -6,6 +6,35 @@ namespace {
 
 using Failures = ShellTest;
 
+// The pauses of the sound's retry loop: for each PlaySoundA attempt, the Sleep calls that
+// follow it before the next attempt or the sound's release. Pauses elsewhere in the run
+// (a paint's, a teardown's) are not the loop's and are not counted.
+struct Attempt {
+    bool played;
+    std::vector<std::string> pauses;
+};
+std::vector<Attempt> SoundAttempts() {
+    std::vector<Attempt> attempts;
+    for (const std::string &line : winlayer::CallLog()) {
+        if (line.rfind("PlaySoundA(", 0) == 0) {
+            attempts.push_back({line.size() > 4 && line.compare(line.size() - 4, 4, " = 1") == 0, {}});
+        } else if (!attempts.empty() && line.rfind("FreeResource(", 0) == 0) {
+            break;
+        } else if (!attempts.empty() && line.rfind("Sleep(", 0) == 0) {
+            attempts.back().pauses.push_back(line);
+        }
+    }
+    return attempts;
+}
+
+// Milliseconds the run spent in Sleep, wherever it came from.
+uint64_t SleptMs() {
+    uint64_t total = 0;
+    for (const std::string &line : winlayer::CallLog())
+        if (line.rfind("Sleep(", 0) == 0) total += std::stoull(line.substr(6));
+    return total;
+}
+
 TEST_F(Failures, EitherRegistrationFailingEndsTheRunButBothAreMade) {
     for (unsigned nth : {1u, 2u}) {
         SetUp();
@@ -69,8 +98,12 @@ TEST_F(Failures, MissingSoundMeansNoPause) {
     auto plays = Calls("PlaySoundA(");
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].rfind("PlaySoundA(null", 0), 0u) << plays[0];
-    EXPECT_TRUE(Calls("Sleep(").empty());
-    EXPECT_EQ(winlayer::NowMs(), start);
+    const std::vector<Attempt> attempts = SoundAttempts();
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_TRUE(attempts[0].played);
+    EXPECT_TRUE(attempts[0].pauses.empty());
+    // The null sound took no time: whatever passed was slept elsewhere in the run.
+    EXPECT_EQ(winlayer::NowMs() - start, SleptMs());
     EXPECT_GT(FirstCall("DestroyWindow("), FirstCall("PlaySoundA("));
     EXPECT_EQ(Calls("FreeResource(").size(), 2u);  // the picture loader's and the sound's
 }
@@ -88,10 +121,18 @@ TEST_P(Refusals, EachRefusedAttemptIsFollowedByOnePause) {
     winlayer::RefuseSounds(c.refusals);
     uint64_t start = winlayer::NowMs();
     EXPECT_EQ(RunGreeting(), 0);
-    EXPECT_EQ(Calls("PlaySoundA(").size(), c.attempts);
-    auto sleeps = Calls("Sleep(");
-    EXPECT_EQ(sleeps.size(), c.pauses);
-    for (const std::string &line : sleeps) EXPECT_EQ(line.rfind("Sleep(1000)", 0), 0u) << line;
+    const std::vector<Attempt> attempts = SoundAttempts();
+    ASSERT_EQ(attempts.size(), c.attempts);
+    size_t pauses = 0;
+    for (size_t i = 0; i < attempts.size(); ++i) {
+        // Played ends the loop; refused is followed by one second's pause.
+        const bool refused = c.refusals < 0 || static_cast<int>(i) < c.refusals;
+        EXPECT_EQ(attempts[i].played, !refused) << i;
+        EXPECT_EQ(attempts[i].pauses, refused ? std::vector<std::string>{"Sleep(1000)"} : std::vector<std::string>{})
+            << i;
+        pauses += attempts[i].pauses.size();
+    }
+    EXPECT_EQ(pauses, c.pauses);
     // The pauses ran on the virtual clock; the played clip adds its own length.
     EXPECT_GE(winlayer::NowMs() - start, 1000u * c.pauses);
     // The resource is freed once, after the last attempt, and the teardown follows.

@@ -227,9 +227,49 @@ TEST(PictureTable, ChoosesTheShortestPictureAtLeastAsTallAsTheWindow) {
     }
 }
 
-// The paint, call for call, on screens that match a picture and screens that do not: the
-// shipped build stretches its one picture with the device context's default mode; a
-// crisp build draws the chosen picture 1:1, or shrinks it with HALFTONE.
+// The picture as it should look in the window: the loaded picture, whole, drawn at the
+// window's size by the layer's own StretchBlt into a memory bitmap with the build's mode
+// (the device context's default in the shipped build; HALFTONE where a crisp build
+// resizes), read back as 0x00RRGGBB rows, top row first. Empty on failure.
+std::vector<uint32_t> ExpectedPicture(const SplashPicture &picture, int cx, int cy) {
+    std::vector<uint32_t> pixels;
+    HBITMAP source = DdbFromDib(g_hdibPicture, nullptr, DIB_RGB_COLORS);
+    HDC screen = GetDC(nullptr);
+    HBITMAP target = CreateCompatibleBitmap(screen, cx, cy);
+    HDC source_dc = CreateCompatibleDC(screen);
+    HDC target_dc = CreateCompatibleDC(screen);
+    if (source && target && source_dc && target_dc) {
+        HGDIOBJ old_source = SelectObject(source_dc, source);
+        HGDIOBJ old_target = SelectObject(target_dc, target);
+        if (SPLASH_PICTURE_CRISP && (picture.cx != cx || picture.cy != cy)) {
+            SetStretchBltMode(target_dc, HALFTONE);
+            SetBrushOrgEx(target_dc, 0, 0, nullptr);
+        }
+        BOOL drawn = StretchBlt(target_dc, 0, 0, cx, cy, source_dc, 0, 0, picture.cx, picture.cy, SRCCOPY);
+        SelectObject(source_dc, old_source);
+        SelectObject(target_dc, old_target);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = cx;
+        info.bmiHeader.biHeight = -cy;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        pixels.resize(static_cast<size_t>(cx) * cy);
+        if (!drawn || GetDIBits(target_dc, target, 0, cy, pixels.data(), &info, DIB_RGB_COLORS) != cy) pixels.clear();
+        for (uint32_t &p : pixels) p &= 0xFFFFFF;
+    }
+    if (target_dc) DeleteDC(target_dc);
+    if (source_dc) DeleteDC(source_dc);
+    if (target) DeleteObject(target);
+    if (source) DeleteObject(source);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// What the picture window shows, on screens that match a picture and screens that do
+// not: the chosen picture at the window's size inside the one-pixel frame. The screen
+// keeps the picture window's last paint after the run.
 TEST_F(Greeting, PaintsTheChosenPictureWithItsOwnSize) {
     for (const int screen_h : {480, 600, 768, 777, 1000, 1080, 1600, 2160, 2880, 3000}) {
         SetUp();
@@ -243,26 +283,28 @@ TEST_F(Greeting, PaintsTheChosenPictureWithItsOwnSize) {
             loaded |= line.find(", " + std::to_string(picture.id) + ", 500)") != std::string::npos;
         EXPECT_TRUE(loaded) << "picture " << picture.id << " was not looked up";
 
-        const long begin = FirstCall("BeginPaint(" + winlayer::FormatHandle(g_hwndPicture));
-        ASSERT_GE(begin, 0);
-        const long end = FirstCall("EndPaint(", static_cast<size_t>(begin));
-        std::vector<std::string> names;
-        std::string stretch;
-        for (long i = begin + 1; i < end; ++i) {
-            const std::string &line = winlayer::CallLog()[i];
-            if (line.rfind("DefWindowProcA(", 0) == 0) continue;  // the erase that BeginPaint sends
-            names.push_back(line.substr(0, line.find('(')));
-            if (names.back() == "StretchBlt") stretch = line;
-        }
-        const bool halftone = SPLASH_PICTURE_CRISP && (picture.cx != g_cxPicture || picture.cy != g_cyPicture);
-        std::vector<std::string> want = {"CreateCompatibleDC", "SelectObject"};
-        if (halftone) want.insert(want.end(), {"SetStretchBltMode", "SetBrushOrgEx"});
-        want.insert(want.end(), {"StretchBlt", "SelectObject", "DeleteDC"});
-        EXPECT_EQ(names, want) << screen_h;
-        const std::string sizes = ", 0, 0, " + std::to_string(g_cxPicture) + ", " + std::to_string(g_cyPicture) + ", ";
-        const std::string source = ", 0, 0, " + std::to_string(picture.cx) + ", " + std::to_string(picture.cy) + ", ";
-        EXPECT_NE(stretch.find(sizes), std::string::npos) << stretch;
-        EXPECT_NE(stretch.rfind(source), std::string::npos) << stretch;
+        const int cx = g_cxPicture, cy = g_cyPicture;
+        const std::vector<uint32_t> want = ExpectedPicture(picture, cx, cy);
+        ASSERT_EQ(want.size(), static_cast<size_t>(cx) * cy) << screen_h;
+        // The paint starts at the client origin with the window's outer size; the frame
+        // clips it to the client area.
+        const int left = (screen_w - cx) / 2 + 1, top = (screen_h - cy) / 2 + 1;
+        size_t wrong = 0;
+        std::string first_wrong;
+        for (int y = 0; y < cy - 2; ++y)
+            for (int x = 0; x < cx - 2; ++x) {
+                const uint32_t got = winlayer::ScreenPixel(left + x, top + y);
+                if (got == want[static_cast<size_t>(y) * cx + x]) continue;
+                if (wrong++ == 0) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "(%d, %d): %06X, not %06X", x, y, got,
+                                  want[static_cast<size_t>(y) * cx + x]);
+                    first_wrong = text;
+                }
+            }
+        EXPECT_EQ(wrong, 0u) << screen_h << ": first at " << first_wrong;
+        EXPECT_EQ(winlayer::ScreenPixel(left - 1, top - 1), kFrame) << screen_h;
+        EXPECT_EQ(winlayer::ScreenPixel(left + cx - 2, top + cy - 2), kFrame) << screen_h;
         if (!SPLASH_PICTURE_CRISP) {
             EXPECT_EQ(std::vector<int>({picture.id, picture.cx, picture.cy}), std::vector<int>({101, 192, 560}));
         } else if (g_iPicture < SPLASH_PICTURE_COUNT - 1) {

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Checks the linked splash.exe as a Windows loader sees it: a 32-bit x86 GUI image
-that needs only system DLLs, exports the two window procedures by their plain names
+that needs only system DLLs (any of them, none that could be found beside the program
+first), exports the two window procedures by their plain names
 and carries exactly the program's five resources with the expected version block. A
 crisp build (its picture table in res_dir) carries its pictures in place of the one,
 and a well-formed application manifest that declares DPI awareness; the shipped build
 has no manifest.
 Usage: pe_check.py splash.exe res_dir"""
+import glob
 import os
 import struct
 import sys
@@ -22,7 +24,15 @@ ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
 SETTINGS_2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
 SETTINGS_2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
 
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll", "msvcrt.dll"}
+NEEDED_DLLS = ("kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll")
+# Where Wine keeps the 32-bit Windows DLLs it installs into a prefix's system folder: the
+# DLLs a 32-bit program finds there, as on Windows. SPLASH_WINE_DLL_DIR names another.
+WINE_DLL_DIRS = ["/usr/lib/wine/i386-windows", "/usr/lib/i386-linux-gnu/wine/i386-windows",
+                 "/usr/lib32/wine/i386-windows", "/usr/local/lib/wine/i386-windows",
+                 "/opt/wine*/lib/wine/i386-windows"]
+# Libraries of other projects that Wine 8's folder holds under their own names: a program
+# that imports one needs it shipped beside it on Windows.
+WINE_THIRD_PARTY = {"zlib1.dll"}
 VERSION_KEYS = ["CompanyName", "FileDescription", "FileVersion", "InternalName",
                 "LegalCopyright", "OriginalFilename", "ProductName", "ProductVersion", "Email"]
 
@@ -67,11 +77,35 @@ def check_header(pe):
           f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, not the Windows GUI")
 
 
-def check_imports(pe):
+def wine_dll_dir():
+    """The folder of Wine's 32-bit system DLLs, or None when there is none."""
+    if os.environ.get("SPLASH_WINE_DLL_DIR"):
+        return os.environ["SPLASH_WINE_DLL_DIR"]
+    for pattern in WINE_DLL_DIRS:
+        for folder in sorted(glob.glob(pattern)):
+            if os.path.isfile(os.path.join(folder, "kernel32.dll")):
+                return folder
+    return None
+
+
+def system_dlls(folder):
+    """Lower-cased names of the DLLs in a system folder that Windows itself ships: Wine's
+    own (wined3d, winex11 and the like, all named wine*) and the third-party libraries it
+    carries are not."""
+    names = {name.lower() for name in os.listdir(folder)}
+    return {name for name in names if name.endswith(".dll") and not name.startswith("wine")} - WINE_THIRD_PARTY
+
+
+def check_imports(pe, exe_dir, system):
+    """Every DLL imported is a system DLL, and no file beside the program could stand in
+    for one: the loader looks in the program's folder before the system's."""
     dlls = [entry.dll.decode().lower() for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
-    extra = sorted(set(dlls) - SYSTEM_DLLS)
-    check(not extra, f"imports from DLLs beyond the system's: {extra}")
-    for needed in ("kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll"):
+    unknown = sorted(set(dlls) - system)
+    check(not unknown, f"imports DLLs that are not the system's: {unknown}")
+    beside = {name.lower() for name in os.listdir(exe_dir)} if os.path.isdir(exe_dir) else set()
+    shadowed = sorted(set(dlls) & beside)
+    check(not shadowed, f"imports DLLs that a file beside the program would stand in for: {shadowed}")
+    for needed in NEEDED_DLLS:
         check(needed in dlls, f"does not import {needed}")
     delay = [entry.dll.decode() for entry in getattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])]
     check(not delay, f"delay-loads {delay}")
@@ -191,8 +225,11 @@ def main():
         raise SystemExit(__doc__)
     exe, res_dir = sys.argv[1], sys.argv[2]
     pe = pefile.PE(exe)
+    dll_dir = wine_dll_dir()
+    if dll_dir is None:
+        raise SystemExit(f"no folder of Wine's 32-bit DLLs among {WINE_DLL_DIRS}: set SPLASH_WINE_DLL_DIR")
     check_header(pe)
-    check_imports(pe)
+    check_imports(pe, os.path.dirname(os.path.abspath(exe)), system_dlls(dll_dir))
     check_exports(pe)
     check_resources(pe, res_dir)
     check_version_block(pe)

@@ -138,16 +138,15 @@ Magick::Quantum Channel(unsigned char value) {
         value * (static_cast<double>(std::numeric_limits<Magick::Quantum>::max()) / 255.0) + 0.5);
 }
 
-// The BMP through the toolkit: its headers read from a zero-padded copy of their bytes
-// (the memory reader trusts an image to be as long as its headers say), the bits taken
-// only when the file holds them whole, the rows drawn 1:1 by the layer into an opaque
-// RGB image. False with the reason.
-bool DecodeBmp(const Bytes &input, Magick::Image *image, std::string *error) {
+// The BMP's packed DIB through the toolkit, whole: its headers read from a zero-padded
+// copy of their bytes (the memory reader trusts an image to be as long as its headers
+// say), the bits taken only when the file holds them whole. Null with the reason.
+PackedDib ReadWholeBmp(const Bytes &input, BITMAPINFOHEADER *info, std::string *error) {
     constexpr size_t kFileHeader = 14, kMasks = 12, kLargestTable = 4 * 65536;
     const size_t headerSize = input.size() >= kFileHeader + 4 ? Le32(input, kFileHeader) : 0;
     if (headerSize == 0 || headerSize > input.size()) {
         *error = "damaged or truncated BMP image: its header does not fit in the file";
-        return false;
+        return NULL;
     }
     Bytes head(input.begin(),
                input.begin() + std::min(input.size(), kFileHeader + headerSize + kMasks + kLargestTable));
@@ -155,29 +154,32 @@ bool DecodeBmp(const Bytes &input, Magick::Image *image, std::string *error) {
     PackedDib dib = ReadDibHeaderFromMemory(head.data());
     if (dib == NULL) {
         *error = "the BMP image's header is not one the toolkit reads";
-        return false;
+        return NULL;
     }
     const DWORD bitsOffset = g_dibBitsOffset;
-    const BITMAPINFOHEADER info = *static_cast<const BITMAPINFOHEADER *>(GlobalLock(dib));
-    const uint64_t tableEnd = uint64_t{info.biSize} + 4ull * info.biClrUsed;
+    *info = *static_cast<const BITMAPINFOHEADER *>(GlobalLock(dib));
+    const uint64_t tableEnd = uint64_t{info->biSize} + 4ull * info->biClrUsed;
     GlobalUnlock(dib);
-    if (bitsOffset < kFileHeader + headerSize || uint64_t{bitsOffset} + info.biSizeImage > input.size()) {
+    if (bitsOffset < kFileHeader + headerSize || uint64_t{bitsOffset} + info->biSizeImage > input.size()) {
         GlobalFree(dib);
         *error = "damaged or truncated BMP image: its pixels end past the file";
-        return false;
+        return NULL;
     }
-    PackedDib whole = GlobalReAlloc(dib, static_cast<SIZE_T>(tableEnd + info.biSizeImage), GMEM_MOVEABLE);
+    PackedDib whole = GlobalReAlloc(dib, static_cast<SIZE_T>(tableEnd + info->biSizeImage), GMEM_MOVEABLE);
     if (whole == NULL) {
         GlobalFree(dib);
         *error = "out of memory for the BMP image";
-        return false;
+        return NULL;
     }
-    dib = whole;
-    BYTE *block = static_cast<BYTE *>(GlobalLock(dib));
-    std::memcpy(block + tableEnd, input.data() + bitsOffset, info.biSizeImage);
-    GlobalUnlock(dib);
+    BYTE *block = static_cast<BYTE *>(GlobalLock(whole));
+    std::memcpy(block + tableEnd, input.data() + bitsOffset, info->biSizeImage);
+    GlobalUnlock(whole);
+    return whole;
+}
 
-    const int width = info.biWidth, height = info.biHeight < 0 ? -info.biHeight : info.biHeight;
+// The DIB's rows drawn 1:1 by the layer, a strip at a time, into image as opaque RGB.
+// False when a strip cannot be drawn; a failure of the library throws.
+bool DrawBmpRows(PackedDib dib, int width, int height, Magick::Image *image) {
     BITMAPINFO strip = {};
     strip.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -kBmpStripRows, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     std::vector<uint32_t> rgb(static_cast<size_t>(width) * kBmpStripRows);
@@ -185,9 +187,7 @@ bool DecodeBmp(const Bytes &input, Magick::Image *image, std::string *error) {
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, width, kBmpStripRows);
     ReleaseDC(NULL, screen);
-    HGDIOBJ previous = NULL;
     bool drawn = dc != NULL && bitmap != NULL;
-    std::string failure;
     try {
         *image = Magick::Image(Magick::Geometry(width, height), Magick::Color("black"));
         image->modifyImage();
@@ -196,7 +196,7 @@ bool DecodeBmp(const Bytes &input, Magick::Image *image, std::string *error) {
             // The source rectangle of a copy is counted from the image's last row in both row
             // orders, as the platform counts it (tests/wine/probes/topdown_past.txt).
             const int sourceY = height - y - rows;
-            previous = SelectObject(dc, bitmap);
+            HGDIOBJ previous = SelectObject(dc, bitmap);
             drawn = DrawDibStretched(dc, 0, 0, width, rows, dib, NULL, 0, sourceY, width, rows, SRCCOPY,
                                      DIB_RGB_COLORS) != FALSE;
             SelectObject(dc, previous);
@@ -211,11 +211,30 @@ bool DecodeBmp(const Bytes &input, Magick::Image *image, std::string *error) {
             }
             image->syncPixels();
         }
-    } catch (const Magick::Exception &e) {
-        failure = "cannot hold the BMP image: " + MagickFailure(e);
+    } catch (...) {
+        if (bitmap != NULL) DeleteObject(bitmap);
+        if (dc != NULL) DeleteDC(dc);
+        throw;
     }
     if (bitmap != NULL) DeleteObject(bitmap);
     if (dc != NULL) DeleteDC(dc);
+    return drawn;
+}
+
+// The BMP through the toolkit, its rows drawn 1:1 by the layer into an opaque RGB image.
+// False with the reason.
+bool DecodeBmp(const Bytes &input, Magick::Image *image, std::string *error) {
+    BITMAPINFOHEADER info;
+    PackedDib dib = ReadWholeBmp(input, &info, error);
+    if (dib == NULL) return false;
+    const int width = info.biWidth, height = info.biHeight < 0 ? -info.biHeight : info.biHeight;
+    bool drawn = false;
+    std::string failure;
+    try {
+        drawn = DrawBmpRows(dib, width, height, image);
+    } catch (const Magick::Exception &e) {
+        failure = "cannot hold the BMP image: " + MagickFailure(e);
+    }
     GlobalFree(dib);
     if (!failure.empty()) {
         *error = failure;

@@ -231,6 +231,31 @@ private:
     std::vector<float> block_;
 };
 
+// Interleaved samples of -1 to 1 (clipped there) as a 16-bit PCM WAVE file of its own.
+void WritePcm16Wave(const std::vector<float> &samples, uint16_t channels, uint32_t rate, Bytes *wave) {
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    const uint16_t blockAlign = static_cast<uint16_t>(2 * channels);
+    wave->clear();
+    wave->reserve(44 + dataBytes);
+    PutTag(wave, "RIFF");
+    Put32(wave, 36 + dataBytes);
+    PutTag(wave, "WAVE");
+    PutTag(wave, "fmt ");
+    Put32(wave, 16);
+    Put16(wave, kFormatPcm);
+    Put16(wave, channels);
+    Put32(wave, rate);
+    Put32(wave, rate * blockAlign);
+    Put16(wave, blockAlign);
+    Put16(wave, 16);
+    PutTag(wave, "data");
+    Put32(wave, dataBytes);
+    for (float s : samples) {
+        const float scaled = std::nearbyint(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
+        Put16(wave, static_cast<uint16_t>(static_cast<int16_t>(scaled)));
+    }
+}
+
 // Decodes to interleaved floats, then one or two channels at a playable rate as 16-bit
 // PCM in a WAVE file of its own.
 bool Decode(const Bytes &input, Bytes *wave, SoundReport *report, std::string *error) {
@@ -294,28 +319,7 @@ bool Decode(const Bytes &input, Bytes *wave, SoundReport *report, std::string *e
     report->rate = rate;
     report->bits = 16;
     report->seconds = static_cast<double>(frames) / rate;
-
-    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    const uint16_t blockAlign = static_cast<uint16_t>(2 * channels);
-    wave->clear();
-    wave->reserve(44 + dataBytes);
-    PutTag(wave, "RIFF");
-    Put32(wave, 36 + dataBytes);
-    PutTag(wave, "WAVE");
-    PutTag(wave, "fmt ");
-    Put32(wave, 16);
-    Put16(wave, kFormatPcm);
-    Put16(wave, report->channels);
-    Put32(wave, report->rate);
-    Put32(wave, report->rate * blockAlign);
-    Put16(wave, blockAlign);
-    Put16(wave, 16);
-    PutTag(wave, "data");
-    Put32(wave, dataBytes);
-    for (float s : samples) {
-        const float scaled = std::nearbyint(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
-        Put16(wave, static_cast<uint16_t>(static_cast<int16_t>(scaled)));
-    }
+    WritePcm16Wave(samples, report->channels, rate, wave);
     return true;
 }
 
