@@ -78,6 +78,15 @@ def watch_run(args, prefix, display, fb_path, alsa_conf, timeout):
     # Output goes to a file: Wine's own processes inherit the descriptors and outlive
     # the program, so a pipe would stay open after it ended.
     log_path = os.path.join(os.path.dirname(alsa_conf), "output.txt")
+    recording = os.path.join(os.path.dirname(alsa_conf), "played.raw")
+
+    def sound_reached():
+        """The program shows the picture whole before it plays the sound: its first
+        bytes reach the recording, or, on a refusing device, the first attempt is traced."""
+        if args.sound == "record":
+            return os.path.exists(recording) and os.path.getsize(recording) > 0
+        with open(log_path, "rb") as log:
+            return b"MULTIMEDIA_PlaySound" in log.read()
     started = time.monotonic()
     with open(log_path, "wb") as log:
         proc = subprocess.Popen(["wine", args.exe], env=env, stdout=log, stderr=subprocess.STDOUT)
@@ -95,9 +104,9 @@ def watch_run(args, prefix, display, fb_path, alsa_conf, timeout):
             shown_at = time.monotonic()
         if not up and shown_at is not None and hidden_at is None:
             hidden_at = time.monotonic()
-        # The thread blocks in the sound right after the one paint: two equal polls in
-        # a row mean the paint has reached the screen.
-        if up and shot is None and raw == previous:
+        # The screenshot is of the picture while the sound plays: once the sound is
+        # reached, two equal polls in a row mean the paint has reached the screen.
+        if up and shot is None and raw == previous and sound_reached():
             shot = raw
         previous = raw if up else None
         time.sleep(POLL_SECONDS)
