@@ -72,6 +72,95 @@ HWND AbandonCreation(Window *w, bool destroy_messages) {
     return nullptr;
 }
 
+// The class a new window is made of, or null with the error the platform reports for a
+// creation it refuses before any message is sent.
+WindowClass *CreationClass(LPCSTR class_name, DWORD style, HWND parent) {
+    if (ShouldFailCall("CreateWindowExA")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    if (!class_name) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    WindowClass *window_class = FindClass(class_name);
+    if (!window_class) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    if (parent && !Find(parent)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if ((style & WS_CHILD) && !parent) {
+        SetLastError(ERROR_TLW_WITH_WSCHILD);
+        return nullptr;
+    }
+    return window_class;
+}
+
+// A new window as cs describes it, in the window list and placed among its siblings (a
+// child on top of its parent's children, a top-level window by its topmost style), still
+// hidden and sent nothing.
+Window *AddWindow(WindowClass *window_class, const CREATESTRUCTA &cs) {
+    const bool child = (cs.style & WS_CHILD) != 0;
+    UserState &state = State();
+    auto window = std::make_unique<Window>();
+    Window *w = window.get();
+    w->handle = reinterpret_cast<HWND>(state.next_handle);
+    state.next_handle += 0x2;
+    w->window_class = window_class;
+    w->proc = window_class->record.lpfnWndProc;
+    w->style = static_cast<DWORD>(cs.style) & ~static_cast<DWORD>(WS_VISIBLE);
+    w->ex_style = cs.dwExStyle;
+    if (cs.lpszName && !IS_INTRESOURCE(cs.lpszName)) w->text = cs.lpszName;
+    if (!child && !w->text.empty()) host::SetTitle(w->text);
+    if (child) {
+        w->parent = cs.hwndParent;
+        w->id = cs.hMenu;
+    } else {
+        w->owner = cs.hwndParent;
+    }
+    w->instance = cs.hInstance;
+    w->window = RECT{cs.x, cs.y, cs.x + std::max(cs.cx, 0), cs.y + std::max(cs.cy, 0)};
+    w->client = w->window;
+    ++window_class->windows;
+    state.windows[w->handle] = std::move(window);
+    if (child) {
+        Window *parent = Find(cs.hwndParent);
+        parent->children.insert(parent->children.begin(), w->handle);
+    } else {
+        Reorder(w, (cs.dwExStyle & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_TOP);
+    }
+    return w;
+}
+
+// The messages a creation sends, in the platform's order, then the showing WS_VISIBLE
+// asks for. The new window's handle, or null when a procedure refused the creation or
+// destroyed the window meanwhile. What the procedures may change in *cs changes nothing
+// of the creation: it is read before they run.
+HWND SendCreationMessages(Window *w, CREATESTRUCTA *cs) {
+    const HWND hwnd = w->handle;
+    const DWORD style = static_cast<DWORD>(cs->style);
+    const HWND parent = cs->hwndParent;
+    const HMENU menu = cs->hMenu;
+    if (!Send(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(cs))) return AbandonCreation(w, false);
+    RECT rect = w->window;
+    Send(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&rect));
+    if (!(w = Find(hwnd))) return nullptr;
+    w->client = rect;
+    if (Send(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(cs)) == -1) return AbandonCreation(w, true);
+    if (!(w = Find(hwnd))) return nullptr;
+    Send(hwnd, WM_SIZE, 0, MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
+    if (!(w = Find(hwnd))) return nullptr;
+    Send(hwnd, WM_MOVE, 0, MAKELPARAM(w->client.left, w->client.top));
+    if (style & WS_CHILD)
+        Send(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, reinterpret_cast<uintptr_t>(menu)),
+             reinterpret_cast<LPARAM>(hwnd));
+    if ((style & WS_VISIBLE) && Find(hwnd)) ShowWindow(hwnd, SW_SHOW);
+    return Find(hwnd) ? hwnd : nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -84,81 +173,16 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         {dwExStyle, Arg::Name(lpClassName), Arg::Name(lpWindowName), dwStyle, X, Y, nWidth, nHeight, hWndParent, hMenu,
          hInstance, lpParam},
         [&]() -> HWND {
-            if (ShouldFailCall("CreateWindowExA")) {
-                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-                return nullptr;
-            }
-            if (!lpClassName) {
-                SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-                return nullptr;
-            }
-            WindowClass *window_class = FindClass(lpClassName);
-            if (!window_class) {
-                SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-                return nullptr;
-            }
-            bool child = (dwStyle & WS_CHILD) != 0;
-            if (hWndParent && !Find(hWndParent)) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-                return nullptr;
-            }
-            if (child && !hWndParent) {
-                SetLastError(ERROR_TLW_WITH_WSCHILD);
-                return nullptr;
-            }
+            WindowClass *window_class = CreationClass(lpClassName, dwStyle, hWndParent);
+            if (!window_class) return nullptr;
             // CW_USEDEFAULT asks for a cascade position that this layer does not model: the
             // window starts at the origin with no size, as the platform does for popups.
             if (X == CW_USEDEFAULT) X = Y = 0;
             if (nWidth == CW_USEDEFAULT) nWidth = nHeight = 0;
-
-            UserState &state = State();
-            auto window = std::make_unique<Window>();
-            Window *w = window.get();
-            w->handle = reinterpret_cast<HWND>(state.next_handle);
-            state.next_handle += 0x2;
-            w->window_class = window_class;
-            w->proc = window_class->record.lpfnWndProc;
-            w->style = dwStyle & ~static_cast<DWORD>(WS_VISIBLE);
-            w->ex_style = dwExStyle;
-            if (lpWindowName && !IS_INTRESOURCE(lpWindowName)) w->text = lpWindowName;
-            if (!child && !w->text.empty()) host::SetTitle(w->text);
-            if (child) {
-                w->parent = hWndParent;
-                w->id = hMenu;
-            } else {
-                w->owner = hWndParent;
-            }
-            w->instance = hInstance;
-            w->window = RECT{X, Y, X + std::max(nWidth, 0), Y + std::max(nHeight, 0)};
-            w->client = w->window;
-            ++window_class->windows;
-            state.windows[w->handle] = std::move(window);
-            if (child) {
-                Window *parent = Find(hWndParent);
-                parent->children.insert(parent->children.begin(), w->handle);
-            } else {
-                Reorder(w, (dwExStyle & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_TOP);
-            }
-            HWND hwnd = w->handle;
-
             CREATESTRUCTA cs{
                 lpParam,      hInstance,   hMenu,    hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
                 lpWindowName, lpClassName, dwExStyle};
-            if (!Send(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) return AbandonCreation(w, false);
-            RECT rect = w->window;
-            Send(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&rect));
-            if (!(w = Find(hwnd))) return nullptr;
-            w->client = rect;
-            if (Send(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) return AbandonCreation(w, true);
-            if (!(w = Find(hwnd))) return nullptr;
-            Send(hwnd, WM_SIZE, 0, MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
-            if (!(w = Find(hwnd))) return nullptr;
-            Send(hwnd, WM_MOVE, 0, MAKELPARAM(w->client.left, w->client.top));
-            if (child)
-                Send(hWndParent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, reinterpret_cast<uintptr_t>(hMenu)),
-                     reinterpret_cast<LPARAM>(hwnd));
-            if ((dwStyle & WS_VISIBLE) && Find(hwnd)) ShowWindow(hwnd, SW_SHOW);
-            return Find(hwnd) ? hwnd : nullptr;
+            return SendCreationMessages(AddWindow(window_class, cs), &cs);
         });
 }
 
