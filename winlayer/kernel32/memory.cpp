@@ -168,6 +168,54 @@ std::unique_ptr<Block> NewBlock(size_t bytes, bool moveable, bool zero) {
     return block;
 }
 
+// GlobalReAlloc to 0 bytes of a movable block: its memory goes and the handle stays, as
+// a discarded block's. A locked block keeps its memory, and the call fails.
+HGLOBAL DiscardBlock(Block *b, HGLOBAL handle) {
+    if (b->locks > 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    ForgetPointer(*b);
+    ReleaseStorage(b->storage);
+    b->size = 0;
+    b->discarded = true;
+    return handle;
+}
+
+// GlobalReAlloc that needs new storage: the bytes move there (a discarded block gets
+// fresh storage), and a fixed block, whose handle is its pointer, is filed under the new
+// one. On failure the block stays as it was.
+HGLOBAL MoveBlock(Block *b, HGLOBAL hMem, size_t bytes, bool zero) {
+    if (ShouldFailAllocation()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    const size_t old_size = b->size;
+    const uintptr_t old_handle = Key(hMem);
+    ForgetPointer(*b);
+    bool moved =
+        b->storage.data == nullptr ? AllocateStorage(bytes, &b->storage) : MoveStorage(b->storage, old_size, bytes);
+    if (!moved) {
+        RememberPointer(*b, old_handle);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    b->size = bytes;
+    b->discarded = false;
+    FillFresh(b->storage, old_size, bytes, zero, bytes);
+
+    uintptr_t handle = old_handle;
+    if (b->moveable) {
+        RememberPointer(*b, handle);
+    } else {
+        handle = Key(b->storage.data);
+        auto &table = Memory().global;
+        std::unique_ptr<Block> owned = std::move(table[old_handle]);
+        table.erase(old_handle);
+        table[handle] = std::move(owned);
+    }
+    return AsHandle(handle);
+}
 }  // namespace
 
 size_t LiveGlobalBlocks() { return Memory().global.size(); }
@@ -291,18 +339,7 @@ HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
             bool zero = (uFlags & GMEM_ZEROINIT) != 0;
             size_t old_size = b->size;
 
-            if (b->moveable && dwBytes == 0) {
-                if (b->locks > 0) {
-                    // The platform will not take the memory of a block someone has locked.
-                    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-                    return nullptr;
-                }
-                ForgetPointer(*b);
-                ReleaseStorage(b->storage);
-                b->size = 0;
-                b->discarded = true;
-                return hMem;
-            }
+            if (b->moveable && dwBytes == 0) return DiscardBlock(b, hMem);
 
             if (b->storage.data != nullptr && dwBytes <= b->storage.capacity) {
                 b->size = dwBytes;
@@ -313,35 +350,7 @@ HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
                 SetLastError(ERROR_NOT_ENOUGH_MEMORY);
                 return nullptr;
             }
-            if (ShouldFailAllocation()) {
-                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-                return nullptr;
-            }
-
-            uintptr_t old_handle = Key(hMem);
-            ForgetPointer(*b);
-            bool moved = b->storage.data == nullptr ? AllocateStorage(dwBytes, &b->storage)
-                                                    : MoveStorage(b->storage, old_size, dwBytes);
-            if (!moved) {
-                RememberPointer(*b, old_handle);
-                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-                return nullptr;
-            }
-            b->size = dwBytes;
-            b->discarded = false;
-            FillFresh(b->storage, old_size, dwBytes, zero, dwBytes);
-
-            uintptr_t handle = old_handle;
-            if (b->moveable) {
-                RememberPointer(*b, handle);
-            } else {
-                handle = Key(b->storage.data);
-                auto &table = Memory().global;
-                std::unique_ptr<Block> owned = std::move(table[old_handle]);
-                table.erase(old_handle);
-                table[handle] = std::move(owned);
-            }
-            return AsHandle(handle);
+            return MoveBlock(b, hMem, dwBytes, zero);
         },
         AsIs{});
 }
