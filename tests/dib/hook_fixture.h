@@ -43,20 +43,7 @@ inline std::vector<std::string> Calls(const std::string &prefix) {
 }
 
 // The arguments of a recorded call "Name(a, b, c) = result", as written.
-inline std::vector<std::string> Args(const std::string &line) {
-    std::vector<std::string> args;
-    size_t open = line.find('(');
-    size_t close = line.rfind(')', line.find(" = "));
-    if (open == std::string::npos || close == std::string::npos || close <= open + 1) return args;
-    std::string inside = line.substr(open + 1, close - open - 1);
-    for (size_t start = 0;;) {
-        size_t comma = inside.find(", ", start);
-        args.push_back(inside.substr(start, comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 2;
-    }
-    return args;
-}
+inline std::vector<std::string> Args(const std::string &line) { return winlayer::ParseCallRecord(line).args; }
 
 // An integer or handle argument as written: decimal, 0x-hexadecimal or null.
 inline long long Number(const std::string &text) { return text == "null" ? 0 : std::stoll(text, nullptr, 0); }

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -20,14 +19,10 @@ struct WindowArgs {
 // The arguments of the CreateWindowExA call for a class, as the call log recorded them.
 bool CreationArgs(const std::string &class_name, WindowArgs *args) {
     for (const std::string &line : winlayer::CallLog()) {
-        if (line.rfind("CreateWindowExA(0, \"" + class_name + "\"", 0) != 0) continue;
-        std::string inner = line.substr(line.find('(') + 1);
-        inner = inner.substr(0, inner.rfind(')'));
-        std::vector<std::string> fields;
-        std::stringstream stream(inner);
-        for (std::string field; std::getline(stream, field, ',');)
-            fields.push_back(field.substr(field[0] == ' ' ? 1 : 0));
-        if (fields.size() != 12) return false;
+        const winlayer::CallRecord call = winlayer::ParseCallRecord(line);
+        if (call.name != "CreateWindowExA" || call.args.size() != 12) continue;
+        const std::vector<std::string> &fields = call.args;
+        if (fields[0] != "0" || fields[1] != "\"" + class_name + "\"") continue;
         args->style = std::stol(fields[3]);
         args->x = std::stoi(fields[4]);
         args->y = std::stoi(fields[5]);

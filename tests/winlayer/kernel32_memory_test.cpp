@@ -349,7 +349,7 @@ TEST_F(GlobalMemory, CallsAreRecorded) {
     EXPECT_EQ(log[0].rfind("GlobalAlloc(0x2, 1064) = 0x", 0), 0u) << log[0];
     EXPECT_EQ(log[1].rfind("GlobalLock(0x", 0), 0u) << log[1];
     EXPECT_EQ(log[2].rfind("GlobalFree(0x", 0), 0u) << log[2];
-    EXPECT_EQ(log[2].substr(log[2].size() - 7), " = null");
+    EXPECT_EQ(winlayer::ParseCallRecord(log[2]).result, "null");
 }
 
 }  // namespace

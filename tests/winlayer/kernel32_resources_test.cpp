@@ -206,7 +206,7 @@ TEST_F(Resources, LookupsAreRecorded) {
     EXPECT_EQ(log[0].rfind("FindResourceA(null, 101, 500) = 0x", 0), 0u) << log[0];
     EXPECT_EQ(log[1].rfind("LoadResource(", 0), 0u);
     EXPECT_EQ(log[2].rfind("LockResource(", 0), 0u);
-    EXPECT_EQ(log[3], "SizeofResource(null, " + log[0].substr(log[0].find(" = ") + 3) + ") = 9");
+    EXPECT_EQ(log[3], "SizeofResource(null, " + winlayer::ParseCallRecord(log[0]).result + ") = 9");
     EXPECT_EQ(log[4].rfind("FreeResource(", 0), 0u);
 }
 

@@ -110,6 +110,14 @@ R Entry(const char *name, std::initializer_list<Arg> args, Body &&body) noexcept
 // As Entry, for functions whose record shows their result, "Name(args) = result": the
 // record is written once the body has returned, the result as `show(result)` gives it
 // (an Arg). The arguments are written as they came in.
+// The usual way to show a result: numbers in decimal, handles and pointers in hex.
+struct AsIs {
+    template <typename T>
+    T operator()(T result) const noexcept {
+        return result;
+    }
+};
+
 template <typename Body, typename Show, typename R = std::invoke_result_t<Body &>>
 R EntryWithResult(std::type_identity_t<R> failure, const char *name, std::initializer_list<Arg> args, Body &&body,
                   Show &&show) noexcept {
@@ -126,6 +134,21 @@ R EntryWithResult(std::type_identity_t<R> failure, const char *name, std::initia
 template <typename Body, typename Show, typename R = std::invoke_result_t<Body &>>
 R EntryWithResult(const char *name, std::initializer_list<Arg> args, Body &&body, Show &&show) noexcept {
     return EntryWithResult(R{}, name, args, std::forward<Body>(body), std::forward<Show>(show));
+}
+
+// The same guard for a function the call log leaves out.
+template <typename Body, typename R = std::invoke_result_t<Body &>>
+R EntryWithoutRecord(std::type_identity_t<R> failure, Body &&body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return OutOfMemory<R>(std::move(failure));
+    }
+}
+
+template <typename Body, typename R = std::invoke_result_t<Body &>>
+R EntryWithoutRecord(Body &&body) noexcept {
+    return EntryWithoutRecord(R{}, std::forward<Body>(body));
 }
 
 }  // namespace winlayer

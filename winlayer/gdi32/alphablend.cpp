@@ -29,46 +29,47 @@ using namespace winlayer;
 using namespace winlayer::gdi;
 
 BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest, HDC hdcSrc, int xoriginSrc,
-                       int yoriginSrc, int wSrc, int hSrc, BLENDFUNCTION ftn) try {
-    LogCall("AlphaBlend(" + FormatHandle(hdcDest) + FormatNumbers({xoriginDest, yoriginDest, wDest, hDest}) + ", " +
-            FormatHandle(hdcSrc) + FormatNumbers({xoriginSrc, yoriginSrc, wSrc, hSrc, ftn.SourceConstantAlpha}) + ")");
-    DeviceContext *dst_dc = LookupDC(hdcDest);
-    DeviceContext *src_dc = LookupDC(hdcSrc);
-    Target dst, src;
-    if (!dst_dc || !src_dc || !ResolveTarget(dst_dc, &dst) || !ResolveTarget(src_dc, &src)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    // The platform lets other BlendOp and BlendFlags values and unknown formats pass.
-    if (wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0 || (ftn.AlphaFormat & AC_SRC_ALPHA) != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    // The source must lie on its surface.
-    const int64_t sx = int64_t{xoriginSrc} + src.origin.x, sy = int64_t{yoriginSrc} + src.origin.y;
-    if (sx < 0 || sy < 0 || sx + wSrc > src.surface->width || sy + hSrc > src.surface->height) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0) return TRUE;
-    // Blending onto the surface being read: read from a snapshot.
-    Surface snapshot;
-    const Surface *source = src.surface;
-    if (source == dst.surface) {
-        snapshot = *source;
-        source = &snapshot;
-    }
-    for (int y = 0; y < hDest; ++y) {
-        const uint32_t *row = source->Row(static_cast<int>(sy) + SourceOffset(y, hDest, hSrc));
-        for (int x = 0; x < wDest; ++x) {
-            uint32_t under = 0;
-            if (!GetTargetPixel(dst, xoriginDest + x, yoriginDest + y, &under)) continue;
-            const uint32_t over = row[sx + SourceOffset(x, wDest, wSrc)] & 0xFFFFFF;
-            PutPixel(dst, xoriginDest + x, yoriginDest + y,
-                     BlendPixel(over, under & 0xFFFFFF, ftn.SourceConstantAlpha));
-        }
-    }
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+                       int yoriginSrc, int wSrc, int hSrc, BLENDFUNCTION ftn) {
+    return Entry("AlphaBlend",
+                 {hdcDest, xoriginDest, yoriginDest, wDest, hDest, hdcSrc, xoriginSrc, yoriginSrc, wSrc, hSrc,
+                  ftn.SourceConstantAlpha},
+                 [&]() -> BOOL {
+                     DeviceContext *dst_dc = LookupDC(hdcDest);
+                     DeviceContext *src_dc = LookupDC(hdcSrc);
+                     Target dst, src;
+                     if (!dst_dc || !src_dc || !ResolveTarget(dst_dc, &dst) || !ResolveTarget(src_dc, &src)) {
+                         SetLastError(ERROR_INVALID_HANDLE);
+                         return FALSE;
+                     }
+                     // The platform lets other BlendOp and BlendFlags values and unknown formats pass.
+                     if (wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0 || (ftn.AlphaFormat & AC_SRC_ALPHA) != 0) {
+                         SetLastError(ERROR_INVALID_PARAMETER);
+                         return FALSE;
+                     }
+                     // The source must lie on its surface.
+                     const int64_t sx = int64_t{xoriginSrc} + src.origin.x, sy = int64_t{yoriginSrc} + src.origin.y;
+                     if (sx < 0 || sy < 0 || sx + wSrc > src.surface->width || sy + hSrc > src.surface->height) {
+                         SetLastError(ERROR_INVALID_PARAMETER);
+                         return FALSE;
+                     }
+                     if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0) return TRUE;
+                     // Blending onto the surface being read: read from a snapshot.
+                     Surface snapshot;
+                     const Surface *source = src.surface;
+                     if (source == dst.surface) {
+                         snapshot = *source;
+                         source = &snapshot;
+                     }
+                     for (int y = 0; y < hDest; ++y) {
+                         const uint32_t *row = source->Row(static_cast<int>(sy) + SourceOffset(y, hDest, hSrc));
+                         for (int x = 0; x < wDest; ++x) {
+                             uint32_t under = 0;
+                             if (!GetTargetPixel(dst, xoriginDest + x, yoriginDest + y, &under)) continue;
+                             const uint32_t over = row[sx + SourceOffset(x, wDest, wSrc)] & 0xFFFFFF;
+                             PutPixel(dst, xoriginDest + x, yoriginDest + y,
+                                      BlendPixel(over, under & 0xFFFFFF, ftn.SourceConstantAlpha));
+                         }
+                     }
+                     return TRUE;
+                 });
 }

@@ -123,57 +123,53 @@ using namespace winlayer::gdi;
 
 extern "C" {
 
-HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bits_pixel, const void *bits) try {
-    LogCall("CreateBitmap(" + std::to_string(width) + ", " + std::to_string(height) + ", " + std::to_string(planes) +
-            ", " + std::to_string(bits_pixel) + ", " + FormatHandle(bits) + ")");
-    if (ShouldFailAllocation()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    // Any bit count up to 32 is taken, as the next depth a bitmap can have.
-    const WORD depth = CreatedDepth(bits_pixel);
-    if (planes != 1 || depth == 0 || width == INT_MIN || height == INT_MIN) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    // An empty size gives the shared 1 x 1 monochrome bitmap, as documented; a negative
-    // extent makes the bitmap of its magnitude, as the platform does (the differential's
-    // cbmpsize pairs).
-    if (width == 0 || height == 0) return StockBitmap();
-    width = std::abs(width);
-    height = std::abs(height);
-    HBITMAP handle = MakeBitmap(width, height, depth);
-    if (handle && bits) LoadDeviceBits(LookupBitmap(handle), static_cast<const uint8_t *>(bits));
-    return handle;
-} catch (...) {
-    return OutOfMemory<HBITMAP>();
+HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bits_pixel, const void *bits) {
+    return Entry("CreateBitmap", {width, height, planes, bits_pixel, bits}, [&]() -> HBITMAP {
+        if (ShouldFailAllocation()) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        // Any bit count up to 32 is taken, as the next depth a bitmap can have.
+        const WORD depth = CreatedDepth(bits_pixel);
+        if (planes != 1 || depth == 0 || width == INT_MIN || height == INT_MIN) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        // An empty size gives the shared 1 x 1 monochrome bitmap, as documented; a negative
+        // extent makes the bitmap of its magnitude, as the platform does (the differential's
+        // cbmpsize pairs).
+        if (width == 0 || height == 0) return StockBitmap();
+        width = std::abs(width);
+        height = std::abs(height);
+        HBITMAP handle = MakeBitmap(width, height, depth);
+        if (handle && bits) LoadDeviceBits(LookupBitmap(handle), static_cast<const uint8_t *>(bits));
+        return handle;
+    });
 }
 
-HBITMAP WINAPI CreateCompatibleBitmap(HDC dc_handle, int width, int height) try {
-    LogCall("CreateCompatibleBitmap(" + FormatHandle(dc_handle) + ", " + std::to_string(width) + ", " +
-            std::to_string(height) + ")");
-    if (ShouldFailAllocation()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    DeviceContext *dc = LookupDC(dc_handle);
-    if (!dc) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (width == 0 || height == 0) return StockBitmap();
-    // A negative extent makes the bitmap of its magnitude (probes/layer_answers.txt); the
-    // magnitude of INT_MIN is no int.
-    if (width == INT_MIN || height == INT_MIN) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    width = std::abs(width);
-    height = std::abs(height);
-    // A memory DC still holding its monochrome bitmap makes monochrome bitmaps.
-    return MakeBitmap(width, height, CompatibleBitsPixel(dc));
-} catch (...) {
-    return OutOfMemory<HBITMAP>();
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dc_handle, int width, int height) {
+    return Entry("CreateCompatibleBitmap", {dc_handle, width, height}, [&]() -> HBITMAP {
+        if (ShouldFailAllocation()) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        DeviceContext *dc = LookupDC(dc_handle);
+        if (!dc) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        if (width == 0 || height == 0) return StockBitmap();
+        // A negative extent makes the bitmap of its magnitude (probes/layer_answers.txt); the
+        // magnitude of INT_MIN is no int.
+        if (width == INT_MIN || height == INT_MIN) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        width = std::abs(width);
+        height = std::abs(height);
+        // A memory DC still holding its monochrome bitmap makes monochrome bitmaps.
+        return MakeBitmap(width, height, CompatibleBitsPixel(dc));
+    });
 }
 
 }  // extern "C"

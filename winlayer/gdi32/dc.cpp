@@ -112,90 +112,87 @@ using namespace winlayer::gdi;
 
 extern "C" {
 
-HDC WINAPI CreateCompatibleDC(HDC handle) try {
-    LogCall("CreateCompatibleDC(" + FormatHandle(handle) + ")");
-    if (ShouldFailCall("CreateCompatibleDC")) return nullptr;
-    if (handle && !LookupDC(handle)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (ShouldFailAllocation()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    // Every DC of this layer has the screen's format, so the reference DC only has to exist.
-    auto dc = std::make_unique<DeviceContext>(OBJ_MEMDC);
-    InitDefaults(dc.get());
-    dc->bitmap = StockBitmap();
-    return static_cast<HDC>(Insert(std::move(dc)));
-} catch (...) {
-    return OutOfMemory<HDC>();
+HDC WINAPI CreateCompatibleDC(HDC handle) {
+    return Entry("CreateCompatibleDC", {handle}, [&]() -> HDC {
+        if (ShouldFailCall("CreateCompatibleDC")) return nullptr;
+        if (handle && !LookupDC(handle)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        if (ShouldFailAllocation()) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        // Every DC of this layer has the screen's format, so the reference DC only has to exist.
+        auto dc = std::make_unique<DeviceContext>(OBJ_MEMDC);
+        InitDefaults(dc.get());
+        dc->bitmap = StockBitmap();
+        return static_cast<HDC>(Insert(std::move(dc)));
+    });
 }
 
-BOOL WINAPI DeleteDC(HDC handle) try {
-    LogCall("DeleteDC(" + FormatHandle(handle) + ")");
-    DeviceContext *dc = LookupDC(handle);
-    // Window and screen DCs are given back with ReleaseDC or EndPaint, not deleted.
-    if (!dc || dc->type != OBJ_MEMDC) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (Bitmap *bitmap = LookupBitmap(dc->bitmap); bitmap && !bitmap->stock) bitmap->selected_into = nullptr;
-    Erase(handle);
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI DeleteDC(HDC handle) {
+    return Entry("DeleteDC", {handle}, [&]() -> BOOL {
+        DeviceContext *dc = LookupDC(handle);
+        // Window and screen DCs are given back with ReleaseDC or EndPaint, not deleted.
+        if (!dc || dc->type != OBJ_MEMDC) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (Bitmap *bitmap = LookupBitmap(dc->bitmap); bitmap && !bitmap->stock) bitmap->selected_into = nullptr;
+        Erase(handle);
+        return TRUE;
+    });
 }
 
-int WINAPI GetDeviceCaps(HDC handle, int index) try {
-    LogCall("GetDeviceCaps(" + FormatHandle(handle) + ", " + std::to_string(index) + ")");
-    if (!LookupDC(handle)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    // A 32-bit true-colour display; memory DCs report the same device.
-    switch (index) {
-        case HORZRES: return Screen().width;
-        case VERTRES: return Screen().height;
-        case BITSPIXEL: return 32;
-        case PLANES: return 1;
-        case NUMCOLORS: return -1;
-        case RASTERCAPS: return 0xBE99;
-        case SIZEPALETTE: return 0;
-        case COLORRES: return 24;
-        default: return 0;
-    }
-} catch (...) {
-    return OutOfMemory<int>();
+int WINAPI GetDeviceCaps(HDC handle, int index) {
+    return Entry("GetDeviceCaps", {handle, index}, [&]() -> int {
+        if (!LookupDC(handle)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        // A 32-bit true-colour display; memory DCs report the same device.
+        switch (index) {
+            case HORZRES: return Screen().width;
+            case VERTRES: return Screen().height;
+            case BITSPIXEL: return 32;
+            case PLANES: return 1;
+            case NUMCOLORS: return -1;
+            case RASTERCAPS: return 0xBE99;
+            case SIZEPALETTE: return 0;
+            case COLORRES: return 24;
+            default: return 0;
+        }
+    });
 }
 
-COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF color) try {
-    Target target;
-    DeviceContext *dc = LookupDC(handle);
-    if (!ResolveTarget(dc, &target)) return CLR_INVALID;
-    // A colour set as a pixel of a 1-bit bitmap is the nearer of black and white, not
-    // converted by the background colour as a colour source is.
-    const uint32_t rgb = ResolveColor(dc, color);
-    const uint32_t stored_rgb = target.monochrome ? NearestMonochrome(rgb) : rgb;
-    // Outside a bitmap nothing is set, and the answer is still the colour the pixel would
-    // have had (the differential's pixel pairs); outside a screen DC's clip it fails.
-    if (!Visible(target, x, y)) return dc->type == OBJ_MEMDC ? ColorrefFromRgb(stored_rgb) : CLR_INVALID;
-    target.surface->Row(y + target.origin.y)[x + target.origin.x] = stored_rgb;
-    uint32_t stored = 0;
-    GetTargetPixel(target, x, y, &stored);
-    return ColorrefFromRgb(stored);
-} catch (...) {
-    return OutOfMemory<COLORREF>(CLR_INVALID);
+COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF color) {
+    return EntryWithoutRecord(CLR_INVALID, [&]() -> COLORREF {
+        Target target;
+        DeviceContext *dc = LookupDC(handle);
+        if (!ResolveTarget(dc, &target)) return CLR_INVALID;
+        // A colour set as a pixel of a 1-bit bitmap is the nearer of black and white, not
+        // converted by the background colour as a colour source is.
+        const uint32_t rgb = ResolveColor(dc, color);
+        const uint32_t stored_rgb = target.monochrome ? NearestMonochrome(rgb) : rgb;
+        // Outside a bitmap nothing is set, and the answer is still the colour the pixel would
+        // have had (the differential's pixel pairs); outside a screen DC's clip it fails.
+        if (!Visible(target, x, y)) return dc->type == OBJ_MEMDC ? ColorrefFromRgb(stored_rgb) : CLR_INVALID;
+        target.surface->Row(y + target.origin.y)[x + target.origin.x] = stored_rgb;
+        uint32_t stored = 0;
+        GetTargetPixel(target, x, y, &stored);
+        return ColorrefFromRgb(stored);
+    });
 }
 
-COLORREF WINAPI GetPixel(HDC handle, int x, int y) try {
-    Target target;
-    uint32_t rgb = 0;
-    if (!ResolveTarget(LookupDC(handle), &target) || !Visible(target, x, y)) return CLR_INVALID;
-    GetTargetPixel(target, x, y, &rgb);
-    return ColorrefFromRgb(rgb);
-} catch (...) {
-    return OutOfMemory<COLORREF>(CLR_INVALID);
+COLORREF WINAPI GetPixel(HDC handle, int x, int y) {
+    return EntryWithoutRecord(CLR_INVALID, [&]() -> COLORREF {
+        Target target;
+        uint32_t rgb = 0;
+        if (!ResolveTarget(LookupDC(handle), &target) || !Visible(target, x, y)) return CLR_INVALID;
+        GetTargetPixel(target, x, y, &rgb);
+        return ColorrefFromRgb(rgb);
+    });
 }
 
 }  // extern "C"

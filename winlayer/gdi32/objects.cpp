@@ -169,146 +169,135 @@ using namespace winlayer::gdi;
 
 extern "C" {
 
-HBRUSH WINAPI CreateSolidBrush(COLORREF color) try {
-    char args[32];
-    std::snprintf(args, sizeof args, "%u", static_cast<unsigned>(color));
-    LogCall(std::string("CreateSolidBrush(") + args + ")");
-    if (ShouldFailAllocation()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    auto brush = std::make_unique<Brush>();
-    brush->color = color;  // a palette index is resolved in the DC the brush paints
-    return static_cast<HBRUSH>(Insert(std::move(brush)));
-} catch (...) {
-    return OutOfMemory<HBRUSH>();
-}
-
-HGDIOBJ WINAPI GetStockObject(int index) try {
-    LogCall("GetStockObject(" + std::to_string(index) + ")");
-    return StockObject(index);
-} catch (...) {
-    return OutOfMemory<HGDIOBJ>();
-}
-
-HGDIOBJ WINAPI SelectObject(HDC dc_handle, HGDIOBJ handle) try {
-    LogCall("SelectObject(" + FormatHandle(dc_handle) + ", " + FormatHandle(handle) + ")");
-    DeviceContext *dc = LookupDC(dc_handle);
-    Object *object = Lookup(handle);
-    if (!dc || !object) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    HGDIOBJ previous = nullptr;
-    switch (object->type) {
-        case OBJ_BRUSH:
-            previous = dc->brush;
-            dc->brush = static_cast<HBRUSH>(handle);
-            return previous;
-        case OBJ_PEN:
-            previous = dc->pen;
-            dc->pen = static_cast<HPEN>(handle);
-            return previous;
-        case OBJ_BITMAP:
-            return SelectBitmap(dc, dc_handle, static_cast<HBITMAP>(handle), static_cast<Bitmap *>(object));
-        default:
-            // Palettes go through SelectPalette; DCs cannot be selected.
-            SetLastError(ERROR_INVALID_PARAMETER);
+HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+    return Entry("CreateSolidBrush", {color}, [&]() -> HBRUSH {
+        if (ShouldFailAllocation()) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
-    }
-} catch (...) {
-    return OutOfMemory<HGDIOBJ>();
-}
-
-BOOL WINAPI DeleteObject(HGDIOBJ handle) try {
-    LogCall("DeleteObject(" + FormatHandle(handle) + ")");
-    Object *object = Lookup(handle);
-    if (!object || object->type == OBJ_DC || object->type == OBJ_MEMDC) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (object->stock) return TRUE;
-    // The platform refuses to delete an object that a DC still holds.
-    if (SelectedAnywhere(handle)) return FALSE;
-    Erase(handle);
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
-}
-
-int WINAPI GetObjectA(HANDLE handle, int size, LPVOID out) try {
-    LogCall("GetObjectA(" + FormatHandle(handle) + ", " + std::to_string(size) + ", " + FormatHandle(out) + ")");
-    if (ShouldFailCall("GetObjectA")) return 0;
-    Object *object = Lookup(handle);
-    if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    switch (object->type) {
-        case OBJ_BITMAP: {
-            const auto *bitmap = static_cast<const Bitmap *>(object);
-            BITMAP info{};
-            info.bmType = 0;
-            info.bmWidth = bitmap->surface.width;
-            info.bmHeight = bitmap->surface.height;
-            // Device-dependent rows are padded to 16 bits.
-            info.bmWidthBytes = ((bitmap->surface.width * bitmap->bits_pixel + 15) / 16) * 2;
-            info.bmPlanes = 1;
-            info.bmBitsPixel = bitmap->bits_pixel;
-            info.bmBits = nullptr;
-            // The fields before bmBits are the 24 bytes of the 32-bit platform's BITMAP;
-            // a shorter buffer cannot hold a description.
-            if (out && size < static_cast<int>(offsetof(BITMAP, bmBits))) return 0;
-            return CopyOut(&info, static_cast<int>(sizeof info), size, out);
         }
-        case OBJ_PAL: {
-            WORD count = static_cast<WORD>(static_cast<const Palette *>(object)->entries.size());
-            if (out && size < static_cast<int>(sizeof count)) return 0;
-            return CopyOut(&count, static_cast<int>(sizeof count), size, out);
-        }
-        case OBJ_BRUSH: {
-            const auto *brush = static_cast<const Brush *>(object);
-            LOGBRUSH info{};
-            info.lbStyle = brush->hollow ? BS_NULL : BS_SOLID;
-            info.lbColor = brush->hollow ? 0 : brush->color;
-            info.lbHatch = 0;
-            if (out && size < static_cast<int>(sizeof info)) return 0;
-            return CopyOut(&info, static_cast<int>(sizeof info), size, out);
-        }
-        default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
-    }
-} catch (...) {
-    return OutOfMemory<int>();
+        auto brush = std::make_unique<Brush>();
+        brush->color = color;  // a palette index is resolved in the DC the brush paints
+        return static_cast<HBRUSH>(Insert(std::move(brush)));
+    });
 }
 
-DWORD WINAPI GetObjectType(HGDIOBJ handle) try {
-    LogCall("GetObjectType(" + FormatHandle(handle) + ")");
-    Object *object = Lookup(handle);
-    if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    return object->type;
-} catch (...) {
-    return OutOfMemory<DWORD>();
+HGDIOBJ WINAPI GetStockObject(int index) {
+    return Entry("GetStockObject", {index}, [&]() -> HGDIOBJ { return StockObject(index); });
 }
 
-HGDIOBJ WINAPI GetCurrentObject(HDC dc_handle, UINT type) try {
-    LogCall("GetCurrentObject(" + FormatHandle(dc_handle) + ", " + std::to_string(type) + ")");
-    DeviceContext *dc = LookupDC(dc_handle);
-    if (!dc) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    switch (type) {
-        case OBJ_BRUSH: return dc->brush;
-        case OBJ_PEN: return dc->pen;
-        case OBJ_PAL: return dc->palette;
-        case OBJ_BITMAP: return dc->bitmap;
-        default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
-    }
-} catch (...) {
-    return OutOfMemory<HGDIOBJ>();
+HGDIOBJ WINAPI SelectObject(HDC dc_handle, HGDIOBJ handle) {
+    return Entry("SelectObject", {dc_handle, handle}, [&]() -> HGDIOBJ {
+        DeviceContext *dc = LookupDC(dc_handle);
+        Object *object = Lookup(handle);
+        if (!dc || !object) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        HGDIOBJ previous = nullptr;
+        switch (object->type) {
+            case OBJ_BRUSH:
+                previous = dc->brush;
+                dc->brush = static_cast<HBRUSH>(handle);
+                return previous;
+            case OBJ_PEN:
+                previous = dc->pen;
+                dc->pen = static_cast<HPEN>(handle);
+                return previous;
+            case OBJ_BITMAP:
+                return SelectBitmap(dc, dc_handle, static_cast<HBITMAP>(handle), static_cast<Bitmap *>(object));
+            default:
+                // Palettes go through SelectPalette; DCs cannot be selected.
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return nullptr;
+        }
+    });
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ handle) {
+    return Entry("DeleteObject", {handle}, [&]() -> BOOL {
+        Object *object = Lookup(handle);
+        if (!object || object->type == OBJ_DC || object->type == OBJ_MEMDC) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (object->stock) return TRUE;
+        // The platform refuses to delete an object that a DC still holds.
+        if (SelectedAnywhere(handle)) return FALSE;
+        Erase(handle);
+        return TRUE;
+    });
+}
+
+int WINAPI GetObjectA(HANDLE handle, int size, LPVOID out) {
+    return Entry("GetObjectA", {handle, size, out}, [&]() -> int {
+        if (ShouldFailCall("GetObjectA")) return 0;
+        Object *object = Lookup(handle);
+        if (!object) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        switch (object->type) {
+            case OBJ_BITMAP: {
+                const auto *bitmap = static_cast<const Bitmap *>(object);
+                BITMAP info{};
+                info.bmType = 0;
+                info.bmWidth = bitmap->surface.width;
+                info.bmHeight = bitmap->surface.height;
+                // Device-dependent rows are padded to 16 bits.
+                info.bmWidthBytes = ((bitmap->surface.width * bitmap->bits_pixel + 15) / 16) * 2;
+                info.bmPlanes = 1;
+                info.bmBitsPixel = bitmap->bits_pixel;
+                info.bmBits = nullptr;
+                // The fields before bmBits are the 24 bytes of the 32-bit platform's BITMAP;
+                // a shorter buffer cannot hold a description.
+                if (out && size < static_cast<int>(offsetof(BITMAP, bmBits))) return 0;
+                return CopyOut(&info, static_cast<int>(sizeof info), size, out);
+            }
+            case OBJ_PAL: {
+                WORD count = static_cast<WORD>(static_cast<const Palette *>(object)->entries.size());
+                if (out && size < static_cast<int>(sizeof count)) return 0;
+                return CopyOut(&count, static_cast<int>(sizeof count), size, out);
+            }
+            case OBJ_BRUSH: {
+                const auto *brush = static_cast<const Brush *>(object);
+                LOGBRUSH info{};
+                info.lbStyle = brush->hollow ? BS_NULL : BS_SOLID;
+                info.lbColor = brush->hollow ? 0 : brush->color;
+                info.lbHatch = 0;
+                if (out && size < static_cast<int>(sizeof info)) return 0;
+                return CopyOut(&info, static_cast<int>(sizeof info), size, out);
+            }
+            default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+        }
+    });
+}
+
+DWORD WINAPI GetObjectType(HGDIOBJ handle) {
+    return Entry("GetObjectType", {handle}, [&]() -> DWORD {
+        Object *object = Lookup(handle);
+        if (!object) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        return object->type;
+    });
+}
+
+HGDIOBJ WINAPI GetCurrentObject(HDC dc_handle, UINT type) {
+    return Entry("GetCurrentObject", {dc_handle, type}, [&]() -> HGDIOBJ {
+        DeviceContext *dc = LookupDC(dc_handle);
+        if (!dc) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        switch (type) {
+            case OBJ_BRUSH: return dc->brush;
+            case OBJ_PEN: return dc->pen;
+            case OBJ_PAL: return dc->palette;
+            case OBJ_BITMAP: return dc->bitmap;
+            default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+        }
+    });
 }
 
 }  // extern "C"

@@ -82,7 +82,8 @@ std::string FormatNumbers(std::initializer_list<long long> values);
 
 // A call record taken apart: "GlobalLock(0x10) = 0x7f0000" has the name "GlobalLock",
 // the arguments {"0x10"} and the result "0x7f0000"; "GetFocus()" has no arguments and no
-// result. Quoted names keep their quotes, and a comma inside them splits nothing.
+// result. Quoted names keep their quotes, and a comma inside them splits nothing (the
+// record does not escape quotes, so a name holding '"' itself is not read back).
 struct CallRecord {
     std::string name;
     std::vector<std::string> args;

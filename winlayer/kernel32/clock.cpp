@@ -72,10 +72,11 @@ uint64_t NowMs() {
 
 // Sleep has no failure result: when recording, presenting or taking the display's events
 // runs out of memory, the call ends there.
-void WINAPI Sleep(DWORD dwMilliseconds) try {
-    winlayer::LogCall("Sleep(" + std::to_string(dwMilliseconds) + ")");
-    winlayer::host::Present();
-    winlayer::kernel32::Wait(dwMilliseconds);
-} catch (...) {}
+void WINAPI Sleep(DWORD dwMilliseconds) {
+    winlayer::Entry("Sleep", {dwMilliseconds}, [&] {
+        winlayer::host::Present();
+        winlayer::kernel32::Wait(dwMilliseconds);
+    });
+}
 
 DWORD WINAPI GetTickCount(void) { return static_cast<DWORD>(winlayer::NowMs()); }

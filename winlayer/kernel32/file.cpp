@@ -348,16 +348,14 @@ void ResetFiles() {
 using namespace winlayer;
 using namespace winlayer::kernel32;
 
-HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle) try {
-    HFILE result = Open(lpFileName, lpReOpenBuff, uStyle);
-    // Appended rather than added up from literals: GCC 12 at -O3 warns (-Wrestrict) of
-    // an overlap that cannot happen in "\"" + std::string(...).
-    std::string name = lpFileName ? std::string(1, '"').append(lpFileName).append(1, '"') : std::string("null");
-    LogCall("OpenFile(" + name + ", " + FormatHandle(lpReOpenBuff) + ", " + std::to_string(uStyle) +
-            ") = " + std::to_string(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<HFILE>(HFILE_ERROR);
+HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle) {
+    return EntryWithResult(
+        HFILE_ERROR, "OpenFile", {Arg::Quoted(lpFileName), lpReOpenBuff, uStyle},
+        [&]() -> HFILE {
+            HFILE result = Open(lpFileName, lpReOpenBuff, uStyle);
+            return result;
+        },
+        AsIs{});
 }
 
 // The four transfer calls differ only in direction and in the width of their count: one
@@ -372,98 +370,100 @@ static long long Transfer(const char *name, HFILE hFile, void *buffer, long long
         moved = WriteAll(hFile, buffer, static_cast<size_t>(bytes));
     else
         moved = ReadAll(hFile, buffer, static_cast<size_t>(bytes));
-    LogCall(std::string(name) + "(" + std::to_string(hFile) + ", " + FormatHandle(buffer) + ", " +
-            std::to_string(bytes) + ") = " + std::to_string(moved < 0 ? -1 : moved));
+    LogCall(FormatCall(name, {hFile, buffer, bytes}) + " = " + std::to_string(moved < 0 ? -1 : moved));
     return moved;
 }
 
-UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes) try {
-    long long got = Transfer("_lread", hFile, lpBuffer, uBytes, false);
-    return got < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(got);
-} catch (...) {
-    return OutOfMemory<UINT>(static_cast<UINT>(HFILE_ERROR));
+UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes) {
+    return EntryWithoutRecord(static_cast<UINT>(HFILE_ERROR), [&]() -> UINT {
+        long long got = Transfer("_lread", hFile, lpBuffer, uBytes, false);
+        return got < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(got);
+    });
 }
 
-LONG WINAPI _hread(HFILE hFile, LPVOID lpBuffer, LONG lBytes) try {
-    long long got = Transfer("_hread", hFile, lpBuffer, lBytes, false);
-    return got < 0 ? HFILE_ERROR : static_cast<LONG>(got);
-} catch (...) {
-    return OutOfMemory<LONG>(HFILE_ERROR);
+LONG WINAPI _hread(HFILE hFile, LPVOID lpBuffer, LONG lBytes) {
+    return EntryWithoutRecord(HFILE_ERROR, [&]() -> LONG {
+        long long got = Transfer("_hread", hFile, lpBuffer, lBytes, false);
+        return got < 0 ? HFILE_ERROR : static_cast<LONG>(got);
+    });
 }
 
-UINT WINAPI _lwrite(HFILE hFile, LPCCH lpBuffer, UINT uBytes) try {
-    long long put = Transfer("_lwrite", hFile, const_cast<CHAR *>(lpBuffer), uBytes, true);
-    return put < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(put);
-} catch (...) {
-    return OutOfMemory<UINT>(static_cast<UINT>(HFILE_ERROR));
+UINT WINAPI _lwrite(HFILE hFile, LPCCH lpBuffer, UINT uBytes) {
+    return EntryWithoutRecord(static_cast<UINT>(HFILE_ERROR), [&]() -> UINT {
+        long long put = Transfer("_lwrite", hFile, const_cast<CHAR *>(lpBuffer), uBytes, true);
+        return put < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(put);
+    });
 }
 
-LONG WINAPI _hwrite(HFILE hFile, LPCCH lpBuffer, LONG lBytes) try {
-    long long put = Transfer("_hwrite", hFile, const_cast<CHAR *>(lpBuffer), lBytes, true);
-    return put < 0 ? HFILE_ERROR : static_cast<LONG>(put);
-} catch (...) {
-    return OutOfMemory<LONG>(HFILE_ERROR);
+LONG WINAPI _hwrite(HFILE hFile, LPCCH lpBuffer, LONG lBytes) {
+    return EntryWithoutRecord(HFILE_ERROR, [&]() -> LONG {
+        long long put = Transfer("_hwrite", hFile, const_cast<CHAR *>(lpBuffer), lBytes, true);
+        return put < 0 ? HFILE_ERROR : static_cast<LONG>(put);
+    });
 }
 
-LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin) try {
-    LONG result = HFILE_ERROR;
-    int fd = Descriptor(hFile);
-    if (ShouldFailCall("_llseek")) {
-        SetLastError(ERROR_INVALID_HANDLE);
-    } else if (fd < 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-    } else if (iOrigin != FILE_BEGIN && iOrigin != FILE_CURRENT && iOrigin != FILE_END) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-    } else {
-        // The target is computed first, so that a refused seek leaves the position alone.
-        long long base = 0;
-        bool ok = true;
-        if (iOrigin == FILE_CURRENT) {
-            off_t at = lseek(fd, 0, SEEK_CUR);
-            ok = at >= 0;
-            base = at;
-        } else if (iOrigin == FILE_END) {
-            struct stat st;
-            ok = fstat(fd, &st) == 0;
-            if (ok) base = st.st_size;
-        }
-        long long target = base + lOffset;
-        if (!ok) {
-            SetLastError(ErrorFromErrno(errno));
-        } else if (target < 0) {
-            SetLastError(ERROR_NEGATIVE_SEEK);
-        } else if (target > LONG_MAX) {
-            SetLastError(ERROR_INVALID_PARAMETER);  // a position the 32-bit result cannot carry
-        } else if (lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) {
-            SetLastError(ErrorFromErrno(errno));
-        } else {
-            result = static_cast<LONG>(target);
-        }
-    }
-    LogCall("_llseek(" + std::to_string(hFile) + ", " + std::to_string(lOffset) + ", " + std::to_string(iOrigin) +
-            ") = " + std::to_string(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<LONG>(HFILE_ERROR);
+LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin) {
+    return EntryWithResult(
+        HFILE_ERROR, "_llseek", {hFile, lOffset, iOrigin},
+        [&]() -> LONG {
+            LONG result = HFILE_ERROR;
+            int fd = Descriptor(hFile);
+            if (ShouldFailCall("_llseek")) {
+                SetLastError(ERROR_INVALID_HANDLE);
+            } else if (fd < 0) {
+                SetLastError(ERROR_INVALID_HANDLE);
+            } else if (iOrigin != FILE_BEGIN && iOrigin != FILE_CURRENT && iOrigin != FILE_END) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+            } else {
+                // The target is computed first, so that a refused seek leaves the position alone.
+                long long base = 0;
+                bool ok = true;
+                if (iOrigin == FILE_CURRENT) {
+                    off_t at = lseek(fd, 0, SEEK_CUR);
+                    ok = at >= 0;
+                    base = at;
+                } else if (iOrigin == FILE_END) {
+                    struct stat st;
+                    ok = fstat(fd, &st) == 0;
+                    if (ok) base = st.st_size;
+                }
+                long long target = base + lOffset;
+                if (!ok) {
+                    SetLastError(ErrorFromErrno(errno));
+                } else if (target < 0) {
+                    SetLastError(ERROR_NEGATIVE_SEEK);
+                } else if (target > LONG_MAX) {
+                    SetLastError(ERROR_INVALID_PARAMETER);  // a position the 32-bit result cannot carry
+                } else if (lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+                    SetLastError(ErrorFromErrno(errno));
+                } else {
+                    result = static_cast<LONG>(target);
+                }
+            }
+            return result;
+        },
+        AsIs{});
 }
 
-HFILE WINAPI _lclose(HFILE hFile) try {
-    HFILE result = HFILE_ERROR;
-    int fd = Descriptor(hFile);
-    if (ShouldFailCall("_lclose") || fd < 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-    } else {
-        RemoveHandle(hFile);
-        // Linux releases the descriptor even when close reports an error.
-        if (close(fd) == 0 || errno == EINTR)
-            result = 0;
-        else
-            SetLastError(ErrorFromErrno(errno));
-    }
-    LogCall("_lclose(" + std::to_string(hFile) + ") = " + std::to_string(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<HFILE>(HFILE_ERROR);
+HFILE WINAPI _lclose(HFILE hFile) {
+    return EntryWithResult(
+        HFILE_ERROR, "_lclose", {hFile},
+        [&]() -> HFILE {
+            HFILE result = HFILE_ERROR;
+            int fd = Descriptor(hFile);
+            if (ShouldFailCall("_lclose") || fd < 0) {
+                SetLastError(ERROR_INVALID_HANDLE);
+            } else {
+                RemoveHandle(hFile);
+                // Linux releases the descriptor even when close reports an error.
+                if (close(fd) == 0 || errno == EINTR)
+                    result = 0;
+                else
+                    SetLastError(ErrorFromErrno(errno));
+            }
+            return result;
+        },
+        AsIs{});
 }
 
 // The calls that replace a file whole: the folder part of a name, a fresh file of a
@@ -602,39 +602,39 @@ BOOL DeleteNamedFile(LPCSTR name) {
     return TRUE;
 }
 
-std::string Quoted(LPCSTR text) { return text ? std::string(1, '"').append(text).append(1, '"') : std::string("null"); }
-
 }  // namespace
 }  // namespace winlayer::kernel32
 
-DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR *lpFilePart) try {
-    return FullPathName(lpFileName, nBufferLength, lpBuffer, lpFilePart);
-} catch (...) {
-    return OutOfMemory<DWORD>(0);
+DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR *lpFilePart) {
+    return EntryWithoutRecord([&]() -> DWORD { return FullPathName(lpFileName, nBufferLength, lpBuffer, lpFilePart); });
 }
 
-UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName) try {
-    const UINT result = TempFileName(lpPathName, lpPrefixString, uUnique, lpTempFileName);
-    LogCall("GetTempFileNameA(" + Quoted(lpPathName) + ", " + Quoted(lpPrefixString) + ", " + std::to_string(uUnique) +
-            ") = " + std::to_string(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<UINT>(0);
+UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName) {
+    return EntryWithResult(
+        "GetTempFileNameA", {Arg::Quoted(lpPathName), Arg::Quoted(lpPrefixString), uUnique},
+        [&]() -> UINT {
+            const UINT result = TempFileName(lpPathName, lpPrefixString, uUnique, lpTempFileName);
+            return result;
+        },
+        AsIs{});
 }
 
-BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) try {
-    const BOOL result = MoveFile(lpExistingFileName, lpNewFileName, dwFlags);
-    LogCall("MoveFileExA(" + Quoted(lpExistingFileName) + ", " + Quoted(lpNewFileName) + ", " +
-            std::to_string(dwFlags) + ") = " + std::to_string(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<BOOL>(FALSE);
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+    return EntryWithResult(
+        "MoveFileExA", {Arg::Quoted(lpExistingFileName), Arg::Quoted(lpNewFileName), dwFlags},
+        [&]() -> BOOL {
+            const BOOL result = MoveFile(lpExistingFileName, lpNewFileName, dwFlags);
+            return result;
+        },
+        AsIs{});
 }
 
-BOOL WINAPI DeleteFileA(LPCSTR lpFileName) try {
-    const BOOL result = DeleteNamedFile(lpFileName);
-    LogCall("DeleteFileA(" + Quoted(lpFileName) + ") = " + std::to_string(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<BOOL>(FALSE);
+BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
+    return EntryWithResult(
+        "DeleteFileA", {Arg::Quoted(lpFileName)},
+        [&]() -> BOOL {
+            const BOOL result = DeleteNamedFile(lpFileName);
+            return result;
+        },
+        AsIs{});
 }

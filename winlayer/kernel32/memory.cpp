@@ -147,12 +147,6 @@ void RememberPointer(const Block &b, uintptr_t handle) {
     if (b.moveable && b.storage.data != nullptr) Memory().moveable_by_pointer[Key(b.storage.data)] = handle;
 }
 
-std::string Hex(UINT flags) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%#x", flags);
-    return text;
-}
-
 // A new block, or null with the error set.
 std::unique_ptr<Block> NewBlock(size_t bytes, bool moveable, bool zero) {
     if (bytes > g_blockLimit) {
@@ -174,6 +168,54 @@ std::unique_ptr<Block> NewBlock(size_t bytes, bool moveable, bool zero) {
     return block;
 }
 
+// GlobalReAlloc to 0 bytes of a movable block: its memory goes and the handle stays, as
+// a discarded block's. A locked block keeps its memory, and the call fails.
+HGLOBAL DiscardBlock(Block *b, HGLOBAL handle) {
+    if (b->locks > 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    ForgetPointer(*b);
+    ReleaseStorage(b->storage);
+    b->size = 0;
+    b->discarded = true;
+    return handle;
+}
+
+// GlobalReAlloc that needs new storage: the bytes move there (a discarded block gets
+// fresh storage), and a fixed block, whose handle is its pointer, is filed under the new
+// one. On failure the block stays as it was.
+HGLOBAL MoveBlock(Block *b, HGLOBAL hMem, size_t bytes, bool zero) {
+    if (ShouldFailAllocation()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    const size_t old_size = b->size;
+    const uintptr_t old_handle = Key(hMem);
+    ForgetPointer(*b);
+    bool moved =
+        b->storage.data == nullptr ? AllocateStorage(bytes, &b->storage) : MoveStorage(b->storage, old_size, bytes);
+    if (!moved) {
+        RememberPointer(*b, old_handle);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    b->size = bytes;
+    b->discarded = false;
+    FillFresh(b->storage, old_size, bytes, zero, bytes);
+
+    uintptr_t handle = old_handle;
+    if (b->moveable) {
+        RememberPointer(*b, handle);
+    } else {
+        handle = Key(b->storage.data);
+        auto &table = Memory().global;
+        std::unique_ptr<Block> owned = std::move(table[old_handle]);
+        table.erase(old_handle);
+        table[handle] = std::move(owned);
+    }
+    return AsHandle(handle);
+}
 }  // namespace
 
 size_t LiveGlobalBlocks() { return Memory().global.size(); }
@@ -197,251 +239,219 @@ using namespace winlayer::kernel32;
 
 void winlayer::LimitBlockSize(size_t bytes) { g_blockLimit = bytes < kMaxBlock ? bytes : kMaxBlock; }
 
-HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) try {
-    std::string call = "GlobalAlloc(" + Hex(uFlags) + ", " + std::to_string(dwBytes) + ")";
-    HGLOBAL result = nullptr;
-    if (ShouldFailAllocation()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    } else if ((uFlags & ~kGlobalAllocFlags) != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-    } else {
-        bool moveable = (uFlags & GMEM_MOVEABLE) != 0;
-        std::unique_ptr<Block> block = NewBlock(dwBytes, moveable, (uFlags & GMEM_ZEROINIT) != 0);
-        if (block) {
-            block->discardable = (uFlags & GMEM_DISCARDABLE) != 0;
-            MemoryState &m = Memory();
-            uintptr_t handle;
-            if (moveable) {
-                handle = m.next_handle;
-                m.next_handle += kHandleStep;
-                RememberPointer(*block, handle);
+HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
+    return EntryWithResult(
+        "GlobalAlloc", {Arg::Hex(uFlags), dwBytes},
+        [&]() -> HGLOBAL {
+            HGLOBAL result = nullptr;
+            if (ShouldFailAllocation()) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            } else if ((uFlags & ~kGlobalAllocFlags) != 0) {
+                SetLastError(ERROR_INVALID_PARAMETER);
             } else {
-                handle = Key(block->storage.data);
+                bool moveable = (uFlags & GMEM_MOVEABLE) != 0;
+                std::unique_ptr<Block> block = NewBlock(dwBytes, moveable, (uFlags & GMEM_ZEROINIT) != 0);
+                if (block) {
+                    block->discardable = (uFlags & GMEM_DISCARDABLE) != 0;
+                    MemoryState &m = Memory();
+                    uintptr_t handle;
+                    if (moveable) {
+                        handle = m.next_handle;
+                        m.next_handle += kHandleStep;
+                        RememberPointer(*block, handle);
+                    } else {
+                        handle = Key(block->storage.data);
+                    }
+                    m.global[handle] = std::move(block);
+                    result = AsHandle(handle);
+                }
             }
-            m.global[handle] = std::move(block);
-            result = AsHandle(handle);
-        }
-    }
-    LogCall(call + " = " + FormatHandle(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<HGLOBAL>();
+            return result;
+        },
+        AsIs{});
 }
 
-LPVOID WINAPI GlobalLock(HGLOBAL hMem) try {
-    LPVOID result = nullptr;
-    Block *b = FindGlobal(hMem);
-    if (ShouldFailCall("GlobalLock")) {
-        SetLastError(b == nullptr ? ERROR_INVALID_HANDLE : ERROR_NOT_ENOUGH_MEMORY);
-    } else if (b == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-    } else if (!b->moveable) {
-        result = b->storage.data;
-    } else if (!b->discarded) {
-        ++b->locks;
-        result = b->storage.data;
-    }
-    LogCall("GlobalLock(" + FormatHandle(hMem) + ") = " + FormatHandle(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<LPVOID>();
+LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
+    return EntryWithResult(
+        "GlobalLock", {hMem},
+        [&]() -> LPVOID {
+            LPVOID result = nullptr;
+            Block *b = FindGlobal(hMem);
+            if (ShouldFailCall("GlobalLock")) {
+                SetLastError(b == nullptr ? ERROR_INVALID_HANDLE : ERROR_NOT_ENOUGH_MEMORY);
+            } else if (b == nullptr) {
+                SetLastError(ERROR_INVALID_HANDLE);
+            } else if (!b->moveable) {
+                result = b->storage.data;
+            } else if (!b->discarded) {
+                ++b->locks;
+                result = b->storage.data;
+            }
+            return result;
+        },
+        AsIs{});
 }
 
-BOOL WINAPI GlobalUnlock(HGLOBAL hMem) try {
-    BOOL result = FALSE;
-    Block *b = FindGlobal(hMem);
-    if (b == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-    } else if (!b->moveable) {
-        result = TRUE;  // fixed blocks keep no lock count
-    } else if (b->locks == 0) {
-        SetLastError(ERROR_NOT_LOCKED);
-    } else if (--b->locks > 0) {
-        result = TRUE;
-    } else {
-        SetLastError(ERROR_SUCCESS);
-    }
-    LogCall("GlobalUnlock(" + FormatHandle(hMem) + ") = " + std::to_string(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
+    return EntryWithResult(
+        "GlobalUnlock", {hMem},
+        [&]() -> BOOL {
+            BOOL result = FALSE;
+            Block *b = FindGlobal(hMem);
+            if (b == nullptr) {
+                SetLastError(ERROR_INVALID_HANDLE);
+            } else if (!b->moveable) {
+                result = TRUE;  // fixed blocks keep no lock count
+            } else if (b->locks == 0) {
+                SetLastError(ERROR_NOT_LOCKED);
+            } else if (--b->locks > 0) {
+                result = TRUE;
+            } else {
+                SetLastError(ERROR_SUCCESS);
+            }
+            return result;
+        },
+        AsIs{});
 }
 
-HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) try {
-    std::string call =
-        "GlobalReAlloc(" + FormatHandle(hMem) + ", " + std::to_string(dwBytes) + ", " + Hex(uFlags) + ")";
-    auto finish = [&](HGLOBAL result) {
-        LogCall(call + " = " + FormatHandle(result));
-        return result;
-    };
-    Block *b = FindGlobal(hMem);
-    if (b == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return finish(nullptr);
-    }
-    if ((uFlags & ~kGlobalReAllocFlags) != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return finish(nullptr);
-    }
-    if (dwBytes > g_blockLimit) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return finish(nullptr);
-    }
+HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
+    return EntryWithResult(
+        "GlobalReAlloc", {hMem, dwBytes, Arg::Hex(uFlags)},
+        [&]() -> HGLOBAL {
+            Block *b = FindGlobal(hMem);
+            if (b == nullptr) {
+                SetLastError(ERROR_INVALID_HANDLE);
+                return nullptr;
+            }
+            if ((uFlags & ~kGlobalReAllocFlags) != 0) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return nullptr;
+            }
+            if (dwBytes > g_blockLimit) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return nullptr;
+            }
 
-    // A movable block may move while nothing holds its pointer, or whenever the caller
-    // allows it; a fixed block's handle is its pointer, so it moves only when allowed
-    // and then gets a new handle.
-    bool may_move = (uFlags & GMEM_MOVEABLE) != 0 || (b->moveable && b->locks == 0);
-    bool zero = (uFlags & GMEM_ZEROINIT) != 0;
-    size_t old_size = b->size;
+            // A movable block may move while nothing holds its pointer, or whenever the caller
+            // allows it; a fixed block's handle is its pointer, so it moves only when allowed
+            // and then gets a new handle.
+            bool may_move = (uFlags & GMEM_MOVEABLE) != 0 || (b->moveable && b->locks == 0);
+            bool zero = (uFlags & GMEM_ZEROINIT) != 0;
+            size_t old_size = b->size;
 
-    if (b->moveable && dwBytes == 0) {
-        if (b->locks > 0) {
-            // The platform will not take the memory of a block someone has locked.
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return finish(nullptr);
-        }
-        ForgetPointer(*b);
-        ReleaseStorage(b->storage);
-        b->size = 0;
-        b->discarded = true;
-        return finish(hMem);
-    }
+            if (b->moveable && dwBytes == 0) return DiscardBlock(b, hMem);
 
-    if (b->storage.data != nullptr && dwBytes <= b->storage.capacity) {
-        b->size = dwBytes;
-        FillFresh(b->storage, old_size, dwBytes, zero, dwBytes);
-        return finish(hMem);
-    }
-    if (!may_move) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return finish(nullptr);
-    }
-    if (ShouldFailAllocation()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return finish(nullptr);
-    }
-
-    uintptr_t old_handle = Key(hMem);
-    ForgetPointer(*b);
-    bool moved =
-        b->storage.data == nullptr ? AllocateStorage(dwBytes, &b->storage) : MoveStorage(b->storage, old_size, dwBytes);
-    if (!moved) {
-        RememberPointer(*b, old_handle);
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return finish(nullptr);
-    }
-    b->size = dwBytes;
-    b->discarded = false;
-    FillFresh(b->storage, old_size, dwBytes, zero, dwBytes);
-
-    uintptr_t handle = old_handle;
-    if (b->moveable) {
-        RememberPointer(*b, handle);
-    } else {
-        handle = Key(b->storage.data);
-        auto &table = Memory().global;
-        std::unique_ptr<Block> owned = std::move(table[old_handle]);
-        table.erase(old_handle);
-        table[handle] = std::move(owned);
-    }
-    return finish(AsHandle(handle));
-} catch (...) {
-    return OutOfMemory<HGLOBAL>();
+            if (b->storage.data != nullptr && dwBytes <= b->storage.capacity) {
+                b->size = dwBytes;
+                FillFresh(b->storage, old_size, dwBytes, zero, dwBytes);
+                return hMem;
+            }
+            if (!may_move) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return nullptr;
+            }
+            return MoveBlock(b, hMem, dwBytes, zero);
+        },
+        AsIs{});
 }
 
-HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) try {
-    HGLOBAL result = nullptr;
-    if (hMem != nullptr) {
-        auto &table = Memory().global;
-        auto it = table.find(Key(hMem));
-        if (it == table.end()) {
+HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
+    return EntryWithResult(
+        hMem, "GlobalFree", {hMem},
+        [&]() -> HGLOBAL {
+            HGLOBAL result = nullptr;
+            if (hMem != nullptr) {
+                auto &table = Memory().global;
+                auto it = table.find(Key(hMem));
+                if (it == table.end()) {
+                    SetLastError(ERROR_INVALID_HANDLE);
+                    result = hMem;
+                } else {
+                    // Freed whatever its lock count, as the platform does.
+                    ForgetPointer(*it->second);
+                    ReleaseStorage(it->second->storage);
+                    table.erase(it);
+                }
+            }
+            return result;
+        },
+        AsIs{});
+}
+
+SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {
+    return EntryWithoutRecord([&]() -> SIZE_T {
+        Block *b = FindGlobal(hMem);
+        if (b == nullptr) {
             SetLastError(ERROR_INVALID_HANDLE);
-            result = hMem;
-        } else {
-            // Freed whatever its lock count, as the platform does.
-            ForgetPointer(*it->second);
-            ReleaseStorage(it->second->storage);
-            table.erase(it);
+            return 0;
         }
-    }
-    LogCall("GlobalFree(" + FormatHandle(hMem) + ") = " + FormatHandle(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<HGLOBAL>(hMem);
+        return b->size;
+    });
 }
 
-SIZE_T WINAPI GlobalSize(HGLOBAL hMem) try {
-    Block *b = FindGlobal(hMem);
-    if (b == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    return b->size;
-} catch (...) {
-    return OutOfMemory<SIZE_T>();
-}
-
-UINT WINAPI GlobalFlags(HGLOBAL hMem) try {
-    Block *b = FindGlobal(hMem);
-    if (b == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return GMEM_INVALID_HANDLE;
-    }
-    UINT flags = b->locks < kReportedLockLimit ? b->locks : kReportedLockLimit;
-    if (b->discarded) flags |= GMEM_DISCARDED;
-    if (b->discardable) flags |= GMEM_DISCARDABLE;
-    return flags;
-} catch (...) {
-    return OutOfMemory<UINT>();
-}
-
-HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) try {
-    MemoryState &m = Memory();
-    auto moved = m.moveable_by_pointer.find(Key(pMem));
-    if (moved != m.moveable_by_pointer.end()) return AsHandle(moved->second);
-    Block *b = FindGlobal(const_cast<void *>(pMem));
-    if (b != nullptr && !b->moveable) return const_cast<void *>(pMem);
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-} catch (...) {
-    return OutOfMemory<HGLOBAL>();
-}
-
-HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) try {
-    std::string call = "LocalAlloc(" + Hex(uFlags) + ", " + std::to_string(uBytes) + ")";
-    HLOCAL result = nullptr;
-    if (ShouldFailAllocation()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    } else if ((uFlags & ~kLocalAllocFlags) != 0) {
-        // Movable local memory would need LocalLock, which the layer does not offer.
-        SetLastError(ERROR_INVALID_PARAMETER);
-    } else if (std::unique_ptr<Block> block = NewBlock(uBytes, false, (uFlags & LMEM_ZEROINIT) != 0)) {
-        uintptr_t handle = Key(block->storage.data);
-        Memory().local[handle] = std::move(block);
-        result = AsHandle(handle);
-    }
-    LogCall(call + " = " + FormatHandle(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<HLOCAL>();
-}
-
-HLOCAL WINAPI LocalFree(HLOCAL hMem) try {
-    HLOCAL result = nullptr;
-    if (hMem != nullptr) {
-        auto &table = Memory().local;
-        auto it = table.find(Key(hMem));
-        if (it == table.end()) {
+UINT WINAPI GlobalFlags(HGLOBAL hMem) {
+    return EntryWithoutRecord([&]() -> UINT {
+        Block *b = FindGlobal(hMem);
+        if (b == nullptr) {
             SetLastError(ERROR_INVALID_HANDLE);
-            result = hMem;
-        } else {
-            ReleaseStorage(it->second->storage);
-            table.erase(it);
+            return GMEM_INVALID_HANDLE;
         }
-    }
-    LogCall("LocalFree(" + FormatHandle(hMem) + ") = " + FormatHandle(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<HLOCAL>(hMem);
+        UINT flags = b->locks < kReportedLockLimit ? b->locks : kReportedLockLimit;
+        if (b->discarded) flags |= GMEM_DISCARDED;
+        if (b->discardable) flags |= GMEM_DISCARDABLE;
+        return flags;
+    });
+}
+
+HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) {
+    return EntryWithoutRecord([&]() -> HGLOBAL {
+        MemoryState &m = Memory();
+        auto moved = m.moveable_by_pointer.find(Key(pMem));
+        if (moved != m.moveable_by_pointer.end()) return AsHandle(moved->second);
+        Block *b = FindGlobal(const_cast<void *>(pMem));
+        if (b != nullptr && !b->moveable) return const_cast<void *>(pMem);
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    });
+}
+
+HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) {
+    return EntryWithResult(
+        "LocalAlloc", {Arg::Hex(uFlags), uBytes},
+        [&]() -> HLOCAL {
+            HLOCAL result = nullptr;
+            if (ShouldFailAllocation()) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            } else if ((uFlags & ~kLocalAllocFlags) != 0) {
+                // Movable local memory would need LocalLock, which the layer does not offer.
+                SetLastError(ERROR_INVALID_PARAMETER);
+            } else if (std::unique_ptr<Block> block = NewBlock(uBytes, false, (uFlags & LMEM_ZEROINIT) != 0)) {
+                uintptr_t handle = Key(block->storage.data);
+                Memory().local[handle] = std::move(block);
+                result = AsHandle(handle);
+            }
+            return result;
+        },
+        AsIs{});
+}
+
+HLOCAL WINAPI LocalFree(HLOCAL hMem) {
+    return EntryWithResult(
+        hMem, "LocalFree", {hMem},
+        [&]() -> HLOCAL {
+            HLOCAL result = nullptr;
+            if (hMem != nullptr) {
+                auto &table = Memory().local;
+                auto it = table.find(Key(hMem));
+                if (it == table.end()) {
+                    SetLastError(ERROR_INVALID_HANDLE);
+                    result = hMem;
+                } else {
+                    ReleaseStorage(it->second->storage);
+                    table.erase(it);
+                }
+            }
+            return result;
+        },
+        AsIs{});
 }

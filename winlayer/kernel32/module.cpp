@@ -101,59 +101,63 @@ using namespace winlayer;
 DWORD WINAPI GetLastError(void) { return kernel32::t_lastError; }
 void WINAPI SetLastError(DWORD dwErrCode) { kernel32::t_lastError = dwErrCode; }
 
-HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) try {
-    HMODULE result = nullptr;
-    if (lpModuleName == nullptr)
-        result = kernel32::ModuleHandle();
-    else if (const kernel32::Library *library = kernel32::FindLibrary(lpModuleName);
-             library && (library->loaded_at_start || kernel32::Msimg32Loaded()))
-        result = reinterpret_cast<HMODULE>(library->handle);
-    else
-        SetLastError(ERROR_MOD_NOT_FOUND);  // the program loads no other module
-    LogCall("GetModuleHandleA(" + (lpModuleName ? std::string("\"") + lpModuleName + "\"" : std::string("null")) +
-            ") = " + FormatHandle(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<HMODULE>();
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
+    return EntryWithResult(
+        "GetModuleHandleA", {Arg::Quoted(lpModuleName)},
+        [&]() -> HMODULE {
+            HMODULE result = nullptr;
+            if (lpModuleName == nullptr)
+                result = kernel32::ModuleHandle();
+            else if (const kernel32::Library *library = kernel32::FindLibrary(lpModuleName);
+                     library && (library->loaded_at_start || kernel32::Msimg32Loaded()))
+                result = reinterpret_cast<HMODULE>(library->handle);
+            else
+                SetLastError(ERROR_MOD_NOT_FOUND);  // the program loads no other module
+            return result;
+        },
+        AsIs{});
 }
 
 // By name only; FailCall("GetProcAddress") stands in for a system without the call.
-FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) try {
-    FARPROC result = nullptr;
-    const bool named = lpProcName && !IS_INTRESOURCE(lpProcName);
-    const kernel32::Library *library = kernel32::LibraryOfHandle(hModule);
-    if (!library) {
-        SetLastError(hModule ? ERROR_MOD_NOT_FOUND : ERROR_PROC_NOT_FOUND);
-    } else if (!ShouldFailCall("GetProcAddress")) {
-        for (size_t i = 0; i < library->count; ++i)
-            if (named && std::strcmp(library->exports[i].name, lpProcName) == 0) result = library->exports[i].address;
-        if (!result) SetLastError(ERROR_PROC_NOT_FOUND);
-    } else {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-    }
-    LogCall("GetProcAddress(" + FormatHandle(hModule) + ", " + FormatName(lpProcName) +
-            ") = " + (result ? "found" : "null"));
-    return result;
-} catch (...) {
-    return OutOfMemory<FARPROC>();
+FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+    return EntryWithResult(
+        "GetProcAddress", {hModule, Arg::Name(lpProcName)},
+        [&]() -> FARPROC {
+            FARPROC result = nullptr;
+            const bool named = lpProcName && !IS_INTRESOURCE(lpProcName);
+            const kernel32::Library *library = kernel32::LibraryOfHandle(hModule);
+            if (!library) {
+                SetLastError(hModule ? ERROR_MOD_NOT_FOUND : ERROR_PROC_NOT_FOUND);
+            } else if (!ShouldFailCall("GetProcAddress")) {
+                for (size_t i = 0; i < library->count; ++i)
+                    if (named && std::strcmp(library->exports[i].name, lpProcName) == 0)
+                        result = library->exports[i].address;
+                if (!result) SetLastError(ERROR_PROC_NOT_FOUND);
+            } else {
+                SetLastError(ERROR_PROC_NOT_FOUND);
+            }
+            return result;
+        },
+        [](FARPROC found) { return Arg::Text(found ? "found" : "null"); });
 }
 
 // Only the system libraries above load; FailCall("LoadLibraryA") stands in for a system
 // without the library.
-HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) try {
-    HMODULE result = nullptr;
-    const kernel32::Library *library = lpLibFileName ? kernel32::FindLibrary(lpLibFileName) : nullptr;
-    if (!library || ShouldFailCall("LoadLibraryA")) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-    } else {
-        if (library->handle == kernel32::kMsimg32Handle) kernel32::Msimg32Loaded() = true;
-        result = reinterpret_cast<HMODULE>(library->handle);
-    }
-    LogCall("LoadLibraryA(" + (lpLibFileName ? std::string("\"") + lpLibFileName + "\"" : std::string("null")) +
-            ") = " + FormatHandle(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<HMODULE>();
+HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
+    return EntryWithResult(
+        "LoadLibraryA", {Arg::Quoted(lpLibFileName)},
+        [&]() -> HMODULE {
+            HMODULE result = nullptr;
+            const kernel32::Library *library = lpLibFileName ? kernel32::FindLibrary(lpLibFileName) : nullptr;
+            if (!library || ShouldFailCall("LoadLibraryA")) {
+                SetLastError(ERROR_MOD_NOT_FOUND);
+            } else {
+                if (library->handle == kernel32::kMsimg32Handle) kernel32::Msimg32Loaded() = true;
+                result = reinterpret_cast<HMODULE>(library->handle);
+            }
+            return result;
+        },
+        AsIs{});
 }
 
 LPSTR WINAPI GetCommandLineA(void) { return kernel32::CommandLine().data(); }

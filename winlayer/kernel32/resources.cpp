@@ -292,80 +292,80 @@ std::vector<ResourceEntry> ResourceEntries() {
 using namespace winlayer;
 using namespace winlayer::kernel32;
 
-HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) try {
-    HRSRC result = nullptr;
-    const std::vector<Resource> &all = CurrentSet().resources;
-    if (!IsOwnModule(hModule)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-    } else if (lpType == nullptr) {
-        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    } else if (lpName == nullptr) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    } else if (all.empty()) {
-        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-    } else {
-        ResourceId type = IdFromArgument(lpType);
-        ResourceId name = IdFromArgument(lpName);
-        bool type_seen = false;
-        const Resource *found = nullptr;
-        for (const Resource &r : all) {
-            if (!SameId(r.type, type)) continue;
-            type_seen = true;
-            if (!SameId(r.name, name)) continue;
-            // The neutral language wins; otherwise the first one stored.
-            if (found == nullptr || (r.language == 0 && found->language != 0)) found = &r;
-        }
-        if (found != nullptr)
-            result = reinterpret_cast<HRSRC>(const_cast<Resource *>(found));
-        else
-            SetLastError(type_seen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
-    }
-    LogCall("FindResourceA(" + FormatHandle(hModule) + ", " + FormatName(lpName) + ", " + FormatName(lpType) +
-            ") = " + FormatHandle(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<HRSRC>();
+HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
+    return EntryWithResult(
+        "FindResourceA", {hModule, Arg::Name(lpName), Arg::Name(lpType)},
+        [&]() -> HRSRC {
+            HRSRC result = nullptr;
+            const std::vector<Resource> &all = CurrentSet().resources;
+            if (!IsOwnModule(hModule)) {
+                SetLastError(ERROR_INVALID_HANDLE);
+            } else if (lpType == nullptr) {
+                SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+            } else if (lpName == nullptr) {
+                SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+            } else if (all.empty()) {
+                SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+            } else {
+                ResourceId type = IdFromArgument(lpType);
+                ResourceId name = IdFromArgument(lpName);
+                bool type_seen = false;
+                const Resource *found = nullptr;
+                for (const Resource &r : all) {
+                    if (!SameId(r.type, type)) continue;
+                    type_seen = true;
+                    if (!SameId(r.name, name)) continue;
+                    // The neutral language wins; otherwise the first one stored.
+                    if (found == nullptr || (r.language == 0 && found->language != 0)) found = &r;
+                }
+                if (found != nullptr)
+                    result = reinterpret_cast<HRSRC>(const_cast<Resource *>(found));
+                else
+                    SetLastError(type_seen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+            }
+            return result;
+        },
+        AsIs{});
 }
 
-HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) try {
-    HGLOBAL result = nullptr;
-    const Resource *r = FromHandle(hResInfo);
-    if (!IsOwnModule(hModule) || r == nullptr)
-        SetLastError(ERROR_INVALID_HANDLE);
-    else
-        result = const_cast<uint8_t *>(r->data);  // resources are never moved: the handle is the data
-    LogCall("LoadResource(" + FormatHandle(hModule) + ", " + FormatHandle(hResInfo) + ") = " + FormatHandle(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<HGLOBAL>();
+HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
+    return EntryWithResult(
+        "LoadResource", {hModule, hResInfo},
+        [&]() -> HGLOBAL {
+            HGLOBAL result = nullptr;
+            const Resource *r = FromHandle(hResInfo);
+            if (!IsOwnModule(hModule) || r == nullptr)
+                SetLastError(ERROR_INVALID_HANDLE);
+            else
+                result = const_cast<uint8_t *>(r->data);  // resources are never moved: the handle is the data
+            return result;
+        },
+        AsIs{});
 }
 
-LPVOID WINAPI LockResource(HGLOBAL hResData) try {
-    LogCall("LockResource(" + FormatHandle(hResData) + ") = " + FormatHandle(hResData));
-    return hResData;
-} catch (...) {
-    return OutOfMemory<LPVOID>();
+LPVOID WINAPI LockResource(HGLOBAL hResData) {
+    return EntryWithResult(
+        "LockResource", {hResData}, [&]() -> LPVOID { return hResData; }, AsIs{});
 }
 
-DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) try {
-    DWORD result = 0;
-    const Resource *r = FromHandle(hResInfo);
-    if (!IsOwnModule(hModule) || r == nullptr)
-        SetLastError(ERROR_INVALID_HANDLE);
-    else
-        result = r->size;
-    LogCall("SizeofResource(" + FormatHandle(hModule) + ", " + FormatHandle(hResInfo) +
-            ") = " + std::to_string(result));
-    return result;
-} catch (...) {
-    return OutOfMemory<DWORD>();
+DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
+    return EntryWithResult(
+        "SizeofResource", {hModule, hResInfo},
+        [&]() -> DWORD {
+            DWORD result = 0;
+            const Resource *r = FromHandle(hResInfo);
+            if (!IsOwnModule(hModule) || r == nullptr)
+                SetLastError(ERROR_INVALID_HANDLE);
+            else
+                result = r->size;
+            return result;
+        },
+        AsIs{});
 }
 
 // Resources live as long as the module; releasing one is a no-op that reports FALSE,
 // as on every 32-bit version of the platform.
-BOOL WINAPI FreeResource(HGLOBAL hResData) try {
-    LogCall("FreeResource(" + FormatHandle(hResData) + ") = 0");
-    return FALSE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI FreeResource(HGLOBAL hResData) {
+    return EntryWithResult(
+        "FreeResource", {hResData}, [&]() -> BOOL { return FALSE; }, AsIs{});
 }

@@ -64,25 +64,16 @@ using namespace winlayer::user32;
 
 extern "C" {
 
-HWND WINAPI GetActiveWindow(void) try {
-    LogCall("GetActiveWindow()");
-    return State().active;
-} catch (...) {
-    return OutOfMemory<HWND>();
+HWND WINAPI GetActiveWindow(void) {
+    return Entry("GetActiveWindow", {}, [&]() -> HWND { return State().active; });
 }
 
-HWND WINAPI GetForegroundWindow(void) try {
-    LogCall("GetForegroundWindow()");
-    return State().active;
-} catch (...) {
-    return OutOfMemory<HWND>();
+HWND WINAPI GetForegroundWindow(void) {
+    return Entry("GetForegroundWindow", {}, [&]() -> HWND { return State().active; });
 }
 
-HWND WINAPI GetFocus(void) try {
-    LogCall("GetFocus()");
-    return State().focus;
-} catch (...) {
-    return OutOfMemory<HWND>();
+HWND WINAPI GetFocus(void) {
+    return Entry("GetFocus", {}, [&]() -> HWND { return State().focus; });
 }
 
 }  // extern "C"

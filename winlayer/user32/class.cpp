@@ -38,68 +38,64 @@ using namespace winlayer::user32;
 
 extern "C" {
 
-ATOM WINAPI RegisterClassA(const WNDCLASSA *lpWndClass) try {
-    LogCall("RegisterClassA(" + FormatName(lpWndClass ? lpWndClass->lpszClassName : nullptr) + ")");
-    if (ShouldFailCall("RegisterClassA")) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-    }
-    if (!lpWndClass || !lpWndClass->lpszClassName || IS_INTRESOURCE(lpWndClass->lpszClassName) ||
-        !*lpWndClass->lpszClassName || lpWndClass->cbClsExtra < 0 || lpWndClass->cbWndExtra < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    UserState &state = State();
-    std::string key = Key(lpWndClass->lpszClassName);
-    if (state.classes.count(key)) {
-        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
-        return 0;
-    }
-    ATOM &atom = state.atoms[key];
-    if (atom == 0) atom = state.next_atom++;
-    auto window_class = std::make_unique<WindowClass>();
-    window_class->atom = atom;
-    window_class->name = lpWndClass->lpszClassName;
-    window_class->record = *lpWndClass;
-    window_class->record.lpszClassName = nullptr;
-    window_class->record.lpszMenuName = nullptr;  // menus are not modelled
-    state.classes[key] = std::move(window_class);
-    return atom;
-} catch (...) {
-    return OutOfMemory<ATOM>();
+ATOM WINAPI RegisterClassA(const WNDCLASSA *lpWndClass) {
+    return Entry("RegisterClassA", {Arg::Name(lpWndClass ? lpWndClass->lpszClassName : nullptr)}, [&]() -> ATOM {
+        if (ShouldFailCall("RegisterClassA")) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return 0;
+        }
+        if (!lpWndClass || !lpWndClass->lpszClassName || IS_INTRESOURCE(lpWndClass->lpszClassName) ||
+            !*lpWndClass->lpszClassName || lpWndClass->cbClsExtra < 0 || lpWndClass->cbWndExtra < 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        UserState &state = State();
+        std::string key = Key(lpWndClass->lpszClassName);
+        if (state.classes.count(key)) {
+            SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+            return 0;
+        }
+        ATOM &atom = state.atoms[key];
+        if (atom == 0) atom = state.next_atom++;
+        auto window_class = std::make_unique<WindowClass>();
+        window_class->atom = atom;
+        window_class->name = lpWndClass->lpszClassName;
+        window_class->record = *lpWndClass;
+        window_class->record.lpszClassName = nullptr;
+        window_class->record.lpszMenuName = nullptr;  // menus are not modelled
+        state.classes[key] = std::move(window_class);
+        return atom;
+    });
 }
 
-BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance) try {
-    LogCall("UnregisterClassA(" + FormatName(lpClassName) + ", " + FormatHandle(hInstance) + ")");
-    WindowClass *window_class = FindClass(lpClassName);
-    if (!window_class) {
-        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-        return FALSE;
-    }
-    if (window_class->windows > 0) {
-        SetLastError(ERROR_CLASS_HAS_WINDOWS);
-        return FALSE;
-    }
-    State().classes.erase(Key(window_class->name.c_str()));
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance) {
+    return Entry("UnregisterClassA", {Arg::Name(lpClassName), hInstance}, [&]() -> BOOL {
+        WindowClass *window_class = FindClass(lpClassName);
+        if (!window_class) {
+            SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+            return FALSE;
+        }
+        if (window_class->windows > 0) {
+            SetLastError(ERROR_CLASS_HAS_WINDOWS);
+            return FALSE;
+        }
+        State().classes.erase(Key(window_class->name.c_str()));
+        return TRUE;
+    });
 }
 
 // Returns the class atom, as the platform does, so the result is non-zero on success.
-BOOL WINAPI GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, LPWNDCLASSA lpWndClass) try {
-    LogCall("GetClassInfoA(" + FormatHandle(hInstance) + ", " + FormatName(lpClassName) + ", " +
-            FormatHandle(lpWndClass) + ")");
-    WindowClass *window_class = FindClass(lpClassName);
-    if (!window_class || !lpWndClass) {
-        SetLastError(window_class ? ERROR_INVALID_PARAMETER : ERROR_CLASS_DOES_NOT_EXIST);
-        return FALSE;
-    }
-    *lpWndClass = window_class->record;
-    lpWndClass->lpszClassName = window_class->name.c_str();
-    return window_class->atom;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, LPWNDCLASSA lpWndClass) {
+    return Entry("GetClassInfoA", {hInstance, Arg::Name(lpClassName), lpWndClass}, [&]() -> BOOL {
+        WindowClass *window_class = FindClass(lpClassName);
+        if (!window_class || !lpWndClass) {
+            SetLastError(window_class ? ERROR_INVALID_PARAMETER : ERROR_CLASS_DOES_NOT_EXIST);
+            return FALSE;
+        }
+        *lpWndClass = window_class->record;
+        lpWndClass->lpszClassName = window_class->name.c_str();
+        return window_class->atom;
+    });
 }
 
 }  // extern "C"

@@ -55,40 +55,39 @@ LRESULT HitTest(const Window *w, LPARAM lParam) {
 using namespace winlayer;
 using namespace winlayer::user32;
 
-extern "C" LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) try {
-    LogCall("DefWindowProcA(" + FormatHandle(hWnd) + ", " + std::to_string(Msg) + ", " + std::to_string(wParam) + ", " +
-            std::to_string(lParam) + ")");
-    Window *w = Find(hWnd);
-    if (!w) return 0;
-    switch (Msg) {
-        case WM_NCCREATE: return TRUE;
-        case WM_NCCALCSIZE:
-            if (wParam) {
-                Deflate(&reinterpret_cast<NCCALCSIZE_PARAMS *>(lParam)->rgrc[0], FrameWidth(w));
-            } else if (lParam) {
-                Deflate(reinterpret_cast<RECT *>(lParam), FrameWidth(w));
+extern "C" LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    return Entry("DefWindowProcA", {hWnd, Msg, wParam, lParam}, [&]() -> LRESULT {
+        Window *w = Find(hWnd);
+        if (!w) return 0;
+        switch (Msg) {
+            case WM_NCCREATE: return TRUE;
+            case WM_NCCALCSIZE:
+                if (wParam) {
+                    Deflate(&reinterpret_cast<NCCALCSIZE_PARAMS *>(lParam)->rgrc[0], FrameWidth(w));
+                } else if (lParam) {
+                    Deflate(reinterpret_cast<RECT *>(lParam), FrameWidth(w));
+                }
+                return 0;
+            case WM_NCPAINT: PaintFrame(w); return 0;
+            case WM_ERASEBKGND: return EraseBackground(w, reinterpret_cast<HDC>(wParam));
+            case WM_PAINT: return DefaultPaint(w);
+            case WM_WINDOWPOSCHANGED: {
+                const WINDOWPOS *pos = reinterpret_cast<const WINDOWPOS *>(lParam);
+                if (pos && !(pos->flags & kSwpNoClientMove))
+                    Send(hWnd, WM_MOVE, 0, MAKELPARAM(w->client.left, w->client.top));
+                if ((w = Find(hWnd)) && pos && !(pos->flags & kSwpNoClientSize))
+                    Send(hWnd, WM_SIZE, 0,
+                         MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
+                return 0;
             }
-            return 0;
-        case WM_NCPAINT: PaintFrame(w); return 0;
-        case WM_ERASEBKGND: return EraseBackground(w, reinterpret_cast<HDC>(wParam));
-        case WM_PAINT: return DefaultPaint(w);
-        case WM_WINDOWPOSCHANGED: {
-            const WINDOWPOS *pos = reinterpret_cast<const WINDOWPOS *>(lParam);
-            if (pos && !(pos->flags & kSwpNoClientMove))
-                Send(hWnd, WM_MOVE, 0, MAKELPARAM(w->client.left, w->client.top));
-            if ((w = Find(hWnd)) && pos && !(pos->flags & kSwpNoClientSize))
-                Send(hWnd, WM_SIZE, 0, MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
-            return 0;
+            case WM_ACTIVATE:
+                if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) SetFocusTo(hWnd);
+                return 0;
+            case WM_NCACTIVATE: return TRUE;
+            case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE
+            case WM_NCHITTEST: return HitTest(w, lParam);
+            case WM_CLOSE: DestroyWindow(hWnd); return 0;
+            default: return 0;
         }
-        case WM_ACTIVATE:
-            if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) SetFocusTo(hWnd);
-            return 0;
-        case WM_NCACTIVATE: return TRUE;
-        case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE
-        case WM_NCHITTEST: return HitTest(w, lParam);
-        case WM_CLOSE: DestroyWindow(hWnd); return 0;
-        default: return 0;
-    }
-} catch (...) {
-    return OutOfMemory<LRESULT>();
+    });
 }

@@ -76,101 +76,87 @@ using namespace winlayer::user32;
 
 extern "C" {
 
-LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) try {
-    LogCall("SendMessageA(" + FormatHandle(hWnd) + ", " + std::to_string(Msg) + ", " + std::to_string(wParam) + ", " +
-            std::to_string(lParam) + ")");
-    Window *w = Find(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    return Deliver(w, Msg, wParam, lParam, false);
-} catch (...) {
-    return OutOfMemory<LRESULT>();
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    return Entry("SendMessageA", {hWnd, Msg, wParam, lParam}, [&]() -> LRESULT {
+        Window *w = Find(hWnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        return Deliver(w, Msg, wParam, lParam, false);
+    });
 }
 
-BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) try {
-    LogCall("PostMessageA(" + FormatHandle(hWnd) + ", " + std::to_string(Msg) + ", " + std::to_string(wParam) + ", " +
-            std::to_string(lParam) + ")");
-    if (hWnd && !Find(hWnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    State().queue.push_back(MSG{hWnd, Msg, wParam, lParam, static_cast<DWORD>(NowMs()), {0, 0}});
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    return Entry("PostMessageA", {hWnd, Msg, wParam, lParam}, [&]() -> BOOL {
+        if (hWnd && !Find(hWnd)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        State().queue.push_back(MSG{hWnd, Msg, wParam, lParam, static_cast<DWORD>(NowMs()), {0, 0}});
+        return TRUE;
+    });
 }
 
 // No failure result: the quit is posted even when the call cannot be recorded.
 void WINAPI PostQuitMessage(int nExitCode) {
-    try {
-        LogCall("PostQuitMessage(" + std::to_string(nExitCode) + ")");
-    } catch (...) {}
+    RecordCall("PostQuitMessage", {nExitCode});
     State().quit_posted = true;
     State().quit_code = nExitCode;
 }
 
-BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) try {
-    LogCall("GetMessageA(" + FormatHandle(lpMsg) + ", " + FormatHandle(hWnd) + ", " + std::to_string(wMsgFilterMin) +
-            ", " + std::to_string(wMsgFilterMax) + ")");
-    if (!lpMsg) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return -1;
-    }
-    if (hWnd && !Find(hWnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return -1;
-    }
-    // Blocks as the platform does: only the host's input can end the wait.
-    while (!Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
-        host::PumpEvents();
-        if (Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) break;
-        kernel32::Wait(MsUntilNextTimer(10));
-    }
-    return lpMsg->message == WM_QUIT ? FALSE : TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+    return Entry("GetMessageA", {lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax}, [&]() -> BOOL {
+        if (!lpMsg) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return -1;
+        }
+        if (hWnd && !Find(hWnd)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return -1;
+        }
+        // Blocks as the platform does: only the host's input can end the wait.
+        while (!Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
+            host::PumpEvents();
+            if (Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) break;
+            kernel32::Wait(MsUntilNextTimer(10));
+        }
+        return lpMsg->message == WM_QUIT ? FALSE : TRUE;
+    });
 }
 
-BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) try {
-    LogCall("PeekMessageA(" + FormatHandle(lpMsg) + ", " + FormatHandle(hWnd) + ", " + std::to_string(wMsgFilterMin) +
-            ", " + std::to_string(wMsgFilterMax) + ", " + std::to_string(wRemoveMsg) + ")");
-    if (!lpMsg || (wRemoveMsg & ~static_cast<UINT>(PM_REMOVE)) != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    host::PumpEvents();
-    return Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+    return Entry("PeekMessageA", {lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg}, [&]() -> BOOL {
+        if (!lpMsg || (wRemoveMsg & ~static_cast<UINT>(PM_REMOVE)) != 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        host::PumpEvents();
+        return Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
+    });
 }
 
 // No keyboard layout is modelled, so no key message is ever translated into WM_CHAR.
-BOOL WINAPI TranslateMessage(const MSG *lpMsg) try {
-    LogCall("TranslateMessage(" + FormatHandle(lpMsg) + ")");
-    return FALSE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI TranslateMessage(const MSG *lpMsg) {
+    return Entry("TranslateMessage", {lpMsg}, [&]() -> BOOL { return FALSE; });
 }
 
-LRESULT WINAPI DispatchMessageA(const MSG *lpMsg) try {
-    LogCall("DispatchMessageA(" + FormatHandle(lpMsg) + ")");
-    if (!lpMsg) return 0;
-    // A timer with a procedure of its own calls it instead of the window's.
-    if (lpMsg->message == WM_TIMER && lpMsg->lParam != 0) {
-        reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
-        return 0;
-    }
-    if (!lpMsg->hwnd) return 0;
-    Window *w = Find(lpMsg->hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    return Deliver(w, lpMsg->message, lpMsg->wParam, lpMsg->lParam, true);
-} catch (...) {
-    return OutOfMemory<LRESULT>();
+LRESULT WINAPI DispatchMessageA(const MSG *lpMsg) {
+    return Entry("DispatchMessageA", {lpMsg}, [&]() -> LRESULT {
+        if (!lpMsg) return 0;
+        // A timer with a procedure of its own calls it instead of the window's.
+        if (lpMsg->message == WM_TIMER && lpMsg->lParam != 0) {
+            reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
+            return 0;
+        }
+        if (!lpMsg->hwnd) return 0;
+        Window *w = Find(lpMsg->hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        return Deliver(w, lpMsg->message, lpMsg->wParam, lpMsg->lParam, true);
+    });
 }
 
 }  // extern "C"

@@ -72,58 +72,50 @@ using namespace winlayer::user32;
 
 extern "C" {
 
-int WINAPI GetSystemMetrics(int nIndex) try {
-    LogCall("GetSystemMetrics(" + std::to_string(nIndex) + ")");
-    switch (nIndex) {
-        // The primary monitor; the virtual screen holds every monitor.
-        case SM_CXSCREEN: return ScreenMonitors()[0].right;
-        case SM_CYSCREEN: return ScreenMonitors()[0].bottom;
-        case SM_XVIRTUALSCREEN:
-        case SM_YVIRTUALSCREEN: return 0;
-        case SM_CXVIRTUALSCREEN: return ScreenWidth();
-        case SM_CYVIRTUALSCREEN: return ScreenHeight();
-        case SM_CMONITORS: return static_cast<int>(ScreenMonitors().size());
-        case SM_CXBORDER:
-        case SM_CYBORDER: return 1;
-        case SM_CXICON:
-        case SM_CYICON:
-        case SM_CXCURSOR:
-        case SM_CYCURSOR: return 32;
-        default: return 0;  // the platform's answer for an index it does not know
-    }
-} catch (...) {
-    return OutOfMemory<int>();
+int WINAPI GetSystemMetrics(int nIndex) {
+    return Entry("GetSystemMetrics", {nIndex}, [&]() -> int {
+        switch (nIndex) {
+            // The primary monitor; the virtual screen holds every monitor.
+            case SM_CXSCREEN: return ScreenMonitors()[0].right;
+            case SM_CYSCREEN: return ScreenMonitors()[0].bottom;
+            case SM_XVIRTUALSCREEN:
+            case SM_YVIRTUALSCREEN: return 0;
+            case SM_CXVIRTUALSCREEN: return ScreenWidth();
+            case SM_CYVIRTUALSCREEN: return ScreenHeight();
+            case SM_CMONITORS: return static_cast<int>(ScreenMonitors().size());
+            case SM_CXBORDER:
+            case SM_CYBORDER: return 1;
+            case SM_CXICON:
+            case SM_CYICON:
+            case SM_CXCURSOR:
+            case SM_CYCURSOR: return 32;
+            default: return 0;  // the platform's answer for an index it does not know
+        }
+    });
 }
 
-DWORD WINAPI GetSysColor(int nIndex) try {
-    for (const SysColor &entry : kSysColors) {
-        if (entry.index == nIndex) return entry.color;
-    }
-    return 0;
-} catch (...) {
-    return OutOfMemory<DWORD>();
+DWORD WINAPI GetSysColor(int nIndex) {
+    return EntryWithoutRecord([&]() -> DWORD {
+        for (const SysColor &entry : kSysColors) {
+            if (entry.index == nIndex) return entry.color;
+        }
+        return 0;
+    });
 }
 
-HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) try {
-    LogCall("LoadIconA(" + FormatHandle(hInstance) + ", " + FormatName(lpIconName) + ")");
-    return LoadShared(hInstance, lpIconName, RT_GROUP_ICON, "icon");
-} catch (...) {
-    return OutOfMemory<HICON>();
+HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
+    return Entry("LoadIconA", {hInstance, Arg::Name(lpIconName)},
+                 [&]() -> HICON { return LoadShared(hInstance, lpIconName, RT_GROUP_ICON, "icon"); });
 }
 
-HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) try {
-    LogCall("LoadCursorA(" + FormatHandle(hInstance) + ", " + FormatName(lpCursorName) + ")");
-    return LoadShared(hInstance, lpCursorName, RT_GROUP_CURSOR, "cursor");
-} catch (...) {
-    return OutOfMemory<HCURSOR>();
+HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
+    return Entry("LoadCursorA", {hInstance, Arg::Name(lpCursorName)},
+                 [&]() -> HCURSOR { return LoadShared(hInstance, lpCursorName, RT_GROUP_CURSOR, "cursor"); });
 }
 
 // No sound is made: the beep is recorded in the call log only.
-BOOL WINAPI MessageBeep(UINT uType) try {
-    LogCall("MessageBeep(" + std::to_string(uType) + ")");
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI MessageBeep(UINT uType) {
+    return Entry("MessageBeep", {uType}, [&]() -> BOOL { return TRUE; });
 }
 
 }  // extern "C"

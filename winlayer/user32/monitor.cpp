@@ -38,79 +38,74 @@ using namespace winlayer::user32;
 
 extern "C" {
 
-HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD dwFlags) try {
-    LogCall("MonitorFromPoint(" + FormatNumbers({pt.x, pt.y, dwFlags}).substr(2) + ")");
-    const std::vector<RECT> monitors = ScreenMonitors();
-    for (size_t i = 0; i < monitors.size(); ++i)
-        if (Contains(monitors[i], pt)) return MonitorHandle(i);
-    if (dwFlags == MONITOR_DEFAULTTOPRIMARY) return MonitorHandle(0);
-    if (dwFlags != MONITOR_DEFAULTTONEAREST) return nullptr;
-    size_t nearest = 0;
-    for (size_t i = 1; i < monitors.size(); ++i)
-        if (DistanceSquared(monitors[i], pt) < DistanceSquared(monitors[nearest], pt)) nearest = i;
-    return MonitorHandle(nearest);
-} catch (...) {
-    return OutOfMemory<HMONITOR>();
+HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD dwFlags) {
+    return Entry("MonitorFromPoint", {pt.x, pt.y, dwFlags}, [&]() -> HMONITOR {
+        const std::vector<RECT> monitors = ScreenMonitors();
+        for (size_t i = 0; i < monitors.size(); ++i)
+            if (Contains(monitors[i], pt)) return MonitorHandle(i);
+        if (dwFlags == MONITOR_DEFAULTTOPRIMARY) return MonitorHandle(0);
+        if (dwFlags != MONITOR_DEFAULTTONEAREST) return nullptr;
+        size_t nearest = 0;
+        for (size_t i = 1; i < monitors.size(); ++i)
+            if (DistanceSquared(monitors[i], pt) < DistanceSquared(monitors[nearest], pt)) nearest = i;
+        return MonitorHandle(nearest);
+    });
 }
 
-BOOL WINAPI GetMonitorInfoA(HMONITOR hMonitor, LPMONITORINFO lpmi) try {
-    LogCall("GetMonitorInfoA(" + FormatHandle(hMonitor) + ", " + FormatHandle(lpmi) + ")");
-    const std::vector<RECT> monitors = ScreenMonitors();
-    const long index = MonitorIndex(hMonitor, monitors.size());
-    if (index < 0) {
-        SetLastError(ERROR_INVALID_MONITOR_HANDLE);
-        return FALSE;
-    }
-    if (!lpmi || (lpmi->cbSize != sizeof(MONITORINFO) && lpmi->cbSize != sizeof(MONITORINFOEXA))) return FALSE;
-    // No taskbar or panel: the work area is the whole monitor.
-    lpmi->rcMonitor = monitors[index];
-    lpmi->rcWork = monitors[index];
-    lpmi->dwFlags = index == 0 ? MONITORINFOF_PRIMARY : 0;
-    if (lpmi->cbSize == sizeof(MONITORINFOEXA)) {
-        MONITORINFOEXA *ex = reinterpret_cast<MONITORINFOEXA *>(lpmi);
-        std::snprintf(ex->szDevice, sizeof ex->szDevice, "\\\\.\\DISPLAY%ld", index + 1);
-    }
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI GetMonitorInfoA(HMONITOR hMonitor, LPMONITORINFO lpmi) {
+    return Entry("GetMonitorInfoA", {hMonitor, lpmi}, [&]() -> BOOL {
+        const std::vector<RECT> monitors = ScreenMonitors();
+        const long index = MonitorIndex(hMonitor, monitors.size());
+        if (index < 0) {
+            SetLastError(ERROR_INVALID_MONITOR_HANDLE);
+            return FALSE;
+        }
+        if (!lpmi || (lpmi->cbSize != sizeof(MONITORINFO) && lpmi->cbSize != sizeof(MONITORINFOEXA))) return FALSE;
+        // No taskbar or panel: the work area is the whole monitor.
+        lpmi->rcMonitor = monitors[index];
+        lpmi->rcWork = monitors[index];
+        lpmi->dwFlags = index == 0 ? MONITORINFOF_PRIMARY : 0;
+        if (lpmi->cbSize == sizeof(MONITORINFOEXA)) {
+            MONITORINFOEXA *ex = reinterpret_cast<MONITORINFOEXA *>(lpmi);
+            std::snprintf(ex->szDevice, sizeof ex->szDevice, "\\\\.\\DISPLAY%ld", index + 1);
+        }
+        return TRUE;
+    });
 }
 
 // Only the form without a device context is kept: the greeting enumerates the desktop's
 // monitors, never those a DC shows.
-BOOL WINAPI EnumDisplayMonitors(HDC hdc, LPCRECT lprcClip, MONITORENUMPROC lpfnEnum, LPARAM dwData) try {
-    LogCall("EnumDisplayMonitors(" + FormatHandle(hdc) + ", " + FormatHandle(lprcClip) + ", " +
-            FormatHandle(reinterpret_cast<const void *>(lpfnEnum)) + ")");
-    if (hdc || !lpfnEnum) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const std::vector<RECT> monitors = ScreenMonitors();
-    for (size_t i = 0; i < monitors.size(); ++i) {
-        RECT r = monitors[i];
-        if (lprcClip) {
-            r.left = std::max(r.left, lprcClip->left);
-            r.top = std::max(r.top, lprcClip->top);
-            r.right = std::min(r.right, lprcClip->right);
-            r.bottom = std::min(r.bottom, lprcClip->bottom);
-            if (r.right <= r.left || r.bottom <= r.top) continue;
+BOOL WINAPI EnumDisplayMonitors(HDC hdc, LPCRECT lprcClip, MONITORENUMPROC lpfnEnum, LPARAM dwData) {
+    return Entry("EnumDisplayMonitors", {hdc, lprcClip, reinterpret_cast<const void *>(lpfnEnum)}, [&]() -> BOOL {
+        if (hdc || !lpfnEnum) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
         }
-        if (!lpfnEnum(MonitorHandle(i), nullptr, &r, dwData)) return FALSE;
-    }
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+        const std::vector<RECT> monitors = ScreenMonitors();
+        for (size_t i = 0; i < monitors.size(); ++i) {
+            RECT r = monitors[i];
+            if (lprcClip) {
+                r.left = std::max(r.left, lprcClip->left);
+                r.top = std::max(r.top, lprcClip->top);
+                r.right = std::min(r.right, lprcClip->right);
+                r.bottom = std::min(r.bottom, lprcClip->bottom);
+                if (r.right <= r.left || r.bottom <= r.top) continue;
+            }
+            if (!lpfnEnum(MonitorHandle(i), nullptr, &r, dwData)) return FALSE;
+        }
+        return TRUE;
+    });
 }
 
-BOOL WINAPI GetCursorPos(LPPOINT lpPoint) try {
-    LogCall("GetCursorPos(" + FormatHandle(lpPoint) + ")");
-    if (!lpPoint) {
-        SetLastError(ERROR_NOACCESS);
-        return FALSE;
-    }
-    *lpPoint = CursorPosition();
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
+    return Entry("GetCursorPos", {lpPoint}, [&]() -> BOOL {
+        if (!lpPoint) {
+            SetLastError(ERROR_NOACCESS);
+            return FALSE;
+        }
+        *lpPoint = CursorPosition();
+        return TRUE;
+    });
 }
 
 }  // extern "C"

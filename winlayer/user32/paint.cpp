@@ -259,112 +259,105 @@ using namespace winlayer::user32;
 
 extern "C" {
 
-BOOL WINAPI InvalidateRect(HWND hWnd, const RECT *lpRect, BOOL bErase) try {
-    LogCall("InvalidateRect(" + FormatHandle(hWnd) + ", " + FormatHandle(lpRect) + ", " + std::to_string(bErase) + ")");
-    if (!hWnd) {
-        // The whole screen: every window is repainted.
-        for (HWND top : std::vector<HWND>(State().top_level)) {
-            if (Window *w = Find(top)) InvalidateTree(w, WindowScreenRect(w), bErase != 0);
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT *lpRect, BOOL bErase) {
+    return Entry("InvalidateRect", {hWnd, lpRect, bErase}, [&]() -> BOOL {
+        if (!hWnd) {
+            // The whole screen: every window is repainted.
+            for (HWND top : std::vector<HWND>(State().top_level)) {
+                if (Window *w = Find(top)) InvalidateTree(w, WindowScreenRect(w), bErase != 0);
+            }
+            return TRUE;
         }
+        Window *w = Find(hWnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        POINT origin = ClientOrigin(w);
+        RECT r = lpRect ? Offset(*lpRect, origin.x, origin.y) : ClientScreenRect(w);
+        InvalidateTree(w, r, bErase != 0);
         return TRUE;
-    }
-    Window *w = Find(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    POINT origin = ClientOrigin(w);
-    RECT r = lpRect ? Offset(*lpRect, origin.x, origin.y) : ClientScreenRect(w);
-    InvalidateTree(w, r, bErase != 0);
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+    });
 }
 
-BOOL WINAPI UpdateWindow(HWND hWnd) try {
-    LogCall("UpdateWindow(" + FormatHandle(hWnd) + ")");
-    if (!Find(hWnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    UpdateTree(hWnd);
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI UpdateWindow(HWND hWnd) {
+    return Entry("UpdateWindow", {hWnd}, [&]() -> BOOL {
+        if (!Find(hWnd)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        UpdateTree(hWnd);
+        return TRUE;
+    });
 }
 
-HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) try {
-    LogCall("BeginPaint(" + FormatHandle(hWnd) + ", " + FormatHandle(lpPaint) + ")");
-    Window *w = Find(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if (!lpPaint) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    return BeginPaintImpl(w, lpPaint);
-} catch (...) {
-    return OutOfMemory<HDC>();
+HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
+    return Entry("BeginPaint", {hWnd, lpPaint}, [&]() -> HDC {
+        Window *w = Find(hWnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        if (!lpPaint) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        return BeginPaintImpl(w, lpPaint);
+    });
 }
 
-BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT *lpPaint) try {
-    LogCall("EndPaint(" + FormatHandle(hWnd) + ", " + FormatHandle(lpPaint) + ")");
-    if (!lpPaint) return FALSE;
-    EndPaintImpl(Find(hWnd), lpPaint);
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT *lpPaint) {
+    return Entry("EndPaint", {hWnd, lpPaint}, [&]() -> BOOL {
+        if (!lpPaint) return FALSE;
+        EndPaintImpl(Find(hWnd), lpPaint);
+        return TRUE;
+    });
 }
 
-HDC WINAPI GetDC(HWND hWnd) try {
-    LogCall("GetDC(" + FormatHandle(hWnd) + ")");
-    UserState &state = State();
-    if (!hWnd) {
-        HDC dc = gdi::CreateScreenDC(POINT{0, 0}, {RECT{0, 0, ScreenWidth(), ScreenHeight()}});
-        if (dc) state.common_dcs[dc] = nullptr;
+HDC WINAPI GetDC(HWND hWnd) {
+    return Entry("GetDC", {hWnd}, [&]() -> HDC {
+        UserState &state = State();
+        if (!hWnd) {
+            HDC dc = gdi::CreateScreenDC(POINT{0, 0}, {RECT{0, 0, ScreenWidth(), ScreenHeight()}});
+            if (dc) state.common_dcs[dc] = nullptr;
+            return dc;
+        }
+        Window *w = Find(hWnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        HDC dc = AcquireDC(w, true, VisibleRegion(w, true));
+        if (dc && dc != w->own_dc) state.common_dcs[dc] = hWnd;
         return dc;
-    }
-    Window *w = Find(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    HDC dc = AcquireDC(w, true, VisibleRegion(w, true));
-    if (dc && dc != w->own_dc) state.common_dcs[dc] = hWnd;
-    return dc;
-} catch (...) {
-    return OutOfMemory<HDC>();
+    });
 }
 
-int WINAPI ReleaseDC(HWND hWnd, HDC hDC) try {
-    LogCall("ReleaseDC(" + FormatHandle(hWnd) + ", " + FormatHandle(hDC) + ")");
-    UserState &state = State();
-    if (Window *w = Find(hWnd); w && hDC && w->own_dc == hDC) return 1;
-    auto it = state.common_dcs.find(hDC);
-    if (it == state.common_dcs.end()) return 0;
-    state.common_dcs.erase(it);
-    gdi::DeleteScreenDC(hDC);
-    return 1;
-} catch (...) {
-    return OutOfMemory<int>();
+int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
+    return Entry("ReleaseDC", {hWnd, hDC}, [&]() -> int {
+        UserState &state = State();
+        if (Window *w = Find(hWnd); w && hDC && w->own_dc == hDC) return 1;
+        auto it = state.common_dcs.find(hDC);
+        if (it == state.common_dcs.end()) return 0;
+        state.common_dcs.erase(it);
+        gdi::DeleteScreenDC(hDC);
+        return 1;
+    });
 }
 
-int WINAPI FillRect(HDC hDC, const RECT *lprc, HBRUSH hbr) try {
-    LogCall("FillRect(" + FormatHandle(hDC) + ", " + FormatHandle(lprc) + ", " + FormatHandle(hbr) + ")");
-    COLORREF color;
-    // A hollow brush paints nothing, and that is success.
-    const gdi::Brush *brush = gdi::LookupBrush(hbr);
-    if (lprc && gdi::LookupDC(hDC) && brush && brush->hollow) return 1;
-    if (!lprc || !gdi::LookupDC(hDC) || !BrushOrSysColor(hbr, &color)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    FillWithColor(hDC, *lprc, color);
-    return 1;
-} catch (...) {
-    return OutOfMemory<int>();
+int WINAPI FillRect(HDC hDC, const RECT *lprc, HBRUSH hbr) {
+    return Entry("FillRect", {hDC, lprc, hbr}, [&]() -> int {
+        COLORREF color;
+        // A hollow brush paints nothing, and that is success.
+        const gdi::Brush *brush = gdi::LookupBrush(hbr);
+        if (lprc && gdi::LookupDC(hDC) && brush && brush->hollow) return 1;
+        if (!lprc || !gdi::LookupDC(hDC) || !BrushOrSysColor(hbr, &color)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        FillWithColor(hDC, *lprc, color);
+        return 1;
+    });
 }
 
 }  // extern "C"

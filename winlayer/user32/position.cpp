@@ -143,60 +143,56 @@ constexpr UINT kSupportedSwp = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NORE
 
 extern "C" {
 
-BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) try {
-    LogCall("ShowWindow(" + FormatHandle(hWnd) + ", " + std::to_string(nCmdShow) + ")");
-    Window *w = CheckWindow(hWnd);
-    if (!w) return FALSE;
-    bool was_visible = (w->style & WS_VISIBLE) != 0;
-    bool child = Find(w->parent) != nullptr;
-    bool show = true;
-    bool activate = true;
-    switch (nCmdShow) {
-        case SW_HIDE: show = false; break;
-        case SW_SHOWNORMAL:
-        case SW_SHOW:
-        case SW_RESTORE:
-        case SW_SHOWDEFAULT: break;
-        case SW_SHOWNOACTIVATE:
-        case SW_SHOWNA: activate = false; break;
-        default:
-            // Minimised and maximised states are not modelled.
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-    }
-    if (show == was_visible) {
-        if (show && activate && !child) ActivateWindow(hWnd);
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
+    return Entry("ShowWindow", {hWnd, nCmdShow}, [&]() -> BOOL {
+        Window *w = CheckWindow(hWnd);
+        if (!w) return FALSE;
+        bool was_visible = (w->style & WS_VISIBLE) != 0;
+        bool child = Find(w->parent) != nullptr;
+        bool show = true;
+        bool activate = true;
+        switch (nCmdShow) {
+            case SW_HIDE: show = false; break;
+            case SW_SHOWNORMAL:
+            case SW_SHOW:
+            case SW_RESTORE:
+            case SW_SHOWDEFAULT: break;
+            case SW_SHOWNOACTIVATE:
+            case SW_SHOWNA: activate = false; break;
+            default:
+                // Minimised and maximised states are not modelled.
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return FALSE;
+        }
+        if (show == was_visible) {
+            if (show && activate && !child) ActivateWindow(hWnd);
+            return was_visible;
+        }
+        UINT flags = SWP_NOSIZE | SWP_NOMOVE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
+        if (child || !activate || (!show && State().active != hWnd)) flags |= SWP_NOACTIVATE | SWP_NOZORDER;
+        Send(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        if (!(w = Find(hWnd))) return was_visible;
+        SetWindowPosInternal(w, nullptr, 0, 0, 0, 0, flags);
         return was_visible;
-    }
-    UINT flags = SWP_NOSIZE | SWP_NOMOVE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
-    if (child || !activate || (!show && State().active != hWnd)) flags |= SWP_NOACTIVATE | SWP_NOZORDER;
-    Send(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-    if (!(w = Find(hWnd))) return was_visible;
-    SetWindowPosInternal(w, nullptr, 0, 0, 0, 0, flags);
-    return was_visible;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+    });
 }
 
-BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) try {
-    LogCall("SetWindowPos(" + FormatHandle(hWnd) + ", " + FormatHandle(hWndInsertAfter) + ", " + std::to_string(X) +
-            ", " + std::to_string(Y) + ", " + std::to_string(cx) + ", " + std::to_string(cy) + ", " +
-            std::to_string(uFlags) + ")");
-    Window *w = CheckWindow(hWnd);
-    if (!w) return FALSE;
-    bool special = hWndInsertAfter == HWND_TOP || hWndInsertAfter == HWND_BOTTOM || hWndInsertAfter == HWND_TOPMOST ||
-                   hWndInsertAfter == HWND_NOTOPMOST;
-    if ((uFlags & ~kSupportedSwp) || ((uFlags & SWP_SHOWWINDOW) && (uFlags & SWP_HIDEWINDOW)) ||
-        (!(uFlags & SWP_NOZORDER) && !special && (!Find(hWndInsertAfter) || hWndInsertAfter == hWnd))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    bool was_visible = (w->style & WS_VISIBLE) != 0;
-    if ((uFlags & SWP_SHOWWINDOW) && was_visible) uFlags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
-    if ((uFlags & SWP_HIDEWINDOW) && !was_visible) uFlags &= ~static_cast<UINT>(SWP_HIDEWINDOW);
-    return SetWindowPosInternal(w, hWndInsertAfter, X, Y, cx, cy, uFlags);
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
+    return Entry("SetWindowPos", {hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags}, [&]() -> BOOL {
+        Window *w = CheckWindow(hWnd);
+        if (!w) return FALSE;
+        bool special = hWndInsertAfter == HWND_TOP || hWndInsertAfter == HWND_BOTTOM ||
+                       hWndInsertAfter == HWND_TOPMOST || hWndInsertAfter == HWND_NOTOPMOST;
+        if ((uFlags & ~kSupportedSwp) || ((uFlags & SWP_SHOWWINDOW) && (uFlags & SWP_HIDEWINDOW)) ||
+            (!(uFlags & SWP_NOZORDER) && !special && (!Find(hWndInsertAfter) || hWndInsertAfter == hWnd))) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        bool was_visible = (w->style & WS_VISIBLE) != 0;
+        if ((uFlags & SWP_SHOWWINDOW) && was_visible) uFlags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
+        if ((uFlags & SWP_HIDEWINDOW) && !was_visible) uFlags &= ~static_cast<UINT>(SWP_HIDEWINDOW);
+        return SetWindowPosInternal(w, hWndInsertAfter, X, Y, cx, cy, uFlags);
+    });
 }
 
 }  // extern "C"

@@ -48,37 +48,35 @@ using namespace winlayer::user32;
 
 extern "C" {
 
-UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) try {
-    LogCall("SetTimer(" + FormatHandle(hWnd) + ", " + std::to_string(nIDEvent) + ", " + std::to_string(uElapse) + ")");
-    if (hWnd && !CheckWindow(hWnd)) return 0;
-    const UINT elapse = std::clamp(uElapse, kMinElapse, kMaxElapse);
-    UserState &state = State();
-    // Without a window the timer gets an id of its own, unless it names one of them.
-    UINT_PTR id = nIDEvent;
-    if (!hWnd && (id == 0 || FindTimer(nullptr, id) == state.timers.end())) id = ++state.next_timer_id;
-    auto it = FindTimer(hWnd, id);
-    Timer timer{hWnd, id, elapse, lpTimerFunc, NowMs() + elapse};
-    if (it != state.timers.end())
-        *it = timer;
-    else
-        state.timers.push_back(timer);
-    return hWnd ? 1 : id;
-} catch (...) {
-    return OutOfMemory<UINT_PTR>();
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
+    return Entry("SetTimer", {hWnd, nIDEvent, uElapse}, [&]() -> UINT_PTR {
+        if (hWnd && !CheckWindow(hWnd)) return 0;
+        const UINT elapse = std::clamp(uElapse, kMinElapse, kMaxElapse);
+        UserState &state = State();
+        // Without a window the timer gets an id of its own, unless it names one of them.
+        UINT_PTR id = nIDEvent;
+        if (!hWnd && (id == 0 || FindTimer(nullptr, id) == state.timers.end())) id = ++state.next_timer_id;
+        auto it = FindTimer(hWnd, id);
+        Timer timer{hWnd, id, elapse, lpTimerFunc, NowMs() + elapse};
+        if (it != state.timers.end())
+            *it = timer;
+        else
+            state.timers.push_back(timer);
+        return hWnd ? 1 : id;
+    });
 }
 
-BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) try {
-    LogCall("KillTimer(" + FormatHandle(hWnd) + ", " + std::to_string(uIDEvent) + ")");
-    auto it = FindTimer(hWnd, uIDEvent);
-    if (it == State().timers.end()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    State().timers.erase(it);
-    // A WM_TIMER already taken but not yet dispatched stays valid; none is owed any more.
-    return TRUE;
-} catch (...) {
-    return OutOfMemory<BOOL>();
+BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
+    return Entry("KillTimer", {hWnd, uIDEvent}, [&]() -> BOOL {
+        auto it = FindTimer(hWnd, uIDEvent);
+        if (it == State().timers.end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        State().timers.erase(it);
+        // A WM_TIMER already taken but not yet dispatched stays valid; none is owed any more.
+        return TRUE;
+    });
 }
 
 }  // extern "C"

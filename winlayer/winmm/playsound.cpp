@@ -76,14 +76,14 @@ void StopAsyncSound() {
 }  // namespace winmm
 }  // namespace winlayer
 
-BOOL WINAPI PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound) try {
+BOOL WINAPI PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound) {
     using namespace winlayer;
-    // The capture shows the screen as it stood when the first sound call began.
-    host::CaptureScreenOnce();
-    BOOL result = Play(pszSound, fdwSound);
-    LogCall("PlaySoundA(" + FormatHandle(pszSound) + ", " + FormatHandle(hmod) + ", " + std::to_string(fdwSound) +
-            ") = " + std::to_string(result));
-    return result;
-} catch (...) {
-    return winlayer::OutOfMemory<BOOL>();
+    return EntryWithResult(
+        "PlaySoundA", {Arg::Pointer(pszSound), hmod, fdwSound},
+        [&]() -> BOOL {
+            // The capture shows the screen as it stood when the first sound call began.
+            host::CaptureScreenOnce();
+            return Play(pszSound, fdwSound);
+        },
+        AsIs{});
 }
