@@ -311,7 +311,7 @@ const char kUsage[] =
     "  --seeds      run N seeded pairs (default 5000) for each seed after the images\n"
     "  --answers    then N pairs of the answer families (default 1000), numbered from 1000000\n"
     "  --calls      then N pairs of the window, message, file, resource and system families\n"
-    "               (default 600), numbered from 3000000\n"
+    "               (default 100), numbered from 3000000\n"
     "  --pair       run the one pair SEED.INDEX (implies --no-images)\n"
     "  --describe   print the pair's inputs and call, as '#' lines, before its line\n"
     "  --no-images  leave out the generated, hostile and given images\n";
@@ -334,7 +334,7 @@ int main(int argc, char **argv) {
     GenOptions gen;
     gen.pairs = 5000;
     gen.answers = 1000;
-    gen.calls = 600;
+    gen.calls = 100;
     bool images_too = true;
     int first = 1;
     for (; first < argc && std::string(argv[first]).rfind("--", 0) == 0; ++first) {

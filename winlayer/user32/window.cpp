@@ -119,6 +119,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     w->window_class = window_class;
     w->proc = window_class->record.lpfnWndProc;
     w->style = dwStyle & ~static_cast<DWORD>(WS_VISIBLE);
+    // A top-level window always clips its siblings, and its style says so.
+    if (!child) w->style |= WS_CLIPSIBLINGS;
     w->ex_style = dwExStyle;
     if (lpWindowName && !IS_INTRESOURCE(lpWindowName)) w->text = lpWindowName;
     if (!child && !w->text.empty()) host::SetTitle(w->text);
