@@ -1000,6 +1000,11 @@ Pair Windows(Rng &rng) {
         const int show = kShows[rng.Below(5)];
         out << " show" << Num(show) << "=" << Num(ShowWindow(hwnd, show) != 0)
             << " visible=" << Num(IsWindowVisible(hwnd));
+        // Which window is active, has the focus and is in the foreground, as relations.
+        const auto is = [&](HWND which) {
+            return which == hwnd ? "w" : which == NULL ? "0" : child && which == child ? "c" : "x";
+        };
+        out << " active=" << is(GetActiveWindow()) << is(GetFocus()) << is(GetForegroundWindow());
         if (child) out << " cvisible=" << Num(IsWindowVisible(child));
         static const UINT kFlags[] = {SWP_NOZORDER | SWP_NOACTIVATE, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE,
                                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE,
@@ -1018,6 +1023,7 @@ Pair Windows(Rng &rng) {
         // Only the answer: for a handle already destroyed Wine sets error 5, where the
         // layer sets ERROR_INVALID_WINDOW_HANDLE as for any handle it does not know.
         out << " again=" << Num(DestroyWindow(hwnd));
+        out << " after=" << is(GetActiveWindow()) << is(GetFocus());
     }
     out << " unreg=" << Num(UnregisterClassA(kTestClass, GetModuleHandleA(NULL)));
     SetLastError(0);
