@@ -1329,26 +1329,39 @@ Pair Resources(Rng &rng) {
     return p;
 }
 
-// PlaySoundA's stop, a memory image that is no WAVE, a file that is not there, and
-// MessageBeep.
+// PlaySoundA's stop, a memory image that is no WAVE, a file that is not there, the
+// greeting's own sound started asynchronously and stopped, and MessageBeep. A WAVE played
+// synchronously is left out: on a machine without a sound device Wine fails it.
 Pair Sounds(Rng &rng) {
     std::vector<uint8_t> junk(static_cast<size_t>(rng.Range(0, 64)));
     for (auto &c : junk) c = rng.Byte();
     if (junk.size() >= 4 && rng.Chance(50)) std::memcpy(junk.data(), "RIFF", 4);
-    const uint32_t k = rng.Below(3);
-    BOOL r;
-    if (k == 0)
-        r = PlaySoundA(NULL, NULL, 0);
-    else if (k == 1)
-        r = PlaySoundA(reinterpret_cast<LPCSTR>(junk.data()), NULL, SND_MEMORY | SND_NODEFAULT | SND_SYNC);
-    else
-        r = PlaySoundA((g_work + "/none.wav").c_str(), NULL, SND_FILENAME | SND_NODEFAULT | SND_SYNC);
+    const uint32_t k = rng.Below(4);
+    Out out;
+    if (k == 0) {
+        out << "play=" << Num(PlaySoundA(NULL, NULL, 0));
+    } else if (k == 1) {
+        out << "play="
+            << Num(PlaySoundA(reinterpret_cast<LPCSTR>(junk.data()), NULL, SND_MEMORY | SND_NODEFAULT | SND_SYNC));
+    } else if (k == 2) {
+        out << "play="
+            << Num(PlaySoundA((g_work + "/none.wav").c_str(), NULL, SND_FILENAME | SND_NODEFAULT | SND_SYNC));
+    } else {
+        HRSRC found = FindResourceA(NULL, MAKEINTRESOURCE(102), MAKEINTRESOURCE(600));
+        const void *wave = found ? LockResource(LoadResource(NULL, found)) : NULL;
+        out << "found=" << Num(wave != NULL);
+        if (wave)
+            out << " play=" << Num(PlaySoundA(static_cast<LPCSTR>(wave), NULL, SND_MEMORY | SND_ASYNC | SND_NODEFAULT))
+                << " stop=" << Num(PlaySoundA(NULL, NULL, 0));
+    }
     static const UINT kBeeps[] = {MB_OK,           MB_ICONHAND, MB_ICONQUESTION, MB_ICONEXCLAMATION,
                                   MB_ICONASTERISK, 0xFFFFFFFFu};
+    out << " beep=" << Num(MessageBeep(kBeeps[rng.Below(6)]));
     Pair p;
-    p.result = "play=" + Num(r) + " beep=" + Num(MessageBeep(kBeeps[rng.Below(6)]));
+    p.result = out.s;
     p.image = "none";
-    p.operation = std::string("sound.-.-.") + (k == 0 ? "stop" : k == 1 ? "junk" : "nofile") + ".-.rgb.-";
+    static const char *const kKinds[] = {"stop", "junk", "nofile", "async"};
+    p.operation = std::string("sound.-.-.") + kKinds[k] + ".-.rgb.-";
     return p;
 }
 
