@@ -146,7 +146,8 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
     return OutOfMemory<BOOL>();
 }
 
-// No keyboard layout is modelled, so no key message is ever translated into WM_CHAR.
+// No keyboard layout is modelled: only the keys that type the same character on every
+// layout are translated into WM_CHAR.
 BOOL WINAPI TranslateMessage(const MSG *lpMsg) try {
     LogCall("TranslateMessage(" + FormatHandle(lpMsg) + ")");
     if (!lpMsg) return FALSE;
