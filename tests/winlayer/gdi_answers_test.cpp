@@ -244,6 +244,9 @@ TEST_F(GdiAnswers, ExtremeCoordinatesGetCleanAnswers) {
         const BOOL copied = BitBlt(dc_, v[0], v[1], v[2], v[3], src, v[4], v[5], rop);
         EXPECT_TRUE(copied == TRUE || copied == FALSE);
         EXPECT_TRUE(PatBlt(dc_, v[0], v[1], v[2], v[3], rop == SRCCOPY ? BLACKNESS : rop) || rop == SRCINVERT);
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, 128, static_cast<BYTE>(random() % 2 ? AC_SRC_ALPHA : 0)};
+        const BOOL blended = AlphaBlend(dc_, v[0], v[1], v[2], v[3], src, v[4], v[5], v[6], v[7], blend);
+        EXPECT_TRUE(blended == TRUE || blended == FALSE);
         const RECT r{v[0], v[1], v[2], v[3]};
         FillRect(dc_, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
         const COLORREF set = SetPixel(dc_, v[4], v[5], RGB(1, 2, 3));

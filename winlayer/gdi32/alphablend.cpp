@@ -5,6 +5,7 @@
 // alpha_pixels). A stretch keeps source pixels as StretchBlt does in COLORONCOLOR.
 #include "gdi32/gdi_private.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace winlayer::gdi {
@@ -79,13 +80,20 @@ BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest,
         snapshot = *source;
         source = &snapshot;
     }
-    for (int y = 0; y < hDest; ++y) {
-        const uint32_t *row = source->Row(static_cast<int>(sy) + SourceOffset(y, hDest, hSrc, false));
-        for (int x = 0; x < wDest; ++x) {
+    // Only the destination pixels on its surface are visited: an extent may run to
+    // INT_MAX, and a coordinate plus an offset may not overflow.
+    const int64_t ox = int64_t{xoriginDest} + dst.origin.x, oy = int64_t{yoriginDest} + dst.origin.y;
+    const int64_t x_lo = std::max<int64_t>(0, -ox), x_hi = std::min<int64_t>(wDest, dst.surface->width - ox);
+    const int64_t y_lo = std::max<int64_t>(0, -oy), y_hi = std::min<int64_t>(hDest, dst.surface->height - oy);
+    for (int64_t y = y_lo; y < y_hi; ++y) {
+        const uint32_t *row = source->Row(static_cast<int>(sy) + SourceOffset(static_cast<int>(y), hDest, hSrc, false));
+        const int dy = static_cast<int>(oy + y - dst.origin.y);
+        for (int64_t x = x_lo; x < x_hi; ++x) {
+            const int dx = static_cast<int>(ox + x - dst.origin.x);
             uint32_t under = 0;
-            if (!GetTargetPixel(dst, xoriginDest + x, yoriginDest + y, &under)) continue;
-            const uint32_t over = row[sx + SourceOffset(x, wDest, wSrc, true)];
-            PutPixel(dst, xoriginDest + x, yoriginDest + y,
+            if (!GetTargetPixel(dst, dx, dy, &under)) continue;
+            const uint32_t over = row[sx + SourceOffset(static_cast<int>(x), wDest, wSrc, true)];
+            PutPixel(dst, dx, dy,
                      (ftn.AlphaFormat & AC_SRC_ALPHA) ? BlendPremultiplied(over, under, ftn.SourceConstantAlpha)
                                                       : BlendPixel(over, under, ftn.SourceConstantAlpha));
         }
