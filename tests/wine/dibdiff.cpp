@@ -19,6 +19,7 @@ namespace dibdiff {
 
 HDC g_screen;
 bool g_dump = false;
+std::string g_work;
 
 namespace {
 
@@ -304,10 +305,13 @@ std::string BaseName(const std::string &path) {
 }
 
 const char kUsage[] =
-    "usage: dibdiff [--dump] [--seeds S1,S2,... [--pairs N] [--answers N] | --pair SEED.INDEX [--describe]]\n"
+    "usage: dibdiff [--dump] [--seeds S1,S2,... [--pairs N] [--answers N] [--calls N] | --pair SEED.INDEX "
+    "[--describe]]\n"
     "               [--no-images] WORK_DIR [BMP_FILE...]\n"
     "  --seeds      run N seeded pairs (default 5000) for each seed after the images\n"
     "  --answers    then N pairs of the answer families (default 1000), numbered from 1000000\n"
+    "  --calls      then N pairs of the window, message, file, resource and system families\n"
+    "               (default 100), numbered from 3000000\n"
     "  --pair       run the one pair SEED.INDEX (implies --no-images)\n"
     "  --describe   print the pair's inputs and call, as '#' lines, before its line\n"
     "  --no-images  leave out the generated, hostile and given images\n";
@@ -330,6 +334,7 @@ int main(int argc, char **argv) {
     GenOptions gen;
     gen.pairs = 5000;
     gen.answers = 1000;
+    gen.calls = 100;
     bool images_too = true;
     int first = 1;
     for (; first < argc && std::string(argv[first]).rfind("--", 0) == 0; ++first) {
@@ -354,6 +359,8 @@ int main(int argc, char **argv) {
             gen.pairs = static_cast<uint32_t>(v), ++first;
         } else if (option == "--answers" && has_value && ParseNumber(argv[first + 1], &v) && v <= 1000000u) {
             gen.answers = static_cast<uint32_t>(v), ++first;
+        } else if (option == "--calls" && has_value && ParseNumber(argv[first + 1], &v) && v <= 1000000u) {
+            gen.calls = static_cast<uint32_t>(v), ++first;
         } else if (option == "--pair" && has_value) {
             const std::string text = argv[++first];
             const size_t dot = text.find('.');
@@ -372,6 +379,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const std::string work = argv[first];
+    g_work = work;
     g_screen = GetDC(NULL);
     std::vector<std::pair<std::string, std::string>> images;  // name, path
     std::vector<Sample> samples = images_too ? Generated() : std::vector<Sample>{};

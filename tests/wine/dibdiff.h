@@ -13,7 +13,8 @@
 namespace dibdiff {
 
 extern HDC g_screen;
-extern bool g_dump;  // results as the bytes themselves (up to 8 KiB) rather than digests
+extern bool g_dump;         // results as the bytes themselves (up to 8 KiB) rather than digests
+extern std::string g_work;  // the private folder the file families write in
 
 std::string Digest(const void *data, size_t size);
 std::string BlockDigest(HGLOBAL block);
@@ -25,6 +26,7 @@ struct GenOptions {
     std::vector<uint64_t> seeds;
     uint32_t pairs = 0;    // drawing pairs per seed
     uint32_t answers = 0;  // pairs of the answer families per seed
+    uint32_t calls = 0;    // pairs of the families of window, file, resource and system calls per seed
     bool one = false;      // only pair `index` of the first seed
     uint32_t index = 0;
     bool describe = false;  // print each pair's inputs and call before its line

@@ -5,6 +5,7 @@
 #include "dibdiff.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -878,6 +879,756 @@ Pair Memory(Rng &rng) {
     return p;
 }
 
+// ---- the calls around the drawing: windows, messages, files, resources, the system ----
+
+// A result line built in the order its parts are written: each call is made, and the
+// last error read, only after the parts before it.
+struct Out {
+    std::string s;
+    Out &operator<<(const std::string &text) {
+        s += text;
+        return *this;
+    }
+};
+
+// What the test window procedure saw of its messages.
+struct WindowLog {
+    int nccreate = 0, create = 0, destroy = 0, paints = 0;
+    RECT paint{};
+    BOOL erase = FALSE, ended = FALSE;
+    COLORREF paint_pixel = 0;
+};
+WindowLog g_log;
+
+// Paints its update region in a colour of the class's cbClsExtra-free choice: black,
+// and answers two private messages from their parameters.
+LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+    switch (message) {
+        case WM_NCCREATE: ++g_log.nccreate; break;
+        case WM_CREATE: ++g_log.create; return 0;
+        case WM_DESTROY: ++g_log.destroy; return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            g_log.paint = ps.rcPaint, g_log.erase = ps.fErase;
+            if (dc) {
+                FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+                g_log.paint_pixel = GetPixel(dc, ps.rcPaint.left, ps.rcPaint.top);
+            }
+            g_log.ended = EndPaint(hwnd, &ps);
+            ++g_log.paints;
+            return 0;
+        }
+        case WM_USER + 1: return static_cast<LRESULT>(wp + 3 * lp);
+        case WM_USER + 2: return static_cast<LRESULT>(wp ^ lp);
+        default: break;
+    }
+    return DefWindowProcA(hwnd, message, wp, lp);
+}
+
+std::string RectText(const RECT &r) {
+    return Num(r.left) + "," + Num(r.top) + "," + Num(r.right) + "," + Num(r.bottom);
+}
+
+// The class every window family uses, registered for the pair and gone after it.
+const char kTestClass[] = "DibdiffTestWindow";
+
+ATOM RegisterTestClass(UINT style, int cls_extra, int wnd_extra) {
+    WNDCLASSA wc{};
+    wc.style = style;
+    wc.lpfnWndProc = TestWindowProc;
+    wc.cbClsExtra = cls_extra;
+    wc.cbWndExtra = wnd_extra;
+    wc.hInstance = GetModuleHandleA(NULL);
+    wc.lpszClassName = kTestClass;
+    return RegisterClassA(&wc);
+}
+
+HWND TestWindow(DWORD style, int x, int y, int w, int h, HWND parent = NULL) {
+    return CreateWindowExA(0, kTestClass, "dibdiff", style, x, y, w, h, parent, NULL, GetModuleHandleA(NULL), NULL);
+}
+
+std::string Err() { return Num(GetLastError()); }
+
+// RegisterClassA, GetClassInfoA, CreateWindowExA of popups and children at any place and
+// size, what the window queries answer, ShowWindow, SetWindowPos, DestroyWindow and
+// UnregisterClassA, and their failures.
+Pair Windows(Rng &rng) {
+    static const UINT kStyles[] = {0, CS_HREDRAW | CS_VREDRAW, CS_OWNDC, CS_DBLCLKS};
+    const UINT class_style = kStyles[rng.Below(4)];
+    const int cls_extra = rng.Range(0, 8), wnd_extra = rng.Range(0, 16);
+    g_log = WindowLog{};
+    Out out;
+    out << "reg=" << Num(RegisterTestClass(class_style, cls_extra, wnd_extra) != 0);
+    SetLastError(0);
+    out << " again=" << Num(RegisterTestClass(0, 0, 0) != 0) << "/" << Err();
+    WNDCLASSA info{};
+    out << " info=" << Num(GetClassInfoA(GetModuleHandleA(NULL), kTestClass, &info) != 0) << ":" << Num(info.style)
+        << "," << Num(info.cbClsExtra) << "," << Num(info.cbWndExtra) << "," << Num(info.lpfnWndProc == TestWindowProc);
+    SetLastError(0);
+    out << " noinfo=" << Num(GetClassInfoA(GetModuleHandleA(NULL), "NoSuchDibdiffClass", &info) != 0) << "/" << Err();
+
+    static const DWORD kWindowStyles[] = {WS_POPUP, WS_POPUP | WS_VISIBLE, WS_POPUP | WS_DISABLED,
+                                          WS_POPUP | WS_CLIPCHILDREN, WS_POPUP | WS_BORDER};
+    const DWORD style = kWindowStyles[rng.Below(5)];
+    const int x = rng.Range(-40, 300), y = rng.Range(-40, 300), w = rng.Range(0, 400), h = rng.Range(0, 300);
+    Describe("CreateWindowExA style " + Hex32(style) + " at " + Num(x) + "," + Num(y) + " size " + Num(w) + "x" +
+             Num(h));
+    HWND hwnd = TestWindow(style, x, y, w, h);
+    out << " create=" << Num(hwnd != NULL) << " msgs=" << Num(g_log.nccreate) << "," << Num(g_log.create);
+    SetLastError(0);
+    HWND orphan = TestWindow(WS_CHILD, 0, 0, 10, 10);
+    out << " orphan=" << Num(orphan != NULL) << "/" << Err();
+    if (orphan) DestroyWindow(orphan);
+    if (hwnd) {
+        RECT wr{}, cr{};
+        out << " style=" << Hex32(static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)))
+            << " ex=" << Hex32(static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)));
+        out << " rect=" << Num(GetWindowRect(hwnd, &wr)) << ":" << RectText(wr);
+        out << " client=" << Num(GetClientRect(hwnd, &cr)) << ":" << RectText(cr);
+        out << " is=" << Num(IsWindow(hwnd)) << " visible=" << Num(IsWindowVisible(hwnd))
+            << " parent=" << Num(GetParent(hwnd) != NULL);
+        const int cx = rng.Range(1, 60), cy = rng.Range(1, 60);
+        HWND child = TestWindow(WS_CHILD | WS_VISIBLE, rng.Range(-5, 20), rng.Range(-5, 20), cx, cy, hwnd);
+        if (child) {
+            RECT ccr{};
+            GetClientRect(child, &ccr);
+            out << " child=" << Num(GetParent(child) == hwnd) << ":" << RectText(ccr)
+                << " cvisible=" << Num(IsWindowVisible(child));
+        }
+        static const int kShows[] = {SW_HIDE, SW_SHOWNOACTIVATE, SW_SHOWNA, SW_SHOW, SW_SHOWNORMAL};
+        const int show = kShows[rng.Below(5)];
+        out << " show" << Num(show) << "=" << Num(ShowWindow(hwnd, show) != 0)
+            << " visible=" << Num(IsWindowVisible(hwnd));
+        // Which window is active, has the focus and is in the foreground, as relations.
+        const auto is = [&](HWND which) {
+            return which == hwnd ? "w" : which == NULL ? "0" : child && which == child ? "c" : "x";
+        };
+        out << " active=" << is(GetActiveWindow()) << is(GetFocus()) << is(GetForegroundWindow());
+        if (child) out << " cvisible=" << Num(IsWindowVisible(child));
+        static const UINT kFlags[] = {SWP_NOZORDER | SWP_NOACTIVATE, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE,
+                                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE,
+                                      SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE};
+        const UINT flags = kFlags[rng.Below(4)];
+        const int nx = rng.Range(-30, 300), ny = rng.Range(-30, 300), nw = rng.Range(0, 300), nh = rng.Range(0, 300);
+        Describe("SetWindowPos " + Num(nx) + "," + Num(ny) + " " + Num(nw) + "x" + Num(nh) + " flags " + Num(flags));
+        out << " pos=" << Num(SetWindowPos(hwnd, NULL, nx, ny, nw, nh, flags) != 0);
+        GetWindowRect(hwnd, &wr);
+        GetClientRect(hwnd, &cr);
+        out << " rect=" << RectText(wr) << " client=" << RectText(cr) << " visible=" << Num(IsWindowVisible(hwnd));
+        // Both windows go: the child with its parent.
+        const int destroys = g_log.destroy;
+        out << " destroy=" << Num(DestroyWindow(hwnd)) << ":" << Num(g_log.destroy - destroys)
+            << " is=" << Num(IsWindow(hwnd)) << (child ? " cis=" + Num(IsWindow(child)) : "");
+        // Only the answer: for a handle already destroyed Wine sets error 5, where the
+        // layer sets ERROR_INVALID_WINDOW_HANDLE as for any handle it does not know.
+        out << " again=" << Num(DestroyWindow(hwnd));
+        out << " after=" << is(GetActiveWindow()) << is(GetFocus());
+    }
+    out << " unreg=" << Num(UnregisterClassA(kTestClass, GetModuleHandleA(NULL)));
+    SetLastError(0);
+    out << " again=" << Num(UnregisterClassA(kTestClass, GetModuleHandleA(NULL))) << "/" << Err();
+    Pair p;
+    p.result = out.s;
+    p.image = "none";
+    p.operation = "window.-.-." + std::string(w == 0 || h == 0 ? "empty" : "sized") + ".-.rgb." + Hex32(style);
+    return p;
+}
+
+// SendMessageA, PostMessageA to a window and to the thread, PeekMessageA with and
+// without removing, TranslateMessage, DispatchMessageA, DefWindowProcA, and a
+// PostQuitMessage that GetMessageA ends on.
+Pair Messages(Rng &rng) {
+    RegisterTestClass(0, 0, 0);
+    g_log = WindowLog{};
+    HWND hwnd = TestWindow(WS_POPUP, 0, 0, 50, 40);
+    Out out;
+    out << "create=" << Num(hwnd != NULL);
+    const WPARAM w0 = rng.Below(1000);
+    const LPARAM l0 = static_cast<LPARAM>(rng.Below(1000));
+    out << " send=" << Num(SendMessageA(hwnd, WM_USER + 1, w0, l0))
+        << " def=" << Num(SendMessageA(hwnd, WM_USER + 7, 1, 2));
+    const int n = rng.Range(0, 5);
+    std::string posted;
+    for (int i = 0; i < n; ++i) {
+        const bool thread = rng.Chance(25);
+        const UINT message = WM_USER + 1 + rng.Below(3);
+        const WPARAM wp = rng.Below(100);
+        const LPARAM lp = static_cast<LPARAM>(rng.Below(100));
+        posted += Num(PostMessageA(thread ? NULL : hwnd, message, wp, lp));
+    }
+    SetLastError(0);
+    out << " post=" << posted << " bad=" << Num(PostMessageA(reinterpret_cast<HWND>(0x7ff0), WM_USER, 0, 0)) << "/"
+        << Err();
+    MSG m{};
+    out << " peek=" << Num(PeekMessageA(&m, NULL, WM_USER, WM_USER + 10, PM_NOREMOVE));
+    if (out.s.back() == '1') out << ":" << Num(m.message - WM_USER) << "," << Num(m.wParam) << "," << Num(m.lParam);
+    out << " got=";
+    while (PeekMessageA(&m, NULL, WM_USER, WM_USER + 10, PM_REMOVE)) {
+        out << Num(m.message - WM_USER) << "," << Num(m.wParam) << "," << Num(m.lParam) << "," << Num(m.hwnd == hwnd)
+            << ",t" << Num(TranslateMessage(&m)) << ",d" << Num(DispatchMessageA(&m)) << ";";
+    }
+    // Keys that type a character and keys that do not, pressed and released.
+    static const WPARAM kKeys[] = {'A', 'M', 'Z', '0', '7', 0x08, 0x09, 0x0D, 0x1B, 0x20, 0x10, 0x25, 0x70};
+    const WPARAM vk = kKeys[rng.Below(sizeof kKeys / sizeof kKeys[0])];
+    const bool down = rng.Chance(70);
+    MSG key{hwnd,  static_cast<UINT>(down ? WM_KEYDOWN : WM_KEYUP), vk, down ? 1 : static_cast<LPARAM>(0xC0000001u), 0,
+            {0, 0}};
+    out << " tkey" << Num(vk) << (down ? "d" : "u") << "=" << Num(TranslateMessage(&key) != 0);
+    while (PeekMessageA(&m, hwnd, WM_CHAR, WM_CHAR, PM_REMOVE)) out << " char=" << Num(m.wParam);
+    const int hx = rng.Range(-10, 60), hy = rng.Range(-10, 50);
+    out << " hit=" << Num(DefWindowProcA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(hx, hy)))
+        << " defuser=" << Num(DefWindowProcA(hwnd, WM_USER, 5, 6));
+    if (rng.Chance(30)) {
+        out << " close=" << Num(DefWindowProcA(hwnd, WM_CLOSE, 0, 0)) << ":" << Num(IsWindow(hwnd)) << ","
+            << Num(g_log.destroy);
+    }
+    const int code = rng.Range(0, 300);
+    const int later = rng.Range(0, 2);
+    PostQuitMessage(code);
+    for (int i = 0; i < later; ++i) PostMessageA(NULL, WM_USER + 3, static_cast<WPARAM>(i), 0);
+    // The posted messages come before the quit; anything else the platform queues is
+    // dispatched and not counted.
+    std::string seen;
+    BOOL r;
+    int guard = 0;
+    while ((r = GetMessageA(&m, NULL, 0, 0)) > 0 && ++guard < 1000) {
+        if (m.message >= WM_USER && m.message <= WM_USER + 10) seen += Num(m.message - WM_USER) + ";";
+        DispatchMessageA(&m);
+    }
+    out << " quit=" << Num(r) << ":" << Num(m.message == WM_QUIT) << "," << Num(m.wParam) << " before=" << seen;
+    out << " after=" << Num(PeekMessageA(&m, NULL, WM_QUIT, WM_QUIT, PM_REMOVE));
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    UnregisterClassA(kTestClass, GetModuleHandleA(NULL));
+    Pair p;
+    p.result = out.s;
+    p.image = "none";
+    p.operation = "message.-.-.posted" + Num(n) + ".-.rgb.-";
+    return p;
+}
+
+// InvalidateRect of parts of a shown window (none, the whole, several at once, with and
+// without erasing), UpdateWindow and the WM_PAINT it sends (BeginPaint's update
+// rectangle, the erase flag, EndPaint), GetDC and ReleaseDC of the window.
+Pair Painting(Rng &rng) {
+    RegisterTestClass(0, 0, 0);
+    g_log = WindowLog{};
+    const int w = rng.Range(1, 120), h = rng.Range(1, 90);
+    const bool shown = rng.Chance(85);
+    HWND hwnd = TestWindow(WS_POPUP | (shown ? WS_VISIBLE : 0), rng.Range(0, 200), rng.Range(0, 200), w, h);
+    Out out;
+    out << "create=" << Num(hwnd != NULL);
+    // The first paint, of the whole window, out of the way.
+    out << " first=" << Num(UpdateWindow(hwnd)) << ":" << Num(g_log.paints);
+    if (g_log.paints) out << ":" << RectText(g_log.paint) << "," << Num(g_log.erase);
+    const int n = rng.Range(0, 3);
+    for (int i = 0; i < n; ++i) {
+        const bool whole = rng.Chance(15);
+        RECT r{rng.Range(-10, w + 5), rng.Range(-10, h + 5), rng.Range(-10, w + 10), rng.Range(-10, h + 10)};
+        const BOOL erase = rng.Chance(50);
+        Describe("InvalidateRect " + (whole ? std::string("NULL") : RectText(r)) + " erase " + Num(erase));
+        out << " inv=" << Num(InvalidateRect(hwnd, whole ? NULL : &r, erase));
+    }
+    g_log.paints = 0;
+    out << " update=" << Num(UpdateWindow(hwnd)) << ":" << Num(g_log.paints);
+    if (g_log.paints)
+        out << ":" << RectText(g_log.paint) << "," << Num(g_log.erase) << "," << Num(g_log.ended) << ","
+            << Hex32(g_log.paint_pixel);
+    g_log.paints = 0;
+    out << " again=" << Num(UpdateWindow(hwnd)) << ":" << Num(g_log.paints);
+    HDC dc = GetDC(hwnd);
+    out << " dc=" << Num(dc != NULL);
+    if (dc) {
+        const COLORREF c = PickColor(rng) & 0xFFFFFF;
+        HBRUSH brush = CreateSolidBrush(c);
+        RECT all{0, 0, w, h};
+        out << " fill=" << Num(FillRect(dc, &all, brush));
+        // A window's pixels are the screen's; compared as "the colour drawn".
+        out << " same=" << Num(GetPixel(dc, w / 2, h / 2) == c);
+        DeleteObject(brush);
+        out << " release=" << Num(ReleaseDC(hwnd, dc));
+    }
+    if (hwnd) DestroyWindow(hwnd);
+    UnregisterClassA(kTestClass, GetModuleHandleA(NULL));
+    Pair p;
+    p.result = out.s;
+    p.image = "none";
+    p.operation = "paint.-.-.inv" + Num(n) + ".-.rgb." + (shown ? "shown" : "hidden");
+    return p;
+}
+
+// SetTimer and KillTimer of window and thread timers, the WM_TIMER they post, and the
+// clock read around a Sleep.
+Pair Timers(Rng &rng) {
+    RegisterTestClass(0, 0, 0);
+    HWND hwnd = TestWindow(WS_POPUP, 0, 0, 10, 10);
+    const bool thread = rng.Chance(30);
+    const UINT_PTR id = rng.Chance(10) ? 0 : 1 + rng.Below(5000);
+    const UINT elapse = static_cast<UINT>(rng.Range(1, 15));
+    const UINT_PTR got = SetTimer(thread ? NULL : hwnd, id, elapse, NULL);
+    Out out;
+    out << "set=" << (thread ? Num(got != 0) : Num(got));
+    // The first WM_TIMER, waited for a bounded number of rounds.
+    MSG m{};
+    bool fired = false;
+    for (int i = 0; i < 2000 && !fired; ++i) {
+        if (PeekMessageA(&m, thread ? NULL : hwnd, WM_TIMER, WM_TIMER, PM_REMOVE))
+            fired = true;
+        else
+            Sleep(1);
+    }
+    out << " fired=" << Num(fired);
+    if (fired) out << ":" << Num(m.wParam == (thread ? got : id)) << "," << Num(m.hwnd == (thread ? NULL : hwnd));
+    // A window's timer is named by the window and the id it was set with.
+    const UINT_PTR name = thread ? got : id;
+    out << " kill=" << Num(KillTimer(thread ? NULL : hwnd, name));
+    out << " again=" << Num(KillTimer(thread ? NULL : hwnd, name));
+    const DWORD before = GetTickCount();
+    Sleep(static_cast<DWORD>(rng.Range(0, 3)));
+    const DWORD after = GetTickCount();
+    // Only the direction: the clock does not run back.
+    out << " clock=" << Num(after - before < 0x80000000u);
+    DestroyWindow(hwnd);
+    UnregisterClassA(kTestClass, GetModuleHandleA(NULL));
+    Pair p;
+    p.result = out.s;
+    p.image = "none";
+    p.operation = std::string("timer.-.-.") + (thread ? "thread" : "window") + ".-.rgb.-";
+    return p;
+}
+
+std::string BaseName(const char *path) {
+    const char *slash = std::strrchr(path, '\\'), *other = std::strrchr(path, '/');
+    if (other > slash) slash = other;
+    return slash ? slash + 1 : path;
+}
+
+// The file calls in a private folder: OpenFile's create, read, write, exist and delete,
+// _lwrite/_hwrite (0 bytes cut the file), _llseek from every origin, _lread/_hread past
+// the end, _lclose twice, GetTempFileNameA, MoveFileExA onto a file and a gap,
+// DeleteFileA, GetFullPathNameA of a path with "..", and their errors.
+Pair Files(Rng &rng) {
+    const char sep = g_work.find('\\') != std::string::npos ? '\\' : '/';
+    const std::string a = g_work + sep + "dd" + Num(rng.Below(100000)) + ".dat";
+    const std::string b = a + ".moved";
+    Out out;
+    OFSTRUCT of{};
+    HFILE f = OpenFile(a.c_str(), &of, OF_CREATE | (rng.Chance(50) ? OF_READWRITE : OF_WRITE));
+    out << "create=" << Num(f != HFILE_ERROR) << ":" << Num(of.cBytes == sizeof of) << "," << Num(of.nErrCode) << ","
+        << Num(BaseName(of.szPathName) == BaseName(a.c_str()));
+    std::vector<uint8_t> data(static_cast<size_t>(rng.Range(0, 3000)));
+    for (auto &c : data) c = rng.Byte();
+    const size_t half = data.size() / 2;
+    out << " w=" << Num(_lwrite(f, reinterpret_cast<LPCCH>(data.data()), static_cast<UINT>(half))) << ","
+        << Num(_hwrite(f, reinterpret_cast<LPCCH>(data.data() + half), static_cast<LONG>(data.size() - half)));
+    size_t length = data.size();
+    if (rng.Chance(30)) {
+        const LONG cut = rng.Range(0, static_cast<int32_t>(data.size()));
+        out << " cut=" << Num(_llseek(f, cut, FILE_BEGIN)) << "," << Num(_lwrite(f, "", 0));
+        length = static_cast<size_t>(cut);
+    }
+    out << " lclose=" << Num(_lclose(f));
+    f = OpenFile(a.c_str(), &of, OF_READ);
+    out << " open=" << Num(f != HFILE_ERROR);
+    std::vector<uint8_t> back(length + 64);
+    for (int i = 0; i < 4; ++i) {
+        static const int kOrigins[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+        const int origin = kOrigins[rng.Below(3)];
+        const LONG offset = rng.Range(-static_cast<int32_t>(length) - 20, static_cast<int32_t>(length) + 20);
+        const LONG at = _llseek(f, offset, origin);
+        const UINT want = static_cast<UINT>(rng.Range(0, static_cast<int32_t>(length) + 40));
+        const bool huge = rng.Chance(50);
+        const LONG got =
+            huge ? _hread(f, back.data(), static_cast<LONG>(std::min<size_t>(want, back.size())))
+                 : static_cast<LONG>(_lread(f, back.data(), std::min<UINT>(want, static_cast<UINT>(back.size()))));
+        out << " seek" << Num(origin) << "(" << Num(offset) << ")=" << Num(at) << " read=" << Num(got);
+        if (got > 0) out << ":" << Digest(back.data(), static_cast<size_t>(got));
+    }
+    out << " lclose=" << Num(_lclose(f)) << "," << Num(_lclose(f));
+    out << " exist=" << Num(OpenFile(a.c_str(), &of, OF_EXIST) != HFILE_ERROR);
+    out << " missing=" << Num(OpenFile((a + ".none").c_str(), &of, OF_READ)) << ":" << Num(of.nErrCode);
+    // Moving onto a file needs MOVEFILE_REPLACE_EXISTING; moving what is not there fails.
+    HFILE other = OpenFile(b.c_str(), &of, OF_CREATE | OF_WRITE);
+    _lclose(other);
+    SetLastError(0);
+    out << " move=" << Num(MoveFileExA(a.c_str(), b.c_str(), 0)) << "/" << Err();
+    out << " replace=" << Num(MoveFileExA(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING));
+    SetLastError(0);
+    out << " gone=" << Num(MoveFileExA(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING)) << "/" << Err();
+    out << " size=" << Num(OpenFile(b.c_str(), &of, OF_EXIST) != HFILE_ERROR);
+    char full[MAX_PATH] = {};
+    LPSTR part = NULL;
+    const std::string dotted = g_work + sep + "sub" + sep + ".." + sep + BaseName(b.c_str());
+    const DWORD n = GetFullPathNameA(dotted.c_str(), sizeof full, full, &part);
+    out << " full=" << Num(n == std::strlen(full)) << "," << Num(std::string(full) == b) << ","
+        << Num(part && std::string(part) == BaseName(b.c_str()));
+    char tiny[4] = {'x', 'x', 'x', 'x'};
+    out << " tiny=" << Num(GetFullPathNameA(dotted.c_str(), sizeof tiny, tiny, NULL) == n + 1);
+    out << " del=" << Num(OpenFile(b.c_str(), &of, OF_DELETE) != HFILE_ERROR);
+    SetLastError(0);
+    out << " delmissing=" << Num(DeleteFileA(b.c_str())) << "/" << Err();
+    const UINT unique = rng.Chance(50) ? 0 : 1 + rng.Below(0xFFFF);
+    char temp[MAX_PATH] = {};
+    const UINT t = GetTempFileNameA(g_work.c_str(), "dfx", unique, temp);
+    std::string tname = BaseName(temp);
+    for (char &c : tname) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (unique) {
+        char want[32];
+        std::snprintf(want, sizeof want, "DFX%X.TMP", unique);
+        out << " temp=" << Num(t == unique) << "," << Num(tname == want)
+            << " made=" << Num(OpenFile(temp, &of, OF_EXIST) != HFILE_ERROR);
+    } else {
+        out << " temp=" << Num(t != 0) << "," << Num(tname.rfind("DFX", 0) == 0)
+            << " made=" << Num(OpenFile(temp, &of, OF_EXIST) != HFILE_ERROR) << " deltemp=" << Num(DeleteFileA(temp));
+    }
+    Pair p;
+    p.result = out.s;
+    p.image = "none";
+    p.operation = std::string("file.-.-.") + (length < data.size() ? "cut" : "whole") + ".-.rgb.-";
+    return p;
+}
+
+// FindResourceA by number, by "#number", by name in any case, of types that are and are
+// not there; LoadResource, LockResource, SizeofResource and FreeResource of what it finds.
+Pair Resources(Rng &rng) {
+    struct Ask {
+        const char *text;  // the name as the pair names it
+        LPCSTR name, type;
+    };
+    static const Ask kAsks[] = {
+        {"picture", MAKEINTRESOURCE(101), MAKEINTRESOURCE(500)},
+        {"sound", MAKEINTRESOURCE(102), MAKEINTRESOURCE(600)},
+        {"#101", "#101", "#500"},
+        {"icon", "APPICON", RT_GROUP_ICON},
+        {"icon-lower", "appicon", RT_GROUP_ICON},
+        {"icon1", MAKEINTRESOURCE(1), RT_ICON},
+        {"version", MAKEINTRESOURCE(1), RT_VERSION},
+        {"no-name", MAKEINTRESOURCE(999), MAKEINTRESOURCE(500)},
+        {"no-type", MAKEINTRESOURCE(101), MAKEINTRESOURCE(777)},
+        {"no-string", "NOSUCHNAME", RT_GROUP_ICON},
+    };
+    const Ask &ask = kAsks[rng.Below(sizeof kAsks / sizeof kAsks[0])];
+    HMODULE module = rng.Chance(50) ? NULL : GetModuleHandleA(NULL);
+    SetLastError(0);
+    HRSRC found = FindResourceA(module, ask.name, ask.type);
+    Out out;
+    out << "find=" << Num(found != NULL) << "/" << Err();
+    if (found) {
+        const DWORD size = SizeofResource(module, found);
+        HGLOBAL loaded = LoadResource(module, found);
+        const void *data = LockResource(loaded);
+        out << " size=" << Num(size) << " load=" << Num(loaded != NULL)
+            << " data=" << (data ? Digest(data, size) : std::string("none")) << " free=" << Num(FreeResource(loaded));
+    }
+    out << " icon=" << Num(LoadIconA(GetModuleHandleA(NULL), "APPICON") != NULL) << ","
+        << Num(LoadIconA(NULL, IDI_APPLICATION) != NULL) << " cursor=" << Num(LoadCursorA(NULL, IDC_ARROW) != NULL);
+    Pair p;
+    p.result = out.s;
+    p.image = "none";
+    p.operation = std::string("resource.-.-.") + ask.text + ".-.rgb." + (module ? "module" : "null");
+    return p;
+}
+
+// PlaySoundA's stop, a memory image that is no WAVE, a file that is not there, the
+// greeting's own sound started asynchronously and stopped, and MessageBeep. A WAVE played
+// synchronously is left out: on a machine without a sound device Wine fails it.
+Pair Sounds(Rng &rng) {
+    std::vector<uint8_t> junk(static_cast<size_t>(rng.Range(0, 64)));
+    for (auto &c : junk) c = rng.Byte();
+    if (junk.size() >= 4 && rng.Chance(50)) std::memcpy(junk.data(), "RIFF", 4);
+    const uint32_t k = rng.Below(4);
+    Out out;
+    if (k == 0) {
+        out << "play=" << Num(PlaySoundA(NULL, NULL, 0));
+    } else if (k == 1) {
+        out << "play="
+            << Num(PlaySoundA(reinterpret_cast<LPCSTR>(junk.data()), NULL, SND_MEMORY | SND_NODEFAULT | SND_SYNC));
+    } else if (k == 2) {
+        out << "play="
+            << Num(PlaySoundA((g_work + "/none.wav").c_str(), NULL, SND_FILENAME | SND_NODEFAULT | SND_SYNC));
+    } else {
+        HRSRC found = FindResourceA(NULL, MAKEINTRESOURCE(102), MAKEINTRESOURCE(600));
+        const void *wave = found ? LockResource(LoadResource(NULL, found)) : NULL;
+        out << "found=" << Num(wave != NULL);
+        if (wave)
+            out << " play=" << Num(PlaySoundA(static_cast<LPCSTR>(wave), NULL, SND_MEMORY | SND_ASYNC | SND_NODEFAULT))
+                << " stop=" << Num(PlaySoundA(NULL, NULL, 0));
+    }
+    static const UINT kBeeps[] = {MB_OK,           MB_ICONHAND, MB_ICONQUESTION, MB_ICONEXCLAMATION,
+                                  MB_ICONASTERISK, 0xFFFFFFFFu};
+    out << " beep=" << Num(MessageBeep(kBeeps[rng.Below(6)]));
+    Pair p;
+    p.result = out.s;
+    p.image = "none";
+    static const char *const kKinds[] = {"stop", "junk", "nofile", "async"};
+    p.operation = std::string("sound.-.-.") + kKinds[k] + ".-.rgb.-";
+    return p;
+}
+
+BOOL CALLBACK CountMonitor(HMONITOR, HDC, LPRECT rect, LPARAM data) {
+    auto *rects = reinterpret_cast<std::vector<RECT> *>(data);
+    rects->push_back(*rect);
+    return TRUE;
+}
+
+// What depends on the screen, compared as relations: the screen metrics against the
+// device caps and the monitors, MonitorFromPoint's defaults, GetMonitorInfoA of a good
+// and a bad size, EnumDisplayMonitors, the cursor inside the screen; the metrics that do
+// not depend on it as they are; GetSysColor as "a system-colour brush fills with it".
+Pair Metrics(Rng &rng) {
+    Out out;
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    out << "screen=" << Num(cx == GetDeviceCaps(g_screen, HORZRES)) << Num(cy == GetDeviceCaps(g_screen, VERTRES));
+    const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    out << " virtual=" << Num(vx <= 0 && vy <= 0 && vw >= cx && vh >= cy);
+    static const int kFixed[] = {SM_CXBORDER, SM_CYBORDER, SM_CXICON, SM_CYICON, SM_CXCURSOR, SM_CYCURSOR, -1, 9999};
+    const int fixed = kFixed[rng.Below(8)];
+    out << " fixed" << Num(fixed) << "=" << Num(GetSystemMetrics(fixed));
+    std::vector<RECT> rects;
+    out << " enum=" << Num(EnumDisplayMonitors(NULL, NULL, CountMonitor, reinterpret_cast<LPARAM>(&rects))) << ":"
+        << Num(static_cast<int>(rects.size()) == GetSystemMetrics(SM_CMONITORS));
+    const POINT origin{0, 0};
+    HMONITOR primary = MonitorFromPoint(origin, MONITOR_DEFAULTTONULL);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    out << " primary=" << Num(primary != NULL) << ":" << Num(GetMonitorInfoA(primary, &mi));
+    out << ","
+        << Num(mi.rcMonitor.left == 0 && mi.rcMonitor.top == 0 && mi.rcMonitor.right == cx && mi.rcMonitor.bottom == cy)
+        << "," << Num(mi.dwFlags);
+    const POINT far_away{rng.Range(-100000, -50000), rng.Range(50000, 100000)};
+    static const DWORD kDefaults[] = {MONITOR_DEFAULTTONULL, MONITOR_DEFAULTTOPRIMARY, MONITOR_DEFAULTTONEAREST};
+    const DWORD how = kDefaults[rng.Below(3)];
+    HMONITOR far_monitor = MonitorFromPoint(far_away, how);
+    out << " far" << Num(how) << "=" << Num(far_monitor != NULL) << (far_monitor ? Num(far_monitor == primary) : "");
+    MONITORINFO bad{};
+    bad.cbSize = rng.Chance(50) ? 0 : sizeof bad - 4;
+    SetLastError(0);
+    out << " badsize=" << Num(GetMonitorInfoA(primary, &bad));
+    POINT cursor{-1, -1};
+    out << " cursor=" << Num(GetCursorPos(&cursor)) << ":"
+        << Num(cursor.x >= vx && cursor.y >= vy && cursor.x < vx + vw && cursor.y < vy + vh);
+    // A system colour: the colour its brush fills with, and nothing above 24 bits.
+    const int index = rng.Chance(80) ? rng.Range(0, 30) : rng.Range(31, 40);
+    const DWORD colour = GetSysColor(index);
+    HDC dc = CreateCompatibleDC(g_screen);
+    HBITMAP canvas = CreateCompatibleBitmap(g_screen, 2, 2);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    PatBlt(dc, 0, 0, 2, 2, BLACKNESS);
+    RECT r{0, 0, 2, 2};
+    const int filled = FillRect(dc, &r, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(index + 1)));
+    const COLORREF drawn = GetPixel(dc, 1, 1);
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    out << " syscolor=" << Num((colour >> 24) == 0);
+    if (index <= 30) out << " brush=" << Num(filled != 0) << ":" << Num(drawn == colour);
+    Pair p;
+    p.result = out.s;
+    p.image = "none";
+    p.operation = "metrics.-.-." + std::string(index <= 30 ? "color" : "nocolor") + ".-.rgb.-";
+    return p;
+}
+
+// GetObjectType and GetCurrentObject of every kind of object, the stretch mode set and
+// read back, the module calls (GetModuleHandleA, LoadLibraryA, GetProcAddress,
+// GetCommandLineA) and LocalAlloc/LocalFree and GlobalHandle.
+Pair Objects(Rng &rng) {
+    Out out;
+    HDC dc = CreateCompatibleDC(g_screen);
+    HBRUSH brush = CreateSolidBrush(PickColor(rng));
+    HBITMAP bitmap = CreateCompatibleBitmap(g_screen, rng.Range(1, 8), rng.Range(1, 8));
+    HPALETTE palette = MakePalette(rng, static_cast<uint32_t>(rng.Range(1, 8)));
+    out << "types=" << Num(GetObjectType(dc)) << "," << Num(GetObjectType(g_screen)) << "," << Num(GetObjectType(brush))
+        << "," << Num(GetObjectType(bitmap)) << "," << Num(GetObjectType(palette)) << ","
+        << Num(GetObjectType(GetStockObject(NULL_BRUSH))) << "," << Num(GetObjectType(NULL));
+    out << " stock=" << Num(GetCurrentObject(dc, OBJ_PAL) == GetStockObject(DEFAULT_PALETTE))
+        << Num(GetCurrentObject(dc, OBJ_BRUSH) == GetStockObject(WHITE_BRUSH));
+    HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+    HGDIOBJ old_brush = SelectObject(dc, brush);
+    HPALETTE old_palette = SelectPalette(dc, palette, FALSE);
+    out << " current=" << Num(GetCurrentObject(dc, OBJ_BITMAP) == bitmap)
+        << Num(GetCurrentObject(dc, OBJ_BRUSH) == brush) << Num(GetCurrentObject(dc, OBJ_PAL) == palette)
+        << Num(GetCurrentObject(dc, 99) == NULL);
+    const int mode = rng.Range(0, 5);
+    const int first = GetStretchBltMode(dc);
+    const int previous = SetStretchBltMode(dc, mode);
+    out << " mode=" << Num(first) << "," << Num(previous) << "," << Num(GetStretchBltMode(dc));
+    SelectObject(dc, old_bitmap);
+    SelectObject(dc, old_brush);
+    SelectPalette(dc, old_palette, FALSE);
+    DeleteObject(brush);
+    out << " deleted=" << Num(GetObjectType(brush));
+    DeleteObject(bitmap);
+    DeleteObject(palette);
+    DeleteDC(dc);
+    SetLastError(0);
+    out << " module=" << Num(GetModuleHandleA(NULL) != NULL) << ","
+        << Num(GetModuleHandleA("nosuchdibdiff.dll") == NULL) << "/" << Err();
+    static const char *const kProcs[] = {"AlphaBlend", "NoSuchFunction"};
+    HMODULE lib = LoadLibraryA("msimg32.dll");
+    const char *proc = kProcs[rng.Below(2)];
+    SetLastError(0);
+    FARPROC address = lib ? GetProcAddress(lib, proc) : NULL;
+    out << " lib=" << Num(lib != NULL) << " proc=" << Num(address != NULL) << "/" << Err();
+    SetLastError(0);
+    out << " nolib=" << Num(LoadLibraryA("nosuchdibdiff.dll") != NULL) << "/" << Err();
+    const char *line = GetCommandLineA();
+    out << " cmdline=" << Num(line != NULL);
+    const UINT size = static_cast<UINT>(rng.Range(1, 4000));
+    HLOCAL local = LocalAlloc(LPTR, size);
+    out << " local=" << Num(local != NULL);
+    if (local)
+        out << "," << Num(static_cast<uint8_t *>(static_cast<void *>(local))[size - 1] == 0) << ","
+            << Num(LocalFree(local) == NULL);
+    const bool moveable = rng.Chance(50);
+    HGLOBAL block = GlobalAlloc(moveable ? GMEM_MOVEABLE : GMEM_FIXED, size);
+    void *p = GlobalLock(block);
+    out << " handle=" << Num(GlobalHandle(p) == block) << "," << Num(moveable ? block != p : block == p);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    Pair pair;
+    pair.result = out.s;
+    pair.image = "none";
+    pair.operation = "object.-.-.mode" + Num(mode) + ".-.rgb." + (moveable ? "moveable" : "fixed");
+    return pair;
+}
+
+// AlphaBlend of a 32-bit source with and without per-pixel alpha, any constant alpha,
+// at its size and stretched, onto a 32-bit canvas; and the extents it refuses.
+Pair Blend(Rng &rng) {
+    const int sw = rng.Range(1, 6), sh = rng.Range(1, 5), cw = rng.Range(1, 8), ch = rng.Range(1, 6);
+    Canvas source = MakeCanvas(rng, sw, sh, false);
+    // Premultiplied pixels: no channel above its alpha.
+    std::vector<uint8_t> bits(static_cast<size_t>(sw) * sh * 4);
+    for (size_t i = 0; i < bits.size(); i += 4) {
+        const uint8_t alpha = rng.Chance(30) ? (rng.Chance(50) ? 0 : 255) : rng.Byte();
+        bits[i + 3] = alpha;
+        for (int c = 0; c < 3; ++c) bits[i + c] = alpha ? static_cast<uint8_t>(rng.Below(alpha + 1u)) : 0;
+    }
+    BITMAPINFOHEADER header{sizeof header, sw, -sh, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    SetDIBits(g_screen, source.bitmap, 0, static_cast<UINT>(sh), bits.data(), reinterpret_cast<BITMAPINFO *>(&header),
+              DIB_RGB_COLORS);
+    Describe("source BGRA " + Hex(bits.data(), bits.size()));
+    Canvas canvas = MakeCanvas(rng, cw, ch, false);
+    HDC src = CreateCompatibleDC(g_screen), dst = CreateCompatibleDC(g_screen);
+    HGDIOBJ old_src = SelectObject(src, source.bitmap), old_dst = SelectObject(dst, canvas.bitmap);
+    const bool per_pixel = rng.Chance(60);
+    const BYTE constant = rng.Chance(40) ? 255 : rng.Byte();
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, constant, static_cast<BYTE>(per_pixel ? AC_SRC_ALPHA : 0)};
+    const int dx = rng.Range(-2, cw), dy = rng.Range(-2, ch);
+    const bool same = rng.Chance(50);
+    const int dw = same ? sw : rng.Range(-1, 2 * cw), dh = same ? sh : rng.Range(-1, 2 * ch);
+    const int sx = rng.Range(0, sw - 1), sy = rng.Range(0, sh - 1);
+    const int uw = rng.Chance(85) ? sw - sx : rng.Range(-1, sw + 2),
+              uh = rng.Chance(85) ? sh - sy : rng.Range(-1, sh + 2);
+    Describe("AlphaBlend " + Num(dx) + "," + Num(dy) + " " + Num(dw) + "x" + Num(dh) + " from " + Num(sx) + "," +
+             Num(sy) + " " + Num(uw) + "x" + Num(uh) + " constant " + Num(constant) + " per-pixel " + Num(per_pixel));
+    const BOOL r = AlphaBlend(dst, dx, dy, dw, dh, src, sx, sy, uw, uh, blend);
+    SelectObject(src, old_src);
+    Pair p;
+    p.result = "ret=" + Num(r) + " " + ReadCanvas(dst, old_dst, canvas);
+    p.image = "none";
+    p.operation = std::string("alpha.-.-.") + (dw == uw && dh == uh ? "same" : "stretch") + "." + canvas.name +
+                  ".rgb." + (per_pixel ? "perpixel" : "constant");
+    DeleteDC(src);
+    DeleteDC(dst);
+    DeleteObject(source.bitmap);
+    DeleteObject(canvas.bitmap);
+    return p;
+}
+
+// CreateDIBitmap of every header kind (core, 40, 52, 56, 108 and 124 bytes) at every bit
+// count, with and without CBM_INIT, for the screen and for a memory DC (whose bitmaps are
+// 1-bit), and what GetObject and the pixels say of the result.
+Pair DibBitmaps(Rng &rng) {
+    static const DWORD kHeaders[] = {12, 40, 52, 56, 108, 124};
+    const DWORD header = kHeaders[rng.Below(6)];
+    const int w = rng.Range(1, 7), h = rng.Range(1, 5);
+    static const int kCoreBits[] = {1, 4, 8, 24};
+    const int want_bits = header == 12 ? kCoreBits[rng.Below(4)] : 0;
+    Source src;
+    // A core header knows no compression, no top-down rows, no table length.
+    const auto core_fits = [](const Source &s) {
+        return s.compression == BI_RGB && s.height > 0 && (s.bits > 8 || s.colors == (1u << s.bits));
+    };
+    do {
+        src = MakeSource(rng, {w, h, false, 0, want_bits});
+    } while (header == 12 && !core_fits(src));
+    // Rebuild the block around the asked header: masks in the header from 52 bytes on,
+    // after it at 40; a core header's table of RGBTRIPLEs.
+    const DWORD old_header = *reinterpret_cast<const DWORD *>(src.block.data());
+    std::vector<uint8_t> masks;
+    if (src.compression == BI_BITFIELDS) masks.assign(src.block.begin() + 40, src.block.begin() + 52);
+    const size_t table_at = old_header, table_size = 4 * src.colors;
+    std::vector<uint8_t> table(src.block.begin() + table_at, src.block.begin() + table_at + table_size);
+    std::vector<uint8_t> pixels(src.block.begin() + table_at + table_size, src.block.end());
+    std::vector<uint8_t> block;
+    if (header == 12) {
+        block.assign(12, 0);
+        Put32(block, 0, 12);
+        Put16(block, 4, static_cast<uint32_t>(w));
+        Put16(block, 6, static_cast<uint32_t>(h));
+        Put16(block, 8, 1);
+        Put16(block, 10, src.bits);
+        for (size_t i = 0; i < table.size(); i += 4)
+            block.insert(block.end(), table.begin() + i, table.begin() + i + 3);
+    } else {
+        block.assign(src.block.begin(), src.block.begin() + 40);
+        Put32(block, 0, header);
+        block.resize(header, 0);
+        if (!masks.empty() && header >= 52) std::copy(masks.begin(), masks.end(), block.begin() + 40);
+        if (!masks.empty() && header == 40) block.insert(block.end(), masks.begin(), masks.end());
+        block.insert(block.end(), table.begin(), table.end());
+    }
+    const size_t bits_at = block.size();
+    block.insert(block.end(), pixels.begin(), pixels.end());
+    const bool init = rng.Chance(85);
+    const bool memory_dc = rng.Chance(20);
+    HDC dc = memory_dc ? CreateCompatibleDC(g_screen) : g_screen;
+    Describe("CreateDIBitmap header " + Num(header) + " init " + Num(init) + " memory DC " + Num(memory_dc) + ": " +
+             Hex(block.data(), block.size()));
+    SetLastError(0);
+    HBITMAP bitmap =
+        CreateDIBitmap(dc, reinterpret_cast<const BITMAPINFOHEADER *>(block.data()), init ? CBM_INIT : 0,
+                       block.data() + bits_at, reinterpret_cast<const BITMAPINFO *>(block.data()), DIB_RGB_COLORS);
+    Pair p;
+    p.image = "none";
+    p.operation =
+        "cdib.-.-.h" + Num(header) + "." + (memory_dc ? "c1" : "c32") + ".rgb." + src.name + (init ? "" : "-noinit");
+    if (!bitmap) {
+        p.result = "null err=" + Err();
+    } else {
+        BITMAP info{};
+        GetObjectA(bitmap, sizeof info, &info);
+        p.result = "ok bits " + Num(info.bmBitsPixel) + " " +
+                   (init ? Pixels32(bitmap) : Num(info.bmWidth) + "x" + Num(info.bmHeight));
+        DeleteObject(bitmap);
+    }
+    if (memory_dc) DeleteDC(dc);
+    return p;
+}
+
+// The families of the calls around the drawing: index kCallBase + i.
+constexpr uint32_t kCallBase = 3000000;
+
+// Windows shown on the platform's screen cost it about a second each, so the families
+// that show them are the rarest.
+Pair RunCallPair(Rng &rng) {
+    const uint32_t kind = rng.Below(100);
+    if (kind < 5) return Windows(rng);
+    if (kind < 8) return Painting(rng);
+    if (kind < 20) return Messages(rng);
+    if (kind < 27) return Timers(rng);
+    if (kind < 39) return Files(rng);
+    if (kind < 47) return Resources(rng);
+    if (kind < 52) return Sounds(rng);
+    if (kind < 60) return Metrics(rng);
+    if (kind < 68) return Objects(rng);
+    if (kind < 80) return Blend(rng);
+    return DibBitmaps(rng);
+}
+
 // The answer families, each pair after the drawing ones: index kAnswerBase + i.
 constexpr uint32_t kAnswerBase = 1000000;
 
@@ -895,6 +1646,7 @@ Pair RunAnswerPair(Rng &rng) {
 Pair RunPair(uint64_t seed, uint32_t index) {
     Rng rng{seed * 0xD1B54A32D192ED03ull ^ (static_cast<uint64_t>(index) + 1) * 0x9E3779B97F4A7C15ull};
     rng.Next();
+    if (index >= kCallBase) return RunCallPair(rng);
     if (index >= kAnswerBase) return RunAnswerPair(rng);
     const uint32_t kind = rng.Below(100);
     if (kind < 44) return DrawDib(rng);
@@ -911,13 +1663,15 @@ Pair RunPair(uint64_t seed, uint32_t index) {
 void RunGenerated(const GenOptions &options) {
     g_describe = options.describe;
     for (uint64_t seed : options.seeds) {
-        // The drawing pairs, then as many of the answer families, numbered from kAnswerBase.
+        // The drawing pairs, then the answer families from kAnswerBase, then the families of
+        // the calls around the drawing from kCallBase.
         std::vector<uint32_t> indices;
         if (options.one) {
             indices.push_back(options.index);
         } else {
             for (uint32_t i = 0; i < options.pairs; ++i) indices.push_back(i);
             for (uint32_t i = 0; i < options.answers; ++i) indices.push_back(kAnswerBase + i);
+            for (uint32_t i = 0; i < options.calls; ++i) indices.push_back(kCallBase + i);
         }
         for (const uint32_t i : indices) {
             g_what.clear();

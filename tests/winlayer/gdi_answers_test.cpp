@@ -244,6 +244,9 @@ TEST_F(GdiAnswers, ExtremeCoordinatesGetCleanAnswers) {
         const BOOL copied = BitBlt(dc_, v[0], v[1], v[2], v[3], src, v[4], v[5], rop);
         EXPECT_TRUE(copied == TRUE || copied == FALSE);
         EXPECT_TRUE(PatBlt(dc_, v[0], v[1], v[2], v[3], rop == SRCCOPY ? BLACKNESS : rop) || rop == SRCINVERT);
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, 128, static_cast<BYTE>(random() % 2 ? AC_SRC_ALPHA : 0)};
+        const BOOL blended = AlphaBlend(dc_, v[0], v[1], v[2], v[3], src, v[4], v[5], v[6], v[7], blend);
+        EXPECT_TRUE(blended == TRUE || blended == FALSE);
         const RECT r{v[0], v[1], v[2], v[3]};
         FillRect(dc_, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
         const COLORREF set = SetPixel(dc_, v[4], v[5], RGB(1, 2, 3));
@@ -257,3 +260,94 @@ TEST_F(GdiAnswers, ExtremeCoordinatesGetCleanAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 32-bit bitmap of the screen's format holding the given pixels, one row.
+HBITMAP Row32(const std::vector<DWORD> &pixels, int width, int height) {
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    BITMAPINFOHEADER h{sizeof h, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    SetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), reinterpret_cast<BITMAPINFO *>(&h),
+              DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+std::vector<DWORD> Read32(HBITMAP bitmap, int width, int height) {
+    HDC screen = GetDC(nullptr);
+    std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
+    BITMAPINFOHEADER h{sizeof h, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), reinterpret_cast<BITMAPINFO *>(&h),
+              DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+}  // namespace
+
+// Every one-pixel blend Wine recorded in alpha_pixels.txt, per-pixel and constant alpha:
+// all four bytes, the sums past 255 of sources that are not premultiplied among them.
+TEST_F(GdiAnswers, AlphaBlendPixelsAnswerAsWineRecorded) {
+    std::ifstream recorded(SPLASH_PROBE_DIR "/alpha_pixels.txt");
+    ASSERT_TRUE(recorded) << "alpha_pixels.txt";
+    HDC src = CreateCompatibleDC(nullptr);
+    int checked = 0;
+    for (std::string line; std::getline(recorded, line);) {
+        char kind[16];
+        unsigned s, d, constant, answer, want;
+        if (std::sscanf(line.c_str(), "%15s src %x dst %x constant %u -> %u %x", kind, &s, &d, &constant, &answer,
+                        &want) != 6)
+            continue;
+        HBITMAP over = Row32({s}, 1, 1), under = Row32({d}, 1, 1);
+        HGDIOBJ old_src = SelectObject(src, over), old_dst = SelectObject(dc_, under);
+        const BYTE format = std::string(kind) == "perpixel" ? AC_SRC_ALPHA : 0;
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(constant), format};
+        EXPECT_EQ(AlphaBlend(dc_, 0, 0, 1, 1, src, 0, 0, 1, 1, blend), static_cast<BOOL>(answer)) << line;
+        SelectObject(src, old_src), SelectObject(dc_, old_dst);
+        EXPECT_EQ(Read32(under, 1, 1)[0], want) << line;
+        DeleteObject(over), DeleteObject(under);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1765);
+    DeleteDC(src);
+}
+
+// A stretch keeps the source pixels StretchBlt keeps in COLORONCOLOR: the last of a
+// shrinking group along a row, the first down a column.
+TEST_F(GdiAnswers, StretchedAlphaBlendKeepsThePixelsWineKept) {
+    std::ifstream recorded(SPLASH_PROBE_DIR "/alpha_pixels.txt");
+    ASSERT_TRUE(recorded) << "alpha_pixels.txt";
+    HDC src = CreateCompatibleDC(nullptr);
+    int checked = 0;
+    for (std::string line; std::getline(recorded, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // recorded with CRLF
+        char axis[16];
+        int n, from, onto, used = 0;
+        if (std::sscanf(line.c_str(), "stretch %15s %d from %d onto %d ->%n", axis, &n, &from, &onto, &used) != 4)
+            continue;
+        const bool row = std::string(axis) == "row";
+        std::vector<DWORD> pixels(64);
+        for (int i = 0; i < n; ++i) pixels[static_cast<size_t>(i)] = static_cast<DWORD>(16 * i + 16);
+        HBITMAP over = row ? Row32(pixels, 64, 1) : Row32(pixels, 1, 64);
+        HBITMAP under = row ? Row32(std::vector<DWORD>(64), 64, 1) : Row32(std::vector<DWORD>(64), 1, 64);
+        HGDIOBJ old_src = SelectObject(src, over), old_dst = SelectObject(dc_, under);
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, 0};
+        if (row)
+            AlphaBlend(dc_, 0, 0, onto, 1, src, from, 0, n - from, 1, blend);
+        else
+            AlphaBlend(dc_, 0, 0, 1, onto, src, 0, from, 1, n - from, blend);
+        SelectObject(src, old_src), SelectObject(dc_, old_dst);
+        const std::vector<DWORD> got = row ? Read32(under, 64, 1) : Read32(under, 1, 64);
+        std::string shown;
+        for (int i = 0; i < onto; ++i) {
+            const DWORD v = got[static_cast<size_t>(i)] & 0xFF;
+            shown += " " + std::to_string(v ? static_cast<int>(v / 16) - 1 : -1);
+        }
+        EXPECT_EQ(shown, line.substr(static_cast<size_t>(used))) << line;
+        DeleteObject(over), DeleteObject(under);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 360);
+    DeleteDC(src);
+}

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(Timers, DueTimersComeOneAtATimeAfterPainting) {
     const uint64_t start = winlayer::NowMs();
-    ASSERT_EQ(SetTimer(hwnd, 7, 100, nullptr), 1u);
+    ASSERT_EQ(SetTimer(hwnd, 7, 100, nullptr), 7u);  // its id (probes/window_answers.txt)
     ShowWindow(hwnd, SW_SHOW);
     InvalidateRect(hwnd, nullptr, TRUE);
     auto got = Run(350);

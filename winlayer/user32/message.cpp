@@ -136,9 +136,25 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
     });
 }
 
-// No keyboard layout is modelled, so no key message is ever translated into WM_CHAR.
+// No keyboard layout is modelled: only the keys that type the same character on every
+// layout are translated into WM_CHAR.
 BOOL WINAPI TranslateMessage(const MSG *lpMsg) {
-    return Entry("TranslateMessage", {lpMsg}, [&]() -> BOOL { return FALSE; });
+    return Entry("TranslateMessage", {lpMsg}, [&]() -> BOOL {
+        if (!lpMsg) return FALSE;
+        const UINT m = lpMsg->message;
+        if (m != WM_KEYDOWN && m != WM_KEYUP && m != WM_SYSKEYDOWN && m != WM_SYSKEYUP) return FALSE;
+        // A key press that types a character (no shift key is ever down here) posts its
+        // WM_CHAR behind what is queued; every key message answers TRUE.
+        const WPARAM vk = lpMsg->wParam;
+        WPARAM ch = 0;
+        if (vk >= 'A' && vk <= 'Z') ch = vk - 'A' + 'a';
+        // Backspace, tab, return, escape and space type their own codes.
+        if ((vk >= '0' && vk <= '9') || vk == 0x08 || vk == 0x09 || vk == 0x0D || vk == 0x1B || vk == 0x20) ch = vk;
+        if (m == WM_KEYDOWN && ch)
+            State().queue.push_back(
+                MSG{lpMsg->hwnd, WM_CHAR, ch, lpMsg->lParam, static_cast<DWORD>(NowMs()), CursorPosition()});
+        return TRUE;
+    });
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG *lpMsg) {

@@ -274,7 +274,11 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT *lpRect, BOOL bErase) {
             return FALSE;
         }
         POINT origin = ClientOrigin(w);
-        RECT r = lpRect ? Offset(*lpRect, origin.x, origin.y) : ClientScreenRect(w);
+        // A rectangle given with its corners swapped names the same area.
+        RECT given = lpRect ? *lpRect : RECT{};
+        if (given.left > given.right) std::swap(given.left, given.right);
+        if (given.top > given.bottom) std::swap(given.top, given.bottom);
+        RECT r = lpRect ? Offset(given, origin.x, origin.y) : ClientScreenRect(w);
         InvalidateTree(w, r, bErase != 0);
         return TRUE;
     });

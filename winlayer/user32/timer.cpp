@@ -62,7 +62,8 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
             *it = timer;
         else
             state.timers.push_back(timer);
-        return hWnd ? 1 : id;
+        // A window's timer answers its own id (1 for id 0), as the platform does.
+        return hWnd ? (id ? id : 1) : id;
     });
 }
 

@@ -112,6 +112,8 @@ Window *AddWindow(WindowClass *window_class, const CREATESTRUCTA &cs) {
     w->window_class = window_class;
     w->proc = window_class->record.lpfnWndProc;
     w->style = static_cast<DWORD>(cs.style) & ~static_cast<DWORD>(WS_VISIBLE);
+    // A top-level window always clips its siblings, and its style says so.
+    if (!child) w->style |= WS_CLIPSIBLINGS;
     w->ex_style = cs.dwExStyle;
     if (cs.lpszName && !IS_INTRESOURCE(cs.lpszName)) w->text = cs.lpszName;
     if (!child && !w->text.empty()) host::SetTitle(w->text);
