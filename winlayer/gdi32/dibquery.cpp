@@ -85,6 +85,14 @@ void ForStoredRows(const Bitmap &bitmap, const DibFormat &format, UINT start, UI
     }
 }
 
+// How many of scan lines [start, start + lines) of `format` lie on the bitmap.
+UINT LinesOnBitmap(const Bitmap &bitmap, const DibFormat &format, UINT start, UINT lines) {
+    const int64_t a = StoredRowTop(format, start, lines, 0), b = StoredRowTop(format, start, lines, int64_t{lines} - 1);
+    const int64_t first = std::max<int64_t>(std::min(a, b), 0);
+    const int64_t last = std::min<int64_t>(std::max(a, b), int64_t{bitmap.surface.height} - 1);
+    return last < first ? 0 : static_cast<UINT>(last - first + 1);
+}
+
 // A 16-bit capture of a 16-bit bitmap hands back the top bits its pixels were given.
 void CopyStoredTopBits(const Bitmap &bitmap, const DibFormat &format, UINT start, UINT lines, uint8_t *bits) {
     const int width = std::min(format.width, bitmap.surface.width);
@@ -207,6 +215,12 @@ int QueryDIBits(DeviceContext *dc, const Bitmap &bitmap, UINT start, UINT count,
     if (!bits) return 1;
     const UINT lines = LinesAvailable(start, count, format.height);
     if (lines == 0) return 0;
+    // A header taller than the bitmap has scan lines below its bottom row: they are
+    // written black and not counted, so a block wholly below it fails. A top-down one
+    // that does not reach the first of those lines is left as it was
+    // (probes/topdown_subsets.txt).
+    const UINT copied = LinesOnBitmap(bitmap, format, start, lines);
+    if (copied == 0 && format.top_down && StoredRowTop(format, start, lines, 0) > bitmap.surface.height) return 0;
     DibFormat part = format;
     part.height = static_cast<int>(lines);
     part.image_bytes = format.stride * lines;
@@ -217,7 +231,7 @@ int QueryDIBits(DeviceContext *dc, const Bitmap &bitmap, UINT start, UINT count,
     if (bitmap.bits_pixel == 16 && format.bit_count == 16 && format.masks[0] == 0x7C00 && format.masks[1] == 0x3E0 &&
         format.masks[2] == 0x1F)
         CopyStoredTopBits(bitmap, format, start, lines, static_cast<uint8_t *>(bits));
-    return static_cast<int>(lines);
+    return static_cast<int>(copied);
 }
 
 }  // namespace
