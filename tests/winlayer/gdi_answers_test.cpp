@@ -1,7 +1,8 @@
 // Answers of calls beside drawing DIBs that the layer takes from the platform: pixels set
 // on a 1-bit bitmap, palette-index colours, FillRect's brush origin and hollow brushes,
-// scan-line subsets of top-down requests, negative bitmap sizes, and clean answers at
-// extreme coordinates. Wine's recorded answers are in tests/wine/probes/layer_answers.txt.
+// scan-line subsets of top-down requests and of headers of other heights, negative bitmap
+// sizes, and clean answers at extreme coordinates. Wine's recorded answers are in
+// tests/wine/probes/layer_answers.txt and topdown_subsets.txt.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -180,6 +181,77 @@ TEST_F(GdiAnswers, TopDownScanSubsetsAreTheBottomUpOnesTurnedOver) {
         }
         SelectObject(dc_, old);
         DeleteObject(blank);
+        DeleteObject(bitmap);
+    }
+    ReleaseDC(nullptr, screen);
+}
+
+// A header of another height than the bitmap's lays the DIB's top row on the bitmap's
+// top row; scan lines below the bitmap are read as black and not counted, and written
+// nowhere (tests/wine/probes/topdown_subsets.txt, recorded for a 4-row bitmap). Sizes,
+// heights, row orders and subsets from a fixed seed.
+TEST_F(GdiAnswers, ScanSubsetsOfHeadersOfOtherHeightsKeepTheTopRowsTogether) {
+    std::mt19937 random(2932);
+    HDC screen = GetDC(nullptr);
+    const DWORD kFill = 0xEEEEEE;
+    for (int round = 0; round < 400; ++round) {
+        const int w = 1 + static_cast<int>(random() % 4), rows = 1 + static_cast<int>(random() % 6);
+        const int tall = 1 + static_cast<int>(random() % (rows + 5));
+        const bool top_down = random() % 2;
+        const UINT start = random() % (tall + 2), count = random() % (tall + 3);
+        SCOPED_TRACE(testing::Message() << w << " x " << rows << " through " << (top_down ? -tall : tall) << " start "
+                                        << start << " count " << count);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, w, rows);
+        HGDIOBJ old = SelectObject(dc_, bitmap);
+        auto shown = [&](int x, int y) { return RGB(0x20 + x * 30, 0x10 + y * 30, round & 0xFF); };
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < w; ++x) SetPixel(dc_, x, y, shown(x, y));
+        SelectObject(dc_, old);
+        BITMAPINFOHEADER header{sizeof header, w, top_down ? -tall : tall, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<DWORD> bits(size_t(w) * (tall + 3), kFill);
+        const int got = GetDIBits(screen, bitmap, start, count, bits.data(), reinterpret_cast<BITMAPINFO *>(&header),
+                                  DIB_RGB_COLORS);
+
+        const int lines = start < UINT(tall) ? int(std::min<UINT>(count, tall - start)) : 0;
+        // The DIB row (top row 0) that block row k holds.
+        auto dib_row = [&](int k, int block) { return tall - 1 - int(start) - (top_down ? block - 1 - k : k); };
+        int on_bitmap = 0;
+        for (int k = 0; k < lines; ++k) on_bitmap += dib_row(k, lines) < rows;
+        ASSERT_EQ(got, on_bitmap);
+        const bool untouched = lines == 0 || (on_bitmap == 0 && top_down && dib_row(0, lines) > rows);
+        for (int k = 0; k < tall + 3; ++k)
+            for (int x = 0; x < w; ++x) {
+                const DWORD pixel = bits[size_t(k) * w + x] & 0xFFFFFF;
+                if (untouched || k >= lines) {
+                    ASSERT_EQ(pixel, kFill) << "row " << k;
+                } else {
+                    const int d = dib_row(k, lines);
+                    const COLORREF c = d < rows ? shown(x, d) : 0;
+                    ASSERT_EQ(pixel, DWORD(GetRValue(c)) << 16 | DWORD(GetGValue(c)) << 8 | GetBValue(c))
+                        << "row " << k;
+                }
+            }
+
+        // A block of `count` rows whose row k is green 0x80 + k, written back.
+        std::vector<DWORD> block(size_t(w) * (count + 1));
+        for (size_t i = 0; i < block.size(); ++i) block[i] = DWORD(0x80 + i / w) << 8;
+        const int set = SetDIBits(screen, bitmap, start, count, block.data(), reinterpret_cast<BITMAPINFO *>(&header),
+                                  DIB_RGB_COLORS);
+        EXPECT_EQ(set, top_down ? int(count) : lines);
+        old = SelectObject(dc_, bitmap);
+        for (int y = 0; y < rows; ++y) {
+            // The block row that lands on bitmap row y, if any: a top-down block is read
+            // no further than the header's height of rows.
+            const int scan = tall - 1 - y;
+            int k = -1;
+            if (scan >= int(start) && scan < int(start + count))
+                k = top_down ? int(start + count) - 1 - scan : scan - int(start);
+            if (top_down && k >= tall) k = -1;
+            if (!top_down && scan >= tall) k = -1;
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(GetPixel(dc_, x, y), k < 0 ? shown(x, y) : RGB(0, 0x80 + k, 0)) << x << "," << y;
+        }
+        SelectObject(dc_, old);
         DeleteObject(bitmap);
     }
     ReleaseDC(nullptr, screen);
