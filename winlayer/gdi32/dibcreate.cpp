@@ -36,6 +36,9 @@ uint32_t ForBitmap(const Bitmap &bitmap, uint32_t rgb) {
     return NearestColor(MonochromeTable(), rgb) ? 0xFFFFFF : 0x000000;
 }
 
+// The bitmap rows backed at a time, well inside a core's own cache.
+constexpr size_t kSliceBytes = size_t{256} << 10;
+
 // Backs the bitmap rows that stored rows [first, last) land on with memory before a band
 // writes them all: fresh pages of a large bitmap cost one call, not a fault each, and
 // each band takes its own.
@@ -92,17 +95,24 @@ bool PaintDib(Bitmap *bitmap, const BITMAPINFO *info, const DibFormat &format, U
     const int width = std::min(format.width, surface.width);
     const bool per_pixel = bitmap->bits_pixel == 1 && format.bit_count > 8;
     const UINT rows = std::min<UINT>(lines, static_cast<UINT>(format.height));
+    // A band's rows are backed a slice at a time, each just before it is written: the
+    // pages the kernel has just cleared are still in the cache when the pixels go in,
+    // where backing the whole band first left them to be read back from memory.
+    const int slice = std::max(1, static_cast<int>(kSliceBytes / (sizeof(uint32_t) * std::max(surface.width, 1))));
     ForRowBands(static_cast<int>(rows), int64_t{rows} * width, kDecodeBandPixels, [&](int first, int last) {
-        PopulateBandRows(surface, format, start, lines, first, last);
-        for (int k = first; k < last; ++k) {
-            const int64_t top = StoredRowTop(format, start, lines, k);
-            if (top < 0 || top >= surface.height) continue;
-            uint32_t *dst = surface.Row(static_cast<int>(top));
-            DecodeDibRow(format, &lookup, data + format.stride * static_cast<size_t>(k), width, dst);
-            if (per_pixel)
-                for (int x = 0; x < width; ++x) dst[x] = ForBitmap(*bitmap, dst[x]);
-            if (deep)
-                for (int x = 0; x < width; ++x) StoreDeepColor(bitmap, x, static_cast<int>(top), dst[x]);
+        for (int s = first; s < last; s += slice) {
+            const int end = std::min(last, s + slice);
+            PopulateBandRows(surface, format, start, lines, s, end);
+            for (int k = s; k < end; ++k) {
+                const int64_t top = StoredRowTop(format, start, lines, k);
+                if (top < 0 || top >= surface.height) continue;
+                uint32_t *dst = surface.Row(static_cast<int>(top));
+                DecodeDibRow(format, &lookup, data + format.stride * static_cast<size_t>(k), width, dst);
+                if (per_pixel)
+                    for (int x = 0; x < width; ++x) dst[x] = ForBitmap(*bitmap, dst[x]);
+                if (deep)
+                    for (int x = 0; x < width; ++x) StoreDeepColor(bitmap, x, static_cast<int>(top), dst[x]);
+            }
         }
     });
     return true;

@@ -5,9 +5,46 @@
 #include "gdi32/dibstretch.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace winlayer::gdi {
+
+namespace {
+
+// The forms whose pixels a draw reads one by one from the row: a byte a pixel, three,
+// or four in the 0x00RRGGBB layout (the fourth byte kept, as a whole row's decode keeps
+// it).
+enum class PickedPixels { None, Indexed8, Rgb24, Native32 };
+
+PickedPixels Picking(const DibFormat &format) {
+    if (format.bit_count == 8) return PickedPixels::Indexed8;
+    if (format.bit_count == 24) return PickedPixels::Rgb24;
+    if (format.bit_count == 32 && IsNativeLayout(format)) return PickedPixels::Native32;
+    return PickedPixels::None;
+}
+
+// The pixels of `row` at columns cols[0..count), as DecodeDibRow gives them.
+void PickPixels(PickedPixels form, const IndexedColors &lookup, const uint8_t *row, const int *cols, int count,
+                uint32_t *dst) {
+    switch (form) {
+        case PickedPixels::Indexed8:
+            for (int i = 0; i < count; ++i) dst[i] = lookup.pixels[row[cols[i]]];
+            break;
+        case PickedPixels::Rgb24:
+            for (int i = 0; i < count; ++i) {
+                const uint8_t *p = row + 3 * static_cast<size_t>(cols[i]);
+                dst[i] = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+            }
+            break;
+        case PickedPixels::Native32:
+            for (int i = 0; i < count; ++i) std::memcpy(dst + i, row + 4 * static_cast<size_t>(cols[i]), 4);
+            break;
+        case PickedPixels::None: break;
+    }
+}
+
+}  // namespace
 
 void Reshape(Surface *surface, int width, int height) {
     surface->width = width;
@@ -68,17 +105,24 @@ void DibSource::Decode(const std::vector<int> &rows, const std::vector<int> &col
     const int c0 = cols.front(), c1 = cols.back() + 1, start = c0 & ~7;
     const bool in_place = start == c0 && c1 - c0 == nc;
     const size_t offset = static_cast<size_t>(start) * format_.bit_count / 8;
+    // Scattered columns of whole-byte pixels are read one by one; the others are
+    // decoded from `start` to the last column and picked from that.
+    const PickedPixels picked = in_place ? PickedPixels::None : Picking(format_);
     ForRowBands(nr, int64_t{nr} * nc, kDecodeBandPixels, [&](int first, int last) {
-        std::vector<uint32_t> line(in_place ? 0 : static_cast<size_t>(c1 - start));
+        std::vector<uint32_t> line(in_place || picked != PickedPixels::None ? 0 : static_cast<size_t>(c1 - start));
         for (int k = first; k < last; ++k) {
             const size_t stored = static_cast<size_t>(format_.top_down ? rows[k] : format_.height - 1 - rows[k]);
             const uint8_t *row = bits_ + stored * format_.stride + offset;
+            uint32_t *dst = out->pixels.Row(k);
             if (in_place) {
-                DecodeDibRow(format_, &lookup_, row, nc, out->pixels.Row(k));
+                DecodeDibRow(format_, &lookup_, row, nc, dst);
+                continue;
+            }
+            if (picked != PickedPixels::None) {
+                PickPixels(picked, lookup_, row - offset, cols.data(), nc, dst);
                 continue;
             }
             DecodeDibRow(format_, &lookup_, row, c1 - start, line.data());
-            uint32_t *dst = out->pixels.Row(k);
             for (int i = 0; i < nc; ++i) dst[i] = line[static_cast<size_t>(cols[i] - start)];
         }
     });

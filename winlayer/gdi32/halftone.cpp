@@ -285,6 +285,32 @@ double StepOf(int64_t fraction, int shift) {
     for (; i < n; ++i) out[i] = BlendPixel(a[i], b[i], fractions ? fractions[i] : fraction, shift);
 }
 
+// BlendLanes across one row: each pair is row pixels first[i] and second[i], read in
+// place rather than gathered into arrays first.
+[[gnu::target_clones("avx2", "default")]] void BlendTaps(const uint32_t *from, const int *first, const int *second,
+                                                         const int64_t *fractions, const double *steps, size_t n,
+                                                         int shift, uint32_t *out) {
+    auto blend = [](Words x, Words y, const Reals &step) {
+        const Reals sum = __builtin_convertvector(y - x, Reals) * step + 256.5;
+        return x + __builtin_convertvector(sum, Words) - 256;
+    };
+    size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const Words va = {static_cast<int32_t>(from[first[i]]), static_cast<int32_t>(from[first[i + 1]]),
+                          static_cast<int32_t>(from[first[i + 2]]), static_cast<int32_t>(from[first[i + 3]])};
+        const Words vb = {static_cast<int32_t>(from[second[i]]), static_cast<int32_t>(from[second[i + 1]]),
+                          static_cast<int32_t>(from[second[i + 2]]), static_cast<int32_t>(from[second[i + 3]])};
+        Reals step;
+        std::memcpy(&step, steps + i, sizeof step);
+        const Words red = blend((va >> 16) & 0xFF, (vb >> 16) & 0xFF, step);
+        const Words green = blend((va >> 8) & 0xFF, (vb >> 8) & 0xFF, step);
+        const Words blue = blend(va & 0xFF, vb & 0xFF, step);
+        const Words r = (red << 16) | (green << 8) | blue;
+        std::memcpy(out + i, &r, sizeof r);
+    }
+    for (; i < n; ++i) out[i] = BlendPixel(from[first[i]], from[second[i]], fractions[i], shift);
+}
+
 // A position and signed extent in normal form: the lowest index and the count.
 void Normal(int64_t pos, int64_t extent, int64_t *lo, int64_t *count) {
     const Span span = SpanOf(pos, extent);
@@ -369,10 +395,7 @@ void RecordReads(const HalftoneWalk &walk, HalftoneReads *reads) {
 class AcrossRows {
 public:
     explicit AcrossRows(const HalftoneWalk &walk)
-        : walk_(walk),
-          across_{std::vector<uint32_t>(walk.Width()), std::vector<uint32_t>(walk.Width())},
-          left_of_(walk.lanes_across ? walk.Width() : 0),
-          right_of_(walk.lanes_across ? walk.Width() : 0) {}
+        : walk_(walk), across_{std::vector<uint32_t>(walk.Width()), std::vector<uint32_t>(walk.Width())} {}
 
     const uint32_t *Row(int y) {
         for (int k = 0; k < 2; ++k)
@@ -392,12 +415,8 @@ private:
         const Taps &columns = walk_.columns;
         const size_t width = walk_.Width();
         if (walk_.lanes_across) {
-            for (size_t i = 0; i < width; ++i) {
-                left_of_[i] = from[columns.first[i]];
-                right_of_[i] = from[columns.second[i]];
-            }
-            BlendLanes(left_of_.data(), right_of_.data(), columns.fraction.data(), walk_.steps.data(), 0, width,
-                       columns.shift, out);
+            BlendTaps(from, columns.first.data(), columns.second.data(), columns.fraction.data(), walk_.steps.data(),
+                      width, columns.shift, out);
             return;
         }
         for (size_t i = 0; i < width; ++i)
@@ -408,7 +427,6 @@ private:
     std::vector<uint32_t> across_[2];
     int made_[2] = {-1, -1};
     int oldest_ = 0;
-    std::vector<uint32_t> left_of_, right_of_;
 };
 
 // Destination offsets [a, b) of surface row `out`: rows `top` and `bottom` (blended

@@ -1,15 +1,17 @@
 // The vectorised row converters. The loop bodies are written once, inlined into one
 // function per instruction set, and the best of those is picked on first use. Pixels are
 // put together from single bytes, so the bitfield loops depend neither on alignment nor
-// on the host's byte order; the 24-bit shuffle and the 1-bit selection, in the
-// compiler's portable vectors, assume a little-endian host. The 4- and 8-bit lookups
-// need shuffles by run-time indices, which only the processor's own instructions give.
+// on the host's byte order; the 24-bit shuffle, the 1-bit selection (in the compiler's
+// portable vectors) and the 8-bit lookup's paired stores assume a little-endian host.
+// The 4- and 8-bit lookups need shuffles by run-time indices, which only the
+// processor's own instructions give.
 //
 // Measured on one thread into fresh pages (8192 x 8192), against widening the same
 // bytes to 32 bits as the limit: the 8-bit lookup by byte permutes runs at 1.05x the
-// limit, the plain loop at 1.7x and AVX2's gather at 2.2x (slower than the plain loop,
-// so processors without the byte permutes keep it); the 4-bit shuffles at 1.1x against
-// 3.1x, the 1-bit selection at 1.1x against 2.9x.
+// limit, the plain loop at 1.9x (3.0x with a store a pixel, on an AVX2 processor),
+// eight looked-up pixels written in one AVX2 store at 1.6x, and AVX2's gather at 2.2x
+// (so processors without the byte permutes use the loads); the 4-bit shuffles at 1.1x
+// against 3.1x, the 1-bit selection at 1.1x against 2.9x.
 #include "gdi32/rowconvert.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -92,16 +94,21 @@ using Words4 = uint32_t __attribute__((vector_size(16)));
     for (int x = 0; x < count; ++x) dst[x] = colors.pixels[Index4(row, x)];
 }
 
-// The one 8-bit lookup of every set but the AVX-512 one: a load a pixel, built once for
-// the baseline, so that no build turns it into a gather.
+// The 8-bit lookup of the SSSE3 set and the baseline: a load a pixel, built once for
+// the baseline, so that no build turns it into a gather. Eight indices are read in one
+// load and the pixels go out two to a store: with a store a pixel the loop took three
+// times as long as widening the same bytes, with a store two pixels under twice.
 void Indexed8Plain(const uint8_t *__restrict row, int count, const IndexedColors &colors, uint32_t *__restrict dst) {
     const uint32_t *table = colors.pixels;
     int x = 0;
-    for (; x + 4 <= count; x += 4) {
-        dst[x] = table[row[x]];
-        dst[x + 1] = table[row[x + 1]];
-        dst[x + 2] = table[row[x + 2]];
-        dst[x + 3] = table[row[x + 3]];
+    for (; x + 8 <= count; x += 8) {
+        uint64_t in;
+        std::memcpy(&in, row + x, sizeof in);
+        for (int k = 0; k < 4; ++k) {
+            const uint64_t pair =
+                uint64_t{table[(in >> (16 * k)) & 0xFF]} | uint64_t{table[(in >> (16 * k + 8)) & 0xFF]} << 32;
+            std::memcpy(dst + x + 2 * k, &pair, sizeof pair);
+        }
     }
     for (; x < count; ++x) dst[x] = table[row[x]];
 }
@@ -135,6 +142,20 @@ void Indexed8Plain(const uint8_t *__restrict row, int count, const IndexedColors
         }
     }
     for (; x < count; ++x) dst[x] = colors.pixels[Index4(row, x)];
+}
+
+// The same lookups on an AVX2 processor without the byte permutes: eight pixels put
+// together in one register, one store.
+[[gnu::target("avx2")]] void Indexed8Avx2(const uint8_t *__restrict row, int count, const IndexedColors &colors,
+                                          uint32_t *__restrict dst) {
+    const uint32_t *table = colors.pixels;
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const auto at = [&](int k) { return static_cast<int>(table[row[x + k]]); };
+        const __m256i out = _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x), out);
+    }
+    for (; x < count; ++x) dst[x] = table[row[x]];
 }
 
 // 64 pixels a step: each channel's 256 entries are four registers; a two-register byte
@@ -220,7 +241,7 @@ Converters Pick(InstructionSet limit) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     if (limit <= InstructionSet::Avx2 && __builtin_cpu_supports("avx2")) {
-        Converters set = {Rgb24Avx2, Bitfields16Avx2, Bitfields32Avx2, Indexed1Avx2, Indexed4Avx2, Indexed8Plain};
+        Converters set = {Rgb24Avx2, Bitfields16Avx2, Bitfields32Avx2, Indexed1Avx2, Indexed4Avx2, Indexed8Avx2};
         if (limit == InstructionSet::Best && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"))
             set.indexed8 = Indexed8Avx512;
         return set;
