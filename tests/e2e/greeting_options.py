@@ -20,7 +20,6 @@ Usage: greeting_options.py source_dir work_dir wine_build_dir shipped_native_spl
 import argparse
 import contextlib
 import os
-import select
 import shutil
 import subprocess
 import sys
@@ -115,31 +114,9 @@ class Shot:
         return tuple(self.pixels[i:i + 3])
 
 
-@contextlib.contextmanager
 def two_monitors(extra=()):
     """Xephyr with two Xinerama screens on an Xvfb of its own; yields the display."""
-    with winetest.xvfb_screen(3300, 1200) as (host, _):
-        read_fd, write_fd = os.pipe()
-        server = subprocess.Popen(
-            ["Xephyr", "-displayfd", str(write_fd), "+xinerama", "-extension", "RANDR", "-screen", "1280x800",
-             "-screen", "1920x1080", "-nolisten", "tcp", "-noreset", *extra],
-            pass_fds=(write_fd,), env=dict(os.environ, DISPLAY=host), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        try:
-            number = b""
-            deadline = time.monotonic() + 30
-            while not number.endswith(b"\n"):
-                ready, _, _ = select.select([read_fd], [], [], max(0.0, deadline - time.monotonic()))
-                chunk = os.read(read_fd, 16) if ready else b""
-                if not chunk:
-                    raise SystemExit("Xephyr did not start")
-                number += chunk
-            yield f":{int(number)}"
-        finally:
-            os.close(read_fd)
-            server.terminate()
-            server.wait()
+    return winetest.xephyr_desktop("1280x800,1920x1080", extra)
 
 
 @contextlib.contextmanager

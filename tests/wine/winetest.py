@@ -41,20 +41,48 @@ def xvfb_screen(width, height, depth=24):
         pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
     try:
-        number = b""
-        deadline = time.monotonic() + 30
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_fd], [], [], max(0.0, deadline - time.monotonic()))
-            chunk = os.read(read_fd, 16) if ready else b""
-            if not chunk:
-                raise SystemExit("Xvfb did not start")
-            number += chunk
-        yield f":{int(number)}", os.path.join(fbdir, "Xvfb_screen0")
+        yield display_from(read_fd, "Xvfb"), os.path.join(fbdir, "Xvfb_screen0")
     finally:
         os.close(read_fd)
         server.terminate()
         server.wait()
         shutil.rmtree(fbdir, ignore_errors=True)
+
+
+def display_from(read_fd, server_name):
+    """The display an X server started with -displayfd names on read_fd, within 30 s."""
+    number, deadline = b"", time.monotonic() + 30
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_fd], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(read_fd, 16) if ready else b""
+        if not chunk:
+            raise SystemExit(f"{server_name} did not start")
+        number += chunk
+    return f":{int(number)}"
+
+
+@contextlib.contextmanager
+def xephyr_desktop(monitors, extra=()):
+    """A desktop of the given monitors ("1280x800,1920x1080") side by side: Xephyr with
+    Xinerama, shown inside an Xvfb screen large enough for it. Yields the display."""
+    sizes = [tuple(int(v) for v in m.split("x")) for m in monitors.split(",")]
+    outer = (sum(w for w, _ in sizes) + 100, max(h for _, h in sizes) + 100)
+    with xvfb_screen(*outer) as (outer_display, _):
+        read_fd, write_fd = os.pipe()
+        command = ["Xephyr", "-displayfd", str(write_fd), "+xinerama", "-extension", "RANDR", "-nolisten", "tcp",
+                   "-noreset"]
+        for w, h in sizes:
+            command += ["-screen", f"{w}x{h}"]
+        server = subprocess.Popen(command + list(extra), pass_fds=(write_fd,),
+                                  env=dict(os.environ, DISPLAY=outer_display), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        try:
+            yield display_from(read_fd, "Xephyr")
+        finally:
+            os.close(read_fd)
+            server.terminate()
+            server.wait()
 
 
 class WinePrefix:

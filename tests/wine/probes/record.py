@@ -17,12 +17,10 @@ import contextlib
 import glob
 import os
 import re
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.dont_write_bytecode = True  # keep the source folder clean of __pycache__
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -54,36 +52,6 @@ def runs(source):
     return [record.split()], 600
 
 
-@contextlib.contextmanager
-def xephyr_desktop(monitors):
-    """A desktop of the given monitors (widths x heights) side by side: Xephyr with
-    Xinerama, shown inside an Xvfb screen large enough for it. Yields the display."""
-    sizes = [tuple(int(v) for v in m.split("x")) for m in monitors.split(",")]
-    outer = (sum(w for w, _ in sizes) + 100, max(h for _, h in sizes) + 100)
-    with winetest.xvfb_screen(*outer) as (outer_display, _):
-        read_fd, write_fd = os.pipe()
-        command = ["Xephyr", "-displayfd", str(write_fd), "+xinerama", "-extension", "RANDR", "-nolisten", "tcp",
-                   "-noreset"]
-        for w, h in sizes:
-            command += ["-screen", f"{w}x{h}"]
-        server = subprocess.Popen(command, pass_fds=(write_fd,), env=dict(os.environ, DISPLAY=outer_display),
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        try:
-            number, deadline = b"", time.monotonic() + 30
-            while not number.endswith(b"\n"):
-                ready, _, _ = select.select([read_fd], [], [], max(0.0, deadline - time.monotonic()))
-                chunk = os.read(read_fd, 16) if ready else b""
-                if not chunk:
-                    raise SystemExit("Xephyr did not start")
-                number += chunk
-            yield f":{int(number)}"
-        finally:
-            os.close(read_fd)
-            server.terminate()
-            server.wait()
-
-
 def wine_version():
     return subprocess.run(["wine", "--version"], capture_output=True, text=True, check=True).stdout.strip()
 
@@ -99,7 +67,7 @@ def record(probe, prefix, work):
     screen = contextlib.nullcontext() if desktop else winetest.xvfb_screen(*SCREEN)
     where = f"Xephyr {desktop} with Xinerama" if desktop else f"Xvfb {SCREEN[0]}x{SCREEN[1]}x24"
     body = b""
-    with (xephyr_desktop(desktop) if desktop else screen) as opened:
+    with (winetest.xephyr_desktop(desktop) if desktop else screen) as opened:
         display = opened if desktop else opened[0]
         prefix.ensure(display)
         prefix.end_session(display)
