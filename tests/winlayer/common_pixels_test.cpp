@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "common/internal.h"
@@ -69,6 +72,57 @@ TEST(LargePixels, GrowingAMappingThatCannotExtendMovesItAligned) {
     EXPECT_EQ(q[3 * kHuge - 1], 0);
     munmap(blocker, 4096);
     winlayer::UnmapLarge(q, 3 * kHuge);
+}
+
+// The VmFlags of the memory area holding `p`, as /proc/self/smaps lists them.
+std::string AreaFlags(const void *p) {
+    std::ifstream smaps("/proc/self/smaps");
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        uintptr_t lo = 0, hi = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> lo >> dash >> hi && dash == '-' && line.find(' ') > line.find('-')) {
+            inside = lo <= at && at < hi;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0) return line.substr(8) + " ";
+    }
+    return {};
+}
+
+bool HasFlag(const std::string &flags, const char *flag) {
+    return flags.find(std::string(" ") + flag + " ") != std::string::npos;
+}
+
+// Backing a mapping hinted huge pages withdraws the hint from its rest when a page takes
+// too long (a fault the host pays too), and keeps it when pages come quickly; either way
+// the memory is backed and zero. A range forgotten at unmapping does not withdraw a later
+// mapping's hint.
+TEST(LargePixels, SlowHugePagesWithdrawTheHintFromTheRest) {
+    constexpr size_t kLength = 16 * kHuge;
+    struct Case {
+        int64_t slow_ns;
+        bool withdrawn;
+    };
+    for (const Case c : {Case{0, true}, Case{INT64_MAX, false}, Case{0, true}, Case{INT64_MAX, false}}) {
+        SCOPED_TRACE(c.slow_ns);
+        uint8_t *p = static_cast<uint8_t *>(winlayer::MapLarge(kLength));
+        ASSERT_NE(p, nullptr);
+        if (!HasFlag(AreaFlags(p), "hg")) {
+            winlayer::UnmapLarge(p, kLength);
+            GTEST_SKIP() << "this kernel gives no huge-page hint here";
+        }
+        winlayer::SetSlowHugePage(c.slow_ns);
+        winlayer::PopulateForWriting(p, kLength);
+        EXPECT_EQ(ResidentPages(p, kLength), kLength / 4096);
+        EXPECT_EQ(HasFlag(AreaFlags(p + kLength / 2), "nh"), c.withdrawn);
+        EXPECT_EQ(HasFlag(AreaFlags(p + kLength / 2), "hg"), !c.withdrawn);
+        EXPECT_TRUE(std::all_of(p, p + kLength, [](uint8_t b) { return b == 0; }));
+        winlayer::UnmapLarge(p, kLength);
+    }
+    winlayer::SetSlowHugePage(500'000);
 }
 
 }  // namespace

@@ -59,6 +59,10 @@ void PopulatePixels(void *pixels, size_t bytes);
 // nothing for short ranges, or where the system cannot.
 void PopulateForWriting(void *start, size_t bytes);
 
+// Backing pages hinted huge that takes longer than this a page (0.5 ms unless set) withdraws
+// the hint from the rest of their mapping, which then takes small pages. Tests set it.
+void SetSlowHugePage(int64_t nanoseconds);
+
 template <typename T>
 struct PixelAllocator {
     using value_type = T;

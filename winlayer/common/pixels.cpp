@@ -5,12 +5,16 @@
 #include "common/internal.h"
 
 #include <sys/mman.h>
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
+#include <mutex>
 #include <string>
 
 namespace winlayer {
@@ -79,6 +83,62 @@ size_t FreeHugePages() {
     return pages;
 }
 
+// The ranges of large mappings hinted huge pages. A free huge page is not always a cheap
+// one: on a virtual machine whose host takes free 2 MiB blocks back, the first touch of
+// such a page costs a fault of the host as well, measured at 1.9 ms against 0.14 ms for a
+// block freed a moment ago and 0.68 ms for the same 2 MiB on small pages. The kernel hands
+// out the blocks freed last first, so once backing one huge page is that slow the next
+// are too: backing that finds one withdraws the hint from the rest of its range. Only a
+// thread backing the range alone judges: bands backing their parts side by side take the
+// host's faults side by side too, and measured faster on huge pages than on small ones.
+struct HintedRange {
+    uintptr_t start = 0, end = 0;
+    std::atomic<bool> withdrawn{false};
+    std::atomic<int> backers{0};  // threads backing pages of it now
+};
+std::mutex g_hinted_mutex;
+std::list<HintedRange> g_hinted;  // one a large mapping alive, at most
+
+// Backing a huge page that takes longer than this is taken for a fault of the host (or a
+// stall to compact memory); small pages would have been cheaper.
+std::atomic<int64_t> g_slow_huge_page_ns{500'000};
+
+void NoteHinted(uint8_t *start, size_t length) {
+    std::lock_guard<std::mutex> lock(g_hinted_mutex);
+    HintedRange &range = g_hinted.emplace_back();
+    range.start = reinterpret_cast<uintptr_t>(start);
+    range.end = range.start + length;
+}
+
+void ForgetHinted(const void *mapping, size_t length) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapping), end = start + length;
+    std::lock_guard<std::mutex> lock(g_hinted_mutex);
+    g_hinted.remove_if([&](const HintedRange &r) { return r.start < end && start < r.end; });
+}
+
+// The hinted range holding `at` whose hint stands, or null. The range lives as long as its
+// mapping, which the caller is writing.
+HintedRange *HintedAt(uintptr_t at) {
+    std::lock_guard<std::mutex> lock(g_hinted_mutex);
+    for (HintedRange &r : g_hinted)
+        if (r.start <= at && at < r.end) return r.withdrawn.load(std::memory_order_relaxed) ? nullptr : &r;
+    return nullptr;
+}
+
+void Withdraw(HintedRange *range) {
+    if (range->withdrawn.exchange(true)) return;
+#ifdef MADV_NOHUGEPAGE
+    // Pages already backed stay as they are; the untouched rest faults in small pages.
+    madvise(reinterpret_cast<void *>(range->start), range->end - range->start, MADV_NOHUGEPAGE);
+#endif
+}
+
+int64_t NowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
 // Hints huge pages for as much of a fresh mapping as they can back without a stall:
 // where a fault may compact memory, only as many pages as are free now, less a share
 // left to the rest of the machine. The rest of the mapping takes small pages.
@@ -88,12 +148,31 @@ void AdviseHugePages(uint8_t *mapping, size_t length) {
     if (hint == HugePageHint::kUseless) return;
     size_t pages = length / kHugePage;
     if (hint == HugePageHint::kMayStall) pages = std::min(pages, FreeHugePages() / 4 * 3);
-    if (pages > 0) madvise(mapping, pages * kHugePage, MADV_HUGEPAGE);
+    if (pages > 0 && madvise(mapping, pages * kHugePage, MADV_HUGEPAGE) == 0) NoteHinted(mapping, pages * kHugePage);
 #else
     (void)mapping;
     (void)length;
 #endif
 }
+
+#ifdef MADV_POPULATE_WRITE
+// Backs the whole pages [first, end): inside a hinted range one huge page at a time,
+// timing each, until one is slow and the hint is withdrawn; the rest in one call.
+void Back(uintptr_t first, uintptr_t end) {
+    HintedRange *range = HintedAt(first);
+    if (range != nullptr) range->backers.fetch_add(1);
+    while (range != nullptr && first < end && first < range->end && !range->withdrawn.load(std::memory_order_relaxed)) {
+        const uintptr_t next = std::min({end, range->end, (first / kHugePage + 1) * kHugePage});
+        const int64_t began = NowNs();
+        madvise(reinterpret_cast<void *>(first), next - first, MADV_POPULATE_WRITE);
+        if (NowNs() - began > g_slow_huge_page_ns.load(std::memory_order_relaxed) && range->backers.load() == 1)
+            Withdraw(range);
+        first = next;
+    }
+    if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+    if (range != nullptr) range->backers.fetch_sub(1);
+}
+#endif
 
 }  // namespace
 
@@ -119,7 +198,9 @@ void *MapLarge(size_t length) {
 }
 
 void UnmapLarge(void *mapping, size_t length) {
-    if (mapping != nullptr) munmap(mapping, length);
+    if (mapping == nullptr) return;
+    ForgetHinted(mapping, length);
+    munmap(mapping, length);
 }
 
 // Grows or shrinks in place when the address space allows it; otherwise the pages move
@@ -129,13 +210,18 @@ void *RemapLarge(void *mapping, size_t old_length, size_t new_length) {
     if (mremap(mapping, old_length, new_length, 0) != MAP_FAILED) return mapping;
     void *target = MapLarge(new_length);
     if (target == nullptr) return nullptr;
+    // The moved pages keep their own hints; the target's range no longer holds them.
+    ForgetHinted(target, new_length);
     void *moved = mremap(mapping, old_length, new_length, MREMAP_MAYMOVE | MREMAP_FIXED, target);
     if (moved == MAP_FAILED) {
         UnmapLarge(target, new_length);
         return nullptr;
     }
+    ForgetHinted(mapping, old_length);
     return moved;
 }
+
+void SetSlowHugePage(int64_t nanoseconds) { g_slow_huge_page_ns.store(nanoseconds); }
 
 void PreferSmallPages(void *pixels, size_t bytes) {
     if (pixels == nullptr || bytes < kMappedThreshold) return;
@@ -147,7 +233,8 @@ void PreferSmallPages(void *pixels, size_t bytes) {
 void PopulatePixels(void *pixels, size_t bytes) {
     if (pixels == nullptr || bytes < kMappedThreshold) return;
 #ifdef MADV_POPULATE_WRITE
-    madvise(pixels, bytes, MADV_POPULATE_WRITE);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(pixels);
+    Back(first, (first + bytes + 4095) & ~uintptr_t{4095});
 #endif
 }
 
@@ -157,7 +244,7 @@ void PopulateForWriting(void *start, size_t bytes) {
     if (start == nullptr || bytes < 16 * kPage) return;
     const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kPage - 1) & ~(kPage - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kPage - 1);
-    if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+    if (end > first) Back(first, end);
 #else
     (void)start;
     (void)bytes;
