@@ -133,9 +133,12 @@ void Withdraw(HintedRange *range) {
 #endif
 }
 
-int64_t NowNs() {
+// The calling thread's CPU time: what backing a page costs it, without the time another
+// thread on the same core takes from it, which says nothing about the page. A fault the
+// host takes counts, since the thread runs on throughout.
+int64_t ThreadNs() {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
@@ -163,9 +166,9 @@ void Back(uintptr_t first, uintptr_t end) {
     if (range != nullptr) range->backers.fetch_add(1);
     while (range != nullptr && first < end && first < range->end && !range->withdrawn.load(std::memory_order_relaxed)) {
         const uintptr_t next = std::min({end, range->end, (first / kHugePage + 1) * kHugePage});
-        const int64_t began = NowNs();
+        const int64_t began = ThreadNs();
         madvise(reinterpret_cast<void *>(first), next - first, MADV_POPULATE_WRITE);
-        if (NowNs() - began > g_slow_huge_page_ns.load(std::memory_order_relaxed) && range->backers.load() == 1)
+        if (ThreadNs() - began > g_slow_huge_page_ns.load(std::memory_order_relaxed) && range->backers.load() == 1)
             Withdraw(range);
         first = next;
     }
