@@ -104,7 +104,9 @@ std::list<HintedRange> g_hinted;  // one a large mapping alive, at most
 std::atomic<int64_t> g_slow_huge_page_ns{500'000};
 
 void NoteHinted(uint8_t *start, size_t length) {
+    const uintptr_t from = reinterpret_cast<uintptr_t>(start), to = from + length;
     std::lock_guard<std::mutex> lock(g_hinted_mutex);
+    g_hinted.remove_if([&](const HintedRange &r) { return r.start < to && from < r.end; });
     HintedRange &range = g_hinted.emplace_back();
     range.start = reinterpret_cast<uintptr_t>(start);
     range.end = range.start + length;
@@ -210,7 +212,10 @@ void UnmapLarge(void *mapping, size_t length) {
 // (without a copy) into a fresh aligned mapping.
 void *RemapLarge(void *mapping, size_t old_length, size_t new_length) {
     if (new_length == 0 || new_length % kHugePage != 0) return nullptr;
-    if (mremap(mapping, old_length, new_length, 0) != MAP_FAILED) return mapping;
+    if (mremap(mapping, old_length, new_length, 0) != MAP_FAILED) {
+        if (new_length < old_length) ForgetHinted(mapping, old_length);
+        return mapping;
+    }
     void *target = MapLarge(new_length);
     if (target == nullptr) return nullptr;
     // The moved pages keep their own hints; the target's range no longer holds them.
