@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace winlayer::gdi {
 namespace {
 
@@ -245,12 +249,126 @@ inline uint32_t BlendPixel(uint32_t a, uint32_t b, int64_t fraction, int shift) 
     return out;
 }
 
+// The blend in whole pixels, four channels to a pixel in 32-bit lanes, for shifts 1 to
+// 23. A channel difference d (|d| <= 255) times a weight w in [0, 2^shift], plus the half
+// 2^(shift - 1), lies within 255 * 2^23 + 2^22 < 2^31 in magnitude, so that a + ((d * w +
+// half) >> shift), the shift arithmetic (a floor), is the integer blend exactly in signed
+// 32-bit lanes. The fourth byte is blended too and masked off.
+bool WordsBlend(int shift) { return shift >= 1 && shift <= 23; }
+
+inline uint32_t BlendWords(uint32_t a, uint32_t b, int32_t weight, int shift) {
+    const int32_t half = int32_t{1} << (shift - 1);
+    uint32_t out = 0;
+    for (int c = 0; c < 24; c += 8) {
+        const int32_t va = static_cast<int32_t>((a >> c) & 0xFF), vb = static_cast<int32_t>((b >> c) & 0xFF);
+        out |= static_cast<uint32_t>(va + (((vb - va) * weight + half) >> shift)) << c;
+    }
+    return out;
+}
+
+// Across one row: each destination column is the pair of neighbouring row pixels
+// pair[i], pair[i] + 1, blended toward the second by weight[i] / 2^shift.
+void PairsPlain(const uint32_t *from, const int32_t *pair, const int32_t *weight, size_t n, int shift, uint32_t *out) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t *p = from + pair[i];
+        out[i] = BlendWords(p[0], p[1], weight[i], shift);
+    }
+}
+
+// Down: top[i] blended toward bottom[i] by weight / 2^shift.
+void DownPlain(const uint32_t *top, const uint32_t *bottom, int32_t weight, size_t n, int shift, uint32_t *out) {
+    for (size_t i = 0; i < n; ++i) out[i] = BlendWords(top[i], bottom[i], weight, shift);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight blended pixels from four vectors of two pixels in 32-bit lanes (pixels 0|1, 2|3,
+// 4|5, 6|7, each value 0 to 255), packed to bytes in order, the fourth byte cleared.
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreEight(__m256i p01, __m256i p23, __m256i p45, __m256i p67,
+                                                                   uint32_t *out) {
+    // Packing works within 128-bit halves: bytes come out as pixels 0 2 4 6 | 1 3 5 7.
+    const __m256i words = _mm256_packus_epi16(_mm256_packus_epi32(p01, p23), _mm256_packus_epi32(p45, p67));
+    const __m256i ordered = _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_and_si256(ordered, _mm256_set1_epi32(0x00FFFFFF)));
+}
+
+// Two pixels of 8 bytes to 32-bit lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Widen(const uint32_t *p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BlendVector(__m256i a, __m256i b, __m256i weight,
+                                                                       __m256i half, __m128i shift) {
+    const __m256i step = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), weight), half);
+    return _mm256_add_epi32(a, _mm256_sra_epi32(step, shift));
+}
+
+// Two destination pixels across: the pairs of both widened, then their first pixels in one
+// vector and their second ones in another.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i PairsTwo(const uint32_t *from, const int32_t *pair,
+                                                                    const int32_t *weight, __m256i half,
+                                                                    __m128i shift) {
+    const __m256i x = Widen(from + pair[0]), y = Widen(from + pair[1]);
+    const __m256i w =
+        _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(weight))),
+                                    _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    return BlendVector(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31), w, half, shift);
+}
+
+[[gnu::target("avx2")]] void PairsAvx2(const uint32_t *from, const int32_t *pair, const int32_t *weight, size_t n,
+                                       int shift, uint32_t *out) {
+    const __m256i half = _mm256_set1_epi32(int32_t{1} << (shift - 1));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        StoreEight(PairsTwo(from, pair + i, weight + i, half, count),
+                   PairsTwo(from, pair + i + 2, weight + i + 2, half, count),
+                   PairsTwo(from, pair + i + 4, weight + i + 4, half, count),
+                   PairsTwo(from, pair + i + 6, weight + i + 6, half, count), out + i);
+    PairsPlain(from, pair + i, weight + i, n - i, shift, out + i);
+}
+
+[[gnu::target("avx2")]] void DownAvx2(const uint32_t *top, const uint32_t *bottom, int32_t weight, size_t n, int shift,
+                                      uint32_t *out) {
+    const __m256i half = _mm256_set1_epi32(int32_t{1} << (shift - 1));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m256i w = _mm256_set1_epi32(weight);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        StoreEight(BlendVector(Widen(top + i), Widen(bottom + i), w, half, count),
+                   BlendVector(Widen(top + i + 2), Widen(bottom + i + 2), w, half, count),
+                   BlendVector(Widen(top + i + 4), Widen(bottom + i + 4), w, half, count),
+                   BlendVector(Widen(top + i + 6), Widen(bottom + i + 6), w, half, count), out + i);
+    DownPlain(top + i, bottom + i, weight, n - i, shift, out + i);
+}
+#endif
+
+using PairsKernel = void (*)(const uint32_t *, const int32_t *, const int32_t *, size_t, int, uint32_t *);
+using DownKernel = void (*)(const uint32_t *, const uint32_t *, int32_t, size_t, int, uint32_t *);
+struct WordKernels {
+    PairsKernel pairs = PairsPlain;
+    DownKernel down = DownPlain;
+};
+
+WordKernels PickKernels(InstructionSet limit) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (limit <= InstructionSet::Avx2 && __builtin_cpu_supports("avx2")) return {PairsAvx2, DownAvx2};
+#endif
+    (void)limit;
+    return {};
+}
+
+WordKernels &Kernels() {
+    static WordKernels chosen = PickKernels(InstructionSet::Best);
+    return chosen;
+}
+
 // BlendPixel over n pairs of pixels, four at a time in doubles, each pair with its
 // fraction (`fractions`, `steps` the same as fraction / 2^shift) or all with `fraction`.
 // Doubles hold every step exactly for shifts 1 to 40: a channel difference times a step
 // has at most 48 significant bits, and adding 256.5 (the half to round, and 256 to keep
 // the sum positive) leaves it below 2^9 with 2^-40 steps, so that truncating floors the
-// sum just as the integer blend rounds.
+// sum just as the integer blend rounds. What the blend in words does not take.
 using Words = int32_t __attribute__((vector_size(16)));
 using Reals = double __attribute__((vector_size(32)));
 constexpr size_t kLanes = 4;
@@ -261,11 +379,10 @@ double StepOf(int64_t fraction, int shift) {
     return static_cast<double>(fraction) / static_cast<double>(int64_t{1} << shift);
 }
 
-[[gnu::target_clones("avx2", "default")]] void BlendLanes(const uint32_t *a, const uint32_t *b,
-                                                          const int64_t *fractions, const double *steps,
-                                                          int64_t fraction, size_t n, int shift, uint32_t *out) {
-    const Reals one_step = Reals{} + StepOf(fraction, shift);
-    auto blend = [](Words x, Words y, const Reals &step) {
+[[gnu::target_clones("avx2", "default")]] void BlendLanes(const uint32_t *a, const uint32_t *b, int64_t fraction,
+                                                          size_t n, int shift, uint32_t *out) {
+    const Reals step = Reals{} + StepOf(fraction, shift);
+    auto blend = [&](Words x, Words y) {
         const Reals sum = __builtin_convertvector(y - x, Reals) * step + 256.5;
         return x + __builtin_convertvector(sum, Words) - 256;
     };
@@ -274,15 +391,13 @@ double StepOf(int64_t fraction, int shift) {
         Words va, vb;
         std::memcpy(&va, a + i, sizeof va);
         std::memcpy(&vb, b + i, sizeof vb);
-        Reals step = one_step;
-        if (steps) std::memcpy(&step, steps + i, sizeof step);
-        const Words red = blend((va >> 16) & 0xFF, (vb >> 16) & 0xFF, step);
-        const Words green = blend((va >> 8) & 0xFF, (vb >> 8) & 0xFF, step);
-        const Words blue = blend(va & 0xFF, vb & 0xFF, step);
+        const Words red = blend((va >> 16) & 0xFF, (vb >> 16) & 0xFF);
+        const Words green = blend((va >> 8) & 0xFF, (vb >> 8) & 0xFF);
+        const Words blue = blend(va & 0xFF, vb & 0xFF);
         const Words r = (red << 16) | (green << 8) | blue;
         std::memcpy(out + i, &r, sizeof r);
     }
-    for (; i < n; ++i) out[i] = BlendPixel(a[i], b[i], fractions ? fractions[i] : fraction, shift);
+    for (; i < n; ++i) out[i] = BlendPixel(a[i], b[i], fraction, shift);
 }
 
 // BlendLanes across one row: each pair is row pixels first[i] and second[i], read in
@@ -309,6 +424,84 @@ double StepOf(int64_t fraction, int shift) {
         std::memcpy(out + i, &r, sizeof r);
     }
     for (; i < n; ++i) out[i] = BlendPixel(from[first[i]], from[second[i]], fractions[i], shift);
+}
+
+// Every column of one stretch as the blend across reads it, worked out once for all rows:
+// as pairs of neighbouring pixels where each column's taps are such a pair and the shift
+// takes the blend in words, else as steps for the blend in doubles, else per channel.
+// Taps read from right to left fit a pair too: the blend toward the first by 2^shift - f
+// equals the blend toward the second by f, exactly, since (a - b) * (2^shift - f) is
+// (b - a) * f plus a whole (a - b) * 2^shift that comes out of the floor. Equal taps are a
+// pair with weight 0 (or 2^shift, with the pixel before them, at the row's end).
+struct AcrossColumns {
+    const int *first = nullptr, *second = nullptr;
+    const int64_t *fraction = nullptr;
+    size_t count = 0;
+    int shift = 0;
+    std::vector<int32_t> pair{}, weight{};
+    std::vector<double> steps{};
+
+    void Plan(const int *first_taps, const int *second_taps, const int64_t *fractions, size_t n, int tap_shift,
+              int row_width) {
+        first = first_taps;
+        second = second_taps;
+        fraction = fractions;
+        count = n;
+        shift = tap_shift;
+        pair.clear();
+        weight.clear();
+        steps.clear();
+        if (WordsBlend(shift) && Pair(row_width)) return;
+        pair.clear();
+        weight.clear();
+        if (!LanesBlend(shift)) return;
+        steps.resize(n);
+        for (size_t i = 0; i < n; ++i) steps[i] = StepOf(fraction[i], shift);
+    }
+
+    void Blend(const uint32_t *from, uint32_t *out) const {
+        if (!pair.empty()) {
+            Kernels().pairs(from, pair.data(), weight.data(), count, shift, out);
+        } else if (!steps.empty()) {
+            BlendTaps(from, first, second, fraction, steps.data(), count, shift, out);
+        } else {
+            for (size_t i = 0; i < count; ++i) out[i] = BlendPixel(from[first[i]], from[second[i]], fraction[i], shift);
+        }
+    }
+
+private:
+    bool Pair(int row_width) {
+        const int32_t whole = int32_t{1} << shift;
+        pair.resize(count);
+        weight.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const int a = first[i], b = second[i];
+            const auto f = static_cast<int32_t>(fraction[i]);
+            if (b == a + 1) {
+                pair[i] = a;
+                weight[i] = f;
+            } else if (b == a - 1) {
+                pair[i] = b;
+                weight[i] = whole - f;
+            } else if (b == a && a + 1 < row_width) {
+                pair[i] = a;
+                weight[i] = 0;
+            } else if (b == a && a >= 1) {
+                pair[i] = a - 1;
+                weight[i] = whole;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+// BlendPixel over n pairs of pixels with one fraction, for shifts 1 to 40.
+void BlendDown(const uint32_t *top, const uint32_t *bottom, int64_t fraction, size_t n, int shift, uint32_t *out) {
+    if (WordsBlend(shift))
+        Kernels().down(top, bottom, static_cast<int32_t>(fraction), n, shift, out);
+    else
+        BlendLanes(top, bottom, fraction, n, shift, out);
 }
 
 // A position and signed extent in normal form: the lowest index and the count.
@@ -359,7 +552,7 @@ namespace {
 
 // One stretch worked out before any row is drawn: the destination offsets on the surface
 // [i0, i1) x [j0, j1) past (base_x, base_y), the taps of every column and row, and the
-// columns' fractions as steps for the blend in lanes.
+// columns as the blend across reads them.
 struct HalftoneWalk {
     const Target &dst;
     const Surface &src;
@@ -367,8 +560,7 @@ struct HalftoneWalk {
     uint8_t code;
     int64_t base_x = 0, base_y = 0, i0 = 0, i1 = 0, j0 = 0, j1 = 0;
     Taps columns{}, rows{};
-    bool lanes_across = false;
-    std::vector<double> steps{};
+    AcrossColumns across{};
     bool copy = false;  // the blend as it stands
     uint32_t pattern = 0;
 
@@ -411,17 +603,7 @@ public:
     }
 
 private:
-    void Blend(const uint32_t *from, uint32_t *out) {
-        const Taps &columns = walk_.columns;
-        const size_t width = walk_.Width();
-        if (walk_.lanes_across) {
-            BlendTaps(from, columns.first.data(), columns.second.data(), columns.fraction.data(), walk_.steps.data(),
-                      width, columns.shift, out);
-            return;
-        }
-        for (size_t i = 0; i < width; ++i)
-            out[i] = BlendPixel(from[columns.first[i]], from[columns.second[i]], columns.fraction[i], columns.shift);
-    }
+    void Blend(const uint32_t *from, uint32_t *out) { walk_.across.Blend(from, out); }
 
     const HalftoneWalk &walk_;
     std::vector<uint32_t> across_[2];
@@ -436,7 +618,7 @@ void BlendSpan(const HalftoneWalk &walk, int64_t a, int64_t b, const uint32_t *t
     const int shift = walk.rows.shift;
     if (walk.copy && LanesBlend(shift) && b > a) {
         const size_t k = static_cast<size_t>(a - walk.i0);
-        BlendLanes(top + k, bottom + k, nullptr, nullptr, fy, static_cast<size_t>(b - a), shift, out + walk.base_x + a);
+        BlendDown(top + k, bottom + k, fy, static_cast<size_t>(b - a), shift, out + walk.base_x + a);
         return;
     }
     if (walk.copy) {
@@ -508,13 +690,29 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
     }
     walk.pattern = TargetColor(dst, dst.pattern);
     walk.copy = code == RopCode(SRCCOPY) && !dst.monochrome;
-    walk.lanes_across = LanesBlend(walk.columns.shift);
-    walk.steps.resize(walk.lanes_across ? walk.Width() : 0);
-    for (size_t i = 0; i < walk.steps.size(); ++i) walk.steps[i] = StepOf(walk.columns.fraction[i], walk.columns.shift);
+    walk.across.Plan(walk.columns.first.data(), walk.columns.second.data(), walk.columns.fraction.data(), walk.Width(),
+                     walk.columns.shift, src.width);
     // A blended pixel costs about as much as a decoded one: bands of the decoder's size.
     ForRowBands(static_cast<int>(walk.j1 - walk.j0), (walk.j1 - walk.j0) * (walk.i1 - walk.i0), kDecodeBandPixels,
                 [&](int first, int last) { BlendBand(walk, first, last); });
     return true;
+}
+
+void LimitHalftoneBlend(InstructionSet limit) { Kernels() = PickKernels(limit); }
+
+void HalftoneBlendDown(const uint32_t *top, const uint32_t *bottom, int64_t fraction, int shift, size_t n,
+                       uint32_t *out) {
+    if (LanesBlend(shift))
+        BlendDown(top, bottom, fraction, n, shift, out);
+    else
+        for (size_t i = 0; i < n; ++i) out[i] = BlendPixel(top[i], bottom[i], fraction, shift);
+}
+
+void HalftoneBlendAcross(const uint32_t *row, int width, const int *first, const int *second, const int64_t *fractions,
+                         size_t n, int shift, uint32_t *out) {
+    AcrossColumns columns;
+    columns.Plan(first, second, fractions, n, shift, width);
+    columns.Blend(row, out);
 }
 
 }  // namespace winlayer::gdi
