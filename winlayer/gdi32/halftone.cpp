@@ -256,28 +256,55 @@ inline uint32_t BlendPixel(uint32_t a, uint32_t b, int64_t fraction, int shift) 
 // 32-bit lanes. The fourth byte is blended too and masked off.
 bool WordsBlend(int shift) { return shift >= 1 && shift <= 23; }
 
+// Channels widened to 32 bits, four to a pixel in the order of its bytes: the rows blended
+// across as the blend down reads them, so that neither packs nor unpacks them.
+constexpr size_t kWide = 4;
+
+inline int32_t BlendWord(int32_t a, int32_t b, int32_t weight, int shift) {
+    return a + (((b - a) * weight + (int32_t{1} << (shift - 1))) >> shift);
+}
+
 inline uint32_t BlendWords(uint32_t a, uint32_t b, int32_t weight, int shift) {
-    const int32_t half = int32_t{1} << (shift - 1);
     uint32_t out = 0;
-    for (int c = 0; c < 24; c += 8) {
-        const int32_t va = static_cast<int32_t>((a >> c) & 0xFF), vb = static_cast<int32_t>((b >> c) & 0xFF);
-        out |= static_cast<uint32_t>(va + (((vb - va) * weight + half) >> shift)) << c;
-    }
+    for (int c = 0; c < 24; c += 8)
+        out |= static_cast<uint32_t>(BlendWord(static_cast<int32_t>((a >> c) & 0xFF),
+                                               static_cast<int32_t>((b >> c) & 0xFF), weight, shift))
+               << c;
     return out;
 }
 
-// Across one row: each destination column is the pair of neighbouring row pixels
-// pair[i], pair[i] + 1, blended toward the second by weight[i] / 2^shift.
-void PairsPlain(const uint32_t *from, const int32_t *pair, const int32_t *weight, size_t n, int shift, uint32_t *out) {
+// Across one row: each destination column i is the pair of neighbouring row pixels
+// pair[i], pair[i] + 1, blended toward the second by weights[kWide * i] / 2^shift (the
+// weight repeated for each channel), packed into `out` or widened into `wide`.
+void PairsPlain(const uint32_t *from, const int32_t *pair, const int32_t *weights, size_t n, int shift, uint32_t *out) {
     for (size_t i = 0; i < n; ++i) {
         const uint32_t *p = from + pair[i];
-        out[i] = BlendWords(p[0], p[1], weight[i], shift);
+        out[i] = BlendWords(p[0], p[1], weights[kWide * i], shift);
     }
 }
 
-// Down: top[i] blended toward bottom[i] by weight / 2^shift.
+void PairsWidePlain(const uint32_t *from, const int32_t *pair, const int32_t *weights, size_t n, int shift,
+                    int32_t *wide) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t *p = from + pair[i];
+        for (size_t c = 0; c < kWide; ++c)
+            wide[kWide * i + c] = BlendWord(static_cast<int32_t>((p[0] >> (8 * c)) & 0xFF),
+                                            static_cast<int32_t>((p[1] >> (8 * c)) & 0xFF), weights[kWide * i], shift);
+    }
+}
+
+// Down: top[i] blended toward bottom[i] by weight / 2^shift, from packed or widened rows.
 void DownPlain(const uint32_t *top, const uint32_t *bottom, int32_t weight, size_t n, int shift, uint32_t *out) {
     for (size_t i = 0; i < n; ++i) out[i] = BlendWords(top[i], bottom[i], weight, shift);
+}
+
+void DownWidePlain(const int32_t *top, const int32_t *bottom, int32_t weight, size_t n, int shift, uint32_t *out) {
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t p = 0;
+        for (size_t c = 0; c < 3; ++c)
+            p |= static_cast<uint32_t>(BlendWord(top[kWide * i + c], bottom[kWide * i + c], weight, shift)) << (8 * c);
+        out[i] = p;
+    }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -296,6 +323,10 @@ void DownPlain(const uint32_t *top, const uint32_t *bottom, int32_t weight, size
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)));
 }
 
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Load(const int32_t *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i BlendVector(__m256i a, __m256i b, __m256i weight,
                                                                        __m256i half, __m128i shift) {
     const __m256i step = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), weight), half);
@@ -305,26 +336,36 @@ void DownPlain(const uint32_t *top, const uint32_t *bottom, int32_t weight, size
 // Two destination pixels across: the pairs of both widened, then their first pixels in one
 // vector and their second ones in another.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i PairsTwo(const uint32_t *from, const int32_t *pair,
-                                                                    const int32_t *weight, __m256i half,
+                                                                    const int32_t *weights, __m256i half,
                                                                     __m128i shift) {
     const __m256i x = Widen(from + pair[0]), y = Widen(from + pair[1]);
-    const __m256i w =
-        _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(weight))),
-                                    _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
-    return BlendVector(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31), w, half, shift);
+    return BlendVector(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31), Load(weights),
+                       half, shift);
 }
 
-[[gnu::target("avx2")]] void PairsAvx2(const uint32_t *from, const int32_t *pair, const int32_t *weight, size_t n,
+[[gnu::target("avx2")]] void PairsAvx2(const uint32_t *from, const int32_t *pair, const int32_t *weights, size_t n,
                                        int shift, uint32_t *out) {
     const __m256i half = _mm256_set1_epi32(int32_t{1} << (shift - 1));
     const __m128i count = _mm_cvtsi32_si128(shift);
     size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        StoreEight(PairsTwo(from, pair + i, weight + i, half, count),
-                   PairsTwo(from, pair + i + 2, weight + i + 2, half, count),
-                   PairsTwo(from, pair + i + 4, weight + i + 4, half, count),
-                   PairsTwo(from, pair + i + 6, weight + i + 6, half, count), out + i);
-    PairsPlain(from, pair + i, weight + i, n - i, shift, out + i);
+    for (; i + 8 <= n; i += 8) {
+        const int32_t *w = weights + kWide * i;
+        StoreEight(PairsTwo(from, pair + i, w, half, count), PairsTwo(from, pair + i + 2, w + 8, half, count),
+                   PairsTwo(from, pair + i + 4, w + 16, half, count), PairsTwo(from, pair + i + 6, w + 24, half, count),
+                   out + i);
+    }
+    PairsPlain(from, pair + i, weights + kWide * i, n - i, shift, out + i);
+}
+
+[[gnu::target("avx2")]] void PairsWideAvx2(const uint32_t *from, const int32_t *pair, const int32_t *weights, size_t n,
+                                           int shift, int32_t *wide) {
+    const __m256i half = _mm256_set1_epi32(int32_t{1} << (shift - 1));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2)
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(wide + kWide * i),
+                            PairsTwo(from, pair + i, weights + kWide * i, half, count));
+    PairsWidePlain(from, pair + i, weights + kWide * i, n - i, shift, wide + kWide * i);
 }
 
 [[gnu::target("avx2")]] void DownAvx2(const uint32_t *top, const uint32_t *bottom, int32_t weight, size_t n, int shift,
@@ -340,19 +381,39 @@ void DownPlain(const uint32_t *top, const uint32_t *bottom, int32_t weight, size
                    BlendVector(Widen(top + i + 6), Widen(bottom + i + 6), w, half, count), out + i);
     DownPlain(top + i, bottom + i, weight, n - i, shift, out + i);
 }
+
+[[gnu::target("avx2")]] void DownWideAvx2(const int32_t *top, const int32_t *bottom, int32_t weight, size_t n,
+                                          int shift, uint32_t *out) {
+    const __m256i half = _mm256_set1_epi32(int32_t{1} << (shift - 1));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m256i w = _mm256_set1_epi32(weight);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const int32_t *t = top + kWide * i, *b = bottom + kWide * i;
+        StoreEight(BlendVector(Load(t), Load(b), w, half, count), BlendVector(Load(t + 8), Load(b + 8), w, half, count),
+                   BlendVector(Load(t + 16), Load(b + 16), w, half, count),
+                   BlendVector(Load(t + 24), Load(b + 24), w, half, count), out + i);
+    }
+    DownWidePlain(top + kWide * i, bottom + kWide * i, weight, n - i, shift, out + i);
+}
 #endif
 
 using PairsKernel = void (*)(const uint32_t *, const int32_t *, const int32_t *, size_t, int, uint32_t *);
+using PairsWideKernel = void (*)(const uint32_t *, const int32_t *, const int32_t *, size_t, int, int32_t *);
 using DownKernel = void (*)(const uint32_t *, const uint32_t *, int32_t, size_t, int, uint32_t *);
+using DownWideKernel = void (*)(const int32_t *, const int32_t *, int32_t, size_t, int, uint32_t *);
 struct WordKernels {
     PairsKernel pairs = PairsPlain;
+    PairsWideKernel pairs_wide = PairsWidePlain;
     DownKernel down = DownPlain;
+    DownWideKernel down_wide = DownWidePlain;
 };
 
 WordKernels PickKernels(InstructionSet limit) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
-    if (limit <= InstructionSet::Avx2 && __builtin_cpu_supports("avx2")) return {PairsAvx2, DownAvx2};
+    if (limit <= InstructionSet::Avx2 && __builtin_cpu_supports("avx2"))
+        return {PairsAvx2, PairsWideAvx2, DownAvx2, DownWideAvx2};
 #endif
     (void)limit;
     return {};
@@ -438,7 +499,7 @@ struct AcrossColumns {
     const int64_t *fraction = nullptr;
     size_t count = 0;
     int shift = 0;
-    std::vector<int32_t> pair{}, weight{};
+    std::vector<int32_t> pair{}, weights{};  // kWide weights a column
     std::vector<double> steps{};
 
     void Plan(const int *first_taps, const int *second_taps, const int64_t *fractions, size_t n, int tap_shift,
@@ -449,19 +510,25 @@ struct AcrossColumns {
         count = n;
         shift = tap_shift;
         pair.clear();
-        weight.clear();
+        weights.clear();
         steps.clear();
         if (WordsBlend(shift) && Pair(row_width)) return;
         pair.clear();
-        weight.clear();
+        weights.clear();
         if (!LanesBlend(shift)) return;
         steps.resize(n);
         for (size_t i = 0; i < n; ++i) steps[i] = StepOf(fraction[i], shift);
     }
 
+    // Whether the columns are pairs, which BlendWide takes.
+    bool Pairs() const { return !pair.empty(); }
+    void BlendWide(const uint32_t *from, int32_t *wide) const {
+        Kernels().pairs_wide(from, pair.data(), weights.data(), count, shift, wide);
+    }
+
     void Blend(const uint32_t *from, uint32_t *out) const {
         if (!pair.empty()) {
-            Kernels().pairs(from, pair.data(), weight.data(), count, shift, out);
+            Kernels().pairs(from, pair.data(), weights.data(), count, shift, out);
         } else if (!steps.empty()) {
             BlendTaps(from, first, second, fraction, steps.data(), count, shift, out);
         } else {
@@ -473,25 +540,27 @@ private:
     bool Pair(int row_width) {
         const int32_t whole = int32_t{1} << shift;
         pair.resize(count);
-        weight.resize(count);
+        weights.resize(kWide * count);
         for (size_t i = 0; i < count; ++i) {
             const int a = first[i], b = second[i];
             const auto f = static_cast<int32_t>(fraction[i]);
+            int32_t weight;
             if (b == a + 1) {
                 pair[i] = a;
-                weight[i] = f;
+                weight = f;
             } else if (b == a - 1) {
                 pair[i] = b;
-                weight[i] = whole - f;
+                weight = whole - f;
             } else if (b == a && a + 1 < row_width) {
                 pair[i] = a;
-                weight[i] = 0;
+                weight = 0;
             } else if (b == a && a >= 1) {
                 pair[i] = a - 1;
-                weight[i] = whole;
+                weight = whole;
             } else {
                 return false;
             }
+            std::fill_n(weights.begin() + static_cast<ptrdiff_t>(kWide * i), kWide, weight);
         }
         return true;
     }
@@ -561,6 +630,7 @@ struct HalftoneWalk {
     int64_t base_x = 0, base_y = 0, i0 = 0, i1 = 0, j0 = 0, j1 = 0;
     Taps columns{}, rows{};
     AcrossColumns across{};
+    bool wide = false;  // rows blended across kept widened: both ways in words
     bool copy = false;  // the blend as it stands
     uint32_t pattern = 0;
 
@@ -583,11 +653,14 @@ void RecordReads(const HalftoneWalk &walk, HalftoneReads *reads) {
 }
 
 // Source rows blended across, the two last made kept by image row: the rows down blend
-// neighbouring pairs, which repeat from one destination row to the next.
+// neighbouring pairs, which repeat from one destination row to the next. Packed pixels,
+// or channels widened where the walk blends in words both ways.
 class AcrossRows {
 public:
     explicit AcrossRows(const HalftoneWalk &walk)
-        : walk_(walk), across_{std::vector<uint32_t>(walk.Width()), std::vector<uint32_t>(walk.Width())} {}
+        : walk_(walk),
+          across_{std::vector<uint32_t>(walk.Width() * (walk.wide ? kWide : 1)),
+                  std::vector<uint32_t>(walk.Width() * (walk.wide ? kWide : 1))} {}
 
     const uint32_t *Row(int y) {
         for (int k = 0; k < 2; ++k)
@@ -603,7 +676,12 @@ public:
     }
 
 private:
-    void Blend(const uint32_t *from, uint32_t *out) { walk_.across.Blend(from, out); }
+    void Blend(const uint32_t *from, uint32_t *out) {
+        if (walk_.wide)
+            walk_.across.BlendWide(from, reinterpret_cast<int32_t *>(out));
+        else
+            walk_.across.Blend(from, out);
+    }
 
     const HalftoneWalk &walk_;
     std::vector<uint32_t> across_[2];
@@ -616,6 +694,12 @@ private:
 void BlendSpan(const HalftoneWalk &walk, int64_t a, int64_t b, const uint32_t *top, const uint32_t *bottom, int64_t fy,
                uint32_t *out) {
     const int shift = walk.rows.shift;
+    if (walk.wide && b > a) {
+        const size_t k = kWide * static_cast<size_t>(a - walk.i0);
+        Kernels().down_wide(reinterpret_cast<const int32_t *>(top) + k, reinterpret_cast<const int32_t *>(bottom) + k,
+                            static_cast<int32_t>(fy), static_cast<size_t>(b - a), shift, out + walk.base_x + a);
+        return;
+    }
     if (walk.copy && LanesBlend(shift) && b > a) {
         const size_t k = static_cast<size_t>(a - walk.i0);
         BlendDown(top + k, bottom + k, fy, static_cast<size_t>(b - a), shift, out + walk.base_x + a);
@@ -692,6 +776,7 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
     walk.copy = code == RopCode(SRCCOPY) && !dst.monochrome;
     walk.across.Plan(walk.columns.first.data(), walk.columns.second.data(), walk.columns.fraction.data(), walk.Width(),
                      walk.columns.shift, src.width);
+    walk.wide = walk.copy && walk.across.Pairs() && WordsBlend(walk.rows.shift);
     // A blended pixel costs about as much as a decoded one: bands of the decoder's size.
     ForRowBands(static_cast<int>(walk.j1 - walk.j0), (walk.j1 - walk.j0) * (walk.i1 - walk.i0), kDecodeBandPixels,
                 [&](int first, int last) { BlendBand(walk, first, last); });
