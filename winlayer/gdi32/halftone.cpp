@@ -307,6 +307,34 @@ void DownWidePlain(const int32_t *top, const int32_t *bottom, int32_t weight, si
     }
 }
 
+// The second source row of a destination row, not made yet: blended across from `from`,
+// then down from the widened first row `top` by down_weight / 2^down_shift into `out`,
+// and kept widened in `keep` where a later row reads it (else null).
+struct BottomRow {
+    const uint32_t *from;
+    const int32_t *top;
+    int32_t down_weight;
+    int down_shift;
+    int32_t *keep;
+    uint32_t *out;
+};
+
+void PairsDownPlain(const BottomRow &row, const int32_t *pair, const int32_t *weights, size_t n, int shift) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t *p = row.from + pair[i];
+        uint32_t out = 0;
+        for (size_t c = 0; c < kWide; ++c) {
+            const int32_t bottom = BlendWord(static_cast<int32_t>((p[0] >> (8 * c)) & 0xFF),
+                                             static_cast<int32_t>((p[1] >> (8 * c)) & 0xFF), weights[kWide * i], shift);
+            if (row.keep) row.keep[kWide * i + c] = bottom;
+            if (c < 3)
+                out |= static_cast<uint32_t>(BlendWord(row.top[kWide * i + c], bottom, row.down_weight, row.down_shift))
+                       << (8 * c);
+        }
+        row.out[i] = out;
+    }
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 // Eight blended pixels from four vectors of two pixels in 32-bit lanes (pixels 0|1, 2|3,
 // 4|5, 6|7, each value 0 to 255), packed to bytes in order, the fourth byte cleared.
@@ -361,10 +389,21 @@ void DownWidePlain(const int32_t *top, const int32_t *bottom, int32_t weight, si
                                            int shift, int32_t *wide) {
     const __m256i half = _mm256_set1_epi32(int32_t{1} << (shift - 1));
     const __m128i count = _mm_cvtsi32_si128(shift);
+    auto *to = reinterpret_cast<__m256i *>(wide);
     size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const int32_t *w = weights + kWide * i;
+        const __m256i p01 = PairsTwo(from, pair + i, w, half, count);
+        const __m256i p23 = PairsTwo(from, pair + i + 2, w + 8, half, count);
+        const __m256i p45 = PairsTwo(from, pair + i + 4, w + 16, half, count);
+        const __m256i p67 = PairsTwo(from, pair + i + 6, w + 24, half, count);
+        _mm256_storeu_si256(to + i / 2, p01);
+        _mm256_storeu_si256(to + i / 2 + 1, p23);
+        _mm256_storeu_si256(to + i / 2 + 2, p45);
+        _mm256_storeu_si256(to + i / 2 + 3, p67);
+    }
     for (; i + 2 <= n; i += 2)
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(wide + kWide * i),
-                            PairsTwo(from, pair + i, weights + kWide * i, half, count));
+        _mm256_storeu_si256(to + i / 2, PairsTwo(from, pair + i, weights + kWide * i, half, count));
     PairsWidePlain(from, pair + i, weights + kWide * i, n - i, shift, wide + kWide * i);
 }
 
@@ -396,8 +435,43 @@ void DownWidePlain(const int32_t *top, const int32_t *bottom, int32_t weight, si
     }
     DownWidePlain(top + kWide * i, bottom + kWide * i, weight, n - i, shift, out + i);
 }
+
+[[gnu::target("avx2")]] void PairsDownAvx2(const BottomRow &row, const int32_t *pair, const int32_t *weights, size_t n,
+                                           int shift) {
+    const __m256i half = _mm256_set1_epi32(int32_t{1} << (shift - 1));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m256i down_half = _mm256_set1_epi32(int32_t{1} << (row.down_shift - 1));
+    const __m128i down_count = _mm_cvtsi32_si128(row.down_shift);
+    const __m256i down = _mm256_set1_epi32(row.down_weight);
+    auto *keep = reinterpret_cast<__m256i *>(row.keep);
+    const int32_t *top = row.top;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const int32_t *w = weights + kWide * i, *t = top + kWide * i;
+        const __m256i b01 = PairsTwo(row.from, pair + i, w, half, count);
+        const __m256i b23 = PairsTwo(row.from, pair + i + 2, w + 8, half, count);
+        const __m256i b45 = PairsTwo(row.from, pair + i + 4, w + 16, half, count);
+        const __m256i b67 = PairsTwo(row.from, pair + i + 6, w + 24, half, count);
+        if (keep) {
+            _mm256_storeu_si256(keep + i / 2, b01);
+            _mm256_storeu_si256(keep + i / 2 + 1, b23);
+            _mm256_storeu_si256(keep + i / 2 + 2, b45);
+            _mm256_storeu_si256(keep + i / 2 + 3, b67);
+        }
+        StoreEight(BlendVector(Load(t), b01, down, down_half, down_count),
+                   BlendVector(Load(t + 8), b23, down, down_half, down_count),
+                   BlendVector(Load(t + 16), b45, down, down_half, down_count),
+                   BlendVector(Load(t + 24), b67, down, down_half, down_count), row.out + i);
+    }
+    BottomRow rest = row;
+    rest.top += kWide * i;
+    if (rest.keep) rest.keep += kWide * i;
+    rest.out += i;
+    PairsDownPlain(rest, pair + i, weights + kWide * i, n - i, shift);
+}
 #endif
 
+using PairsDownKernel = void (*)(const BottomRow &, const int32_t *, const int32_t *, size_t, int);
 using PairsKernel = void (*)(const uint32_t *, const int32_t *, const int32_t *, size_t, int, uint32_t *);
 using PairsWideKernel = void (*)(const uint32_t *, const int32_t *, const int32_t *, size_t, int, int32_t *);
 using DownKernel = void (*)(const uint32_t *, const uint32_t *, int32_t, size_t, int, uint32_t *);
@@ -407,13 +481,14 @@ struct WordKernels {
     PairsWideKernel pairs_wide = PairsWidePlain;
     DownKernel down = DownPlain;
     DownWideKernel down_wide = DownWidePlain;
+    PairsDownKernel pairs_down = PairsDownPlain;
 };
 
 WordKernels PickKernels(InstructionSet limit) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     if (limit <= InstructionSet::Avx2 && __builtin_cpu_supports("avx2"))
-        return {PairsAvx2, PairsWideAvx2, DownAvx2, DownWideAvx2};
+        return {PairsAvx2, PairsWideAvx2, DownAvx2, DownWideAvx2, PairsDownAvx2};
 #endif
     (void)limit;
     return {};
@@ -524,6 +599,9 @@ struct AcrossColumns {
     bool Pairs() const { return !pair.empty(); }
     void BlendWide(const uint32_t *from, int32_t *wide) const {
         Kernels().pairs_wide(from, pair.data(), weights.data(), count, shift, wide);
+    }
+    void BlendWideDown(const BottomRow &row) const {
+        Kernels().pairs_down(row, pair.data(), weights.data(), count, shift);
     }
 
     void Blend(const uint32_t *from, uint32_t *out) const {
@@ -675,6 +753,20 @@ public:
         return across_[k].data();
     }
 
+    // Where the walk is widened and the second row `y1` is not made: makes the first if
+    // need be, then blends the second across and down into out (the whole drawn width) in
+    // one pass, keeping it only where `keep`. False otherwise.
+    bool BlendNewBottom(int y0, int y1, int64_t fraction, bool keep, uint32_t *out) {
+        if (!walk_.wide || y0 == y1 || y1 == made_[0] || y1 == made_[1]) return false;
+        const auto *top = reinterpret_cast<const int32_t *>(Row(y0));
+        const int k = made_[0] == y0 ? 1 : 0;
+        made_[k] = keep ? y1 : -1;
+        oldest_ = 1 - k;
+        walk_.across.BlendWideDown(BottomRow{walk_.SourceRow(y1), top, static_cast<int32_t>(fraction), walk_.rows.shift,
+                                             keep ? reinterpret_cast<int32_t *>(across_[k].data()) : nullptr, out});
+        return true;
+    }
+
 private:
     void Blend(const uint32_t *from, uint32_t *out) {
         if (walk_.wide)
@@ -729,9 +821,14 @@ void BlendBand(const HalftoneWalk &walk, int first, int last) {
         const int64_t y = walk.base_y + j;
         VisibleSpans(walk.dst, y, &spans);
         if (spans.empty()) continue;
-        const uint32_t *top = across.Row(walk.rows.first[r]);
-        const uint32_t *bottom = walk.rows.second[r] == walk.rows.first[r] ? top : across.Row(walk.rows.second[r]);
         uint32_t *out = walk.dst.surface->Row(static_cast<int>(y));
+        const int y0 = walk.rows.first[r], y1 = walk.rows.second[r];
+        const bool whole =
+            spans.size() == 1 && spans[0].first - walk.base_x <= walk.i0 && spans[0].second - walk.base_x >= walk.i1;
+        const bool again = j + 1 < walk.j0 + last && (walk.rows.first[r + 1] == y1 || walk.rows.second[r + 1] == y1);
+        if (whole && across.BlendNewBottom(y0, y1, walk.rows.fraction[r], again, out + walk.base_x + walk.i0)) continue;
+        const uint32_t *top = across.Row(y0);
+        const uint32_t *bottom = y1 == y0 ? top : across.Row(y1);
         for (const auto &[left, right] : spans)
             BlendSpan(walk, std::max(left - walk.base_x, walk.i0), std::min(right - walk.base_x, walk.i1), top, bottom,
                       walk.rows.fraction[r], out);
