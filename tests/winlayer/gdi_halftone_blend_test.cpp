@@ -135,7 +135,8 @@ TEST_P(HalftoneBlend, AcrossFollowsTheRuleForEveryShift) {
 
 int Between(std::mt19937 &rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
-// Seeded whole stretches, shrinking and enlarging by up to 4 on each axis, mirrored and
+// Seeded whole stretches, shrinking and enlarging by up to 4 on each axis (now and then a
+// few pixels by up to 120), mirrored and
 // read backwards, partly off the image and the target, onto 32-bit surfaces with SRCCOPY
 // and another raster operation: each draws what the reference draws on a copy of the target.
 TEST_P(HalftoneBlend, StretchesMatchTheReference) {
@@ -148,11 +149,13 @@ TEST_P(HalftoneBlend, StretchesMatchTheReference) {
         source.Resize(w, h);
         for (uint32_t &p : source.pixels) p = RandomPixel(rng) & 0xFFFFFF;
         auto axis = [&](int size, int *pos, int *extent, int *dpos, int *dextent) {
-            const int length = Between(rng, 1, size + 2);
+            const bool zoomed = rng() % 5 == 0;  // a few pixels over hundreds: the largest shifts
+            const int length = zoomed ? Between(rng, 1, std::min(size, 4)) : Between(rng, 1, size + 2);
             const int start = Between(rng, -2, size - 1);
             *extent = rng() % 3 == 0 ? -length : length;
             *pos = *extent < 0 ? start + length - 1 : start;
-            const int dlength = std::max(1, length * Between(rng, 25, 400) / 100);
+            const int dlength =
+                zoomed ? length * Between(rng, 20, 120) : std::max(1, length * Between(rng, 25, 400) / 100);
             *dextent = rng() % 3 == 0 ? -dlength : dlength;
             *dpos = Between(rng, -4, 8) + (*dextent < 0 ? dlength - 1 : 0);
         };

@@ -256,6 +256,11 @@ inline uint32_t BlendPixel(uint32_t a, uint32_t b, int64_t fraction, int shift) 
 // 32-bit lanes. The fourth byte is blended too and masked off.
 bool WordsBlend(int shift) { return shift >= 1 && shift <= 23; }
 
+// fraction / 2^shift, exact in a double for the shifts blended.
+double StepOf(int64_t fraction, int shift) {
+    return static_cast<double>(fraction) / static_cast<double>(int64_t{1} << shift);
+}
+
 // Channels widened to 32 bits, four to a pixel in the order of its bytes: the rows blended
 // across as the blend down reads them, so that neither packs nor unpacks them.
 constexpr size_t kWide = 4;
@@ -303,6 +308,31 @@ void DownWidePlain(const int32_t *top, const int32_t *bottom, int32_t weight, si
         uint32_t p = 0;
         for (size_t c = 0; c < 3; ++c)
             p |= static_cast<uint32_t>(BlendWord(top[kWide * i + c], bottom[kWide * i + c], weight, shift)) << (8 * c);
+        out[i] = p;
+    }
+}
+
+// The same for the shifts the words do not take (up to 40), in 64-bit integers here and
+// in doubles in lanes (exact as BlendLanes is).
+inline int32_t BlendLong(int32_t a, int32_t b, int64_t weight, int shift) {
+    return a + static_cast<int32_t>((int64_t{b - a} * weight + (int64_t{1} << (shift - 1))) >> shift);
+}
+
+void PairsWideRealPlain(const uint32_t *from, const int32_t *pair, const int64_t *weight, const double *, size_t n,
+                        int shift, int32_t *wide) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t *p = from + pair[i];
+        for (size_t c = 0; c < kWide; ++c)
+            wide[kWide * i + c] = BlendLong(static_cast<int32_t>((p[0] >> (8 * c)) & 0xFF),
+                                            static_cast<int32_t>((p[1] >> (8 * c)) & 0xFF), weight[i], shift);
+    }
+}
+
+void DownWideRealPlain(const int32_t *top, const int32_t *bottom, int64_t weight, size_t n, int shift, uint32_t *out) {
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t p = 0;
+        for (size_t c = 0; c < 3; ++c)
+            p |= static_cast<uint32_t>(BlendLong(top[kWide * i + c], bottom[kWide * i + c], weight, shift)) << (8 * c);
         out[i] = p;
     }
 }
@@ -469,8 +499,50 @@ void PairsDownPlain(const BottomRow &row, const int32_t *pair, const int32_t *we
     rest.out += i;
     PairsDownPlain(rest, pair + i, weights + kWide * i, n - i, shift);
 }
+
+// a + trunc((b - a) * step + 256.5) - 256 in 32-bit lanes, the products in doubles.
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256i BlendReal(__m256i a, __m256i b, __m256d step_low,
+                                                                         __m256d step_high) {
+    const __m256i d = _mm256_sub_epi32(b, a);
+    const __m256d bias = _mm256_set1_pd(256.5);
+    const __m128i low =
+        _mm256_cvttpd_epi32(_mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(d)), step_low, bias));
+    const __m128i high =
+        _mm256_cvttpd_epi32(_mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(d, 1)), step_high, bias));
+    return _mm256_sub_epi32(_mm256_add_epi32(a, _mm256_set_m128i(high, low)), _mm256_set1_epi32(256));
+}
+
+[[gnu::target("avx2,fma")]] void PairsWideRealAvx2(const uint32_t *from, const int32_t *pair, const int64_t *weight,
+                                                   const double *steps, size_t n, int shift, int32_t *wide) {
+    auto *to = reinterpret_cast<__m256i *>(wide);
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m256i x = Widen(from + pair[i]), y = Widen(from + pair[i + 1]);
+        const double *step = steps + kWide * i;
+        _mm256_storeu_si256(to + i / 2,
+                            BlendReal(_mm256_permute2x128_si256(x, y, 0x20), _mm256_permute2x128_si256(x, y, 0x31),
+                                      _mm256_loadu_pd(step), _mm256_loadu_pd(step + 4)));
+    }
+    PairsWideRealPlain(from, pair + i, weight + i, steps, n - i, shift, wide + kWide * i);
+}
+
+[[gnu::target("avx2,fma")]] void DownWideRealAvx2(const int32_t *top, const int32_t *bottom, int64_t weight, size_t n,
+                                                  int shift, uint32_t *out) {
+    const __m256d step = _mm256_set1_pd(StepOf(weight, shift));
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const int32_t *t = top + kWide * i, *b = bottom + kWide * i;
+        StoreEight(BlendReal(Load(t), Load(b), step, step), BlendReal(Load(t + 8), Load(b + 8), step, step),
+                   BlendReal(Load(t + 16), Load(b + 16), step, step), BlendReal(Load(t + 24), Load(b + 24), step, step),
+                   out + i);
+    }
+    DownWideRealPlain(top + kWide * i, bottom + kWide * i, weight, n - i, shift, out + i);
+}
 #endif
 
+using PairsWideRealKernel = void (*)(const uint32_t *, const int32_t *, const int64_t *, const double *, size_t, int,
+                                     int32_t *);
+using DownWideRealKernel = void (*)(const int32_t *, const int32_t *, int64_t, size_t, int, uint32_t *);
 using PairsDownKernel = void (*)(const BottomRow &, const int32_t *, const int32_t *, size_t, int);
 using PairsKernel = void (*)(const uint32_t *, const int32_t *, const int32_t *, size_t, int, uint32_t *);
 using PairsWideKernel = void (*)(const uint32_t *, const int32_t *, const int32_t *, size_t, int, int32_t *);
@@ -482,13 +554,15 @@ struct WordKernels {
     DownKernel down = DownPlain;
     DownWideKernel down_wide = DownWidePlain;
     PairsDownKernel pairs_down = PairsDownPlain;
+    PairsWideRealKernel pairs_wide_real = PairsWideRealPlain;
+    DownWideRealKernel down_wide_real = DownWideRealPlain;
 };
 
 WordKernels PickKernels(InstructionSet limit) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     if (limit <= InstructionSet::Avx2 && __builtin_cpu_supports("avx2"))
-        return {PairsAvx2, PairsWideAvx2, DownAvx2, DownWideAvx2, PairsDownAvx2};
+        return {PairsAvx2, PairsWideAvx2, DownAvx2, DownWideAvx2, PairsDownAvx2, PairsWideRealAvx2, DownWideRealAvx2};
 #endif
     (void)limit;
     return {};
@@ -510,10 +584,6 @@ using Reals = double __attribute__((vector_size(32)));
 constexpr size_t kLanes = 4;
 
 bool LanesBlend(int shift) { return shift >= 1 && shift <= 40; }
-
-double StepOf(int64_t fraction, int shift) {
-    return static_cast<double>(fraction) / static_cast<double>(int64_t{1} << shift);
-}
 
 [[gnu::target_clones("avx2", "default")]] void BlendLanes(const uint32_t *a, const uint32_t *b, int64_t fraction,
                                                           size_t n, int shift, uint32_t *out) {
@@ -574,8 +644,9 @@ struct AcrossColumns {
     const int64_t *fraction = nullptr;
     size_t count = 0;
     int shift = 0;
-    std::vector<int32_t> pair{}, weights{};  // kWide weights a column
-    std::vector<double> steps{};
+    std::vector<int32_t> pair{}, weights{};     // kWide weights a column
+    std::vector<int64_t> pair_weight{};         // of the pairs, for shifts the words do not take
+    std::vector<double> steps{}, pair_steps{};  // pair_steps: kWide a column
 
     void Plan(const int *first_taps, const int *second_taps, const int64_t *fractions, size_t n, int tap_shift,
               int row_width) {
@@ -586,11 +657,25 @@ struct AcrossColumns {
         shift = tap_shift;
         pair.clear();
         weights.clear();
+        pair_weight.clear();
         steps.clear();
-        if (WordsBlend(shift) && Pair(row_width)) return;
-        pair.clear();
-        weights.clear();
+        pair_steps.clear();
         if (!LanesBlend(shift)) return;
+        if (Pair(row_width)) {
+            if (WordsBlend(shift)) {
+                weights.resize(kWide * n);
+                for (size_t i = 0; i < n; ++i)
+                    std::fill_n(weights.begin() + static_cast<ptrdiff_t>(kWide * i), kWide,
+                                static_cast<int32_t>(pair_weight[i]));
+                return;
+            }
+            pair_steps.resize(kWide * n);
+            for (size_t i = 0; i < n; ++i)
+                std::fill_n(pair_steps.begin() + static_cast<ptrdiff_t>(kWide * i), kWide,
+                            StepOf(pair_weight[i], shift));
+        } else {
+            pair.clear();
+        }
         steps.resize(n);
         for (size_t i = 0; i < n; ++i) steps[i] = StepOf(fraction[i], shift);
     }
@@ -598,14 +683,17 @@ struct AcrossColumns {
     // Whether the columns are pairs, which BlendWide takes.
     bool Pairs() const { return !pair.empty(); }
     void BlendWide(const uint32_t *from, int32_t *wide) const {
-        Kernels().pairs_wide(from, pair.data(), weights.data(), count, shift, wide);
+        if (WordsBlend(shift))
+            Kernels().pairs_wide(from, pair.data(), weights.data(), count, shift, wide);
+        else
+            Kernels().pairs_wide_real(from, pair.data(), pair_weight.data(), pair_steps.data(), count, shift, wide);
     }
     void BlendWideDown(const BottomRow &row) const {
         Kernels().pairs_down(row, pair.data(), weights.data(), count, shift);
     }
 
     void Blend(const uint32_t *from, uint32_t *out) const {
-        if (!pair.empty()) {
+        if (!weights.empty()) {
             Kernels().pairs(from, pair.data(), weights.data(), count, shift, out);
         } else if (!steps.empty()) {
             BlendTaps(from, first, second, fraction, steps.data(), count, shift, out);
@@ -616,13 +704,13 @@ struct AcrossColumns {
 
 private:
     bool Pair(int row_width) {
-        const int32_t whole = int32_t{1} << shift;
+        const int64_t whole = int64_t{1} << shift;
         pair.resize(count);
-        weights.resize(kWide * count);
+        pair_weight.resize(count);
         for (size_t i = 0; i < count; ++i) {
             const int a = first[i], b = second[i];
-            const auto f = static_cast<int32_t>(fraction[i]);
-            int32_t weight;
+            const int64_t f = fraction[i];
+            int64_t weight;
             if (b == a + 1) {
                 pair[i] = a;
                 weight = f;
@@ -638,7 +726,7 @@ private:
             } else {
                 return false;
             }
-            std::fill_n(weights.begin() + static_cast<ptrdiff_t>(kWide * i), kWide, weight);
+            pair_weight[i] = weight;
         }
         return true;
     }
@@ -757,7 +845,9 @@ public:
     // need be, then blends the second across and down into out (the whole drawn width) in
     // one pass, keeping it only where `keep`. False otherwise.
     bool BlendNewBottom(int y0, int y1, int64_t fraction, bool keep, uint32_t *out) {
-        if (!walk_.wide || y0 == y1 || y1 == made_[0] || y1 == made_[1]) return false;
+        if (!walk_.wide || !WordsBlend(walk_.across.shift) || !WordsBlend(walk_.rows.shift) || y0 == y1 ||
+            y1 == made_[0] || y1 == made_[1])
+            return false;
         const auto *top = reinterpret_cast<const int32_t *>(Row(y0));
         const int k = made_[0] == y0 ? 1 : 0;
         made_[k] = keep ? y1 : -1;
@@ -788,8 +878,12 @@ void BlendSpan(const HalftoneWalk &walk, int64_t a, int64_t b, const uint32_t *t
     const int shift = walk.rows.shift;
     if (walk.wide && b > a) {
         const size_t k = kWide * static_cast<size_t>(a - walk.i0);
-        Kernels().down_wide(reinterpret_cast<const int32_t *>(top) + k, reinterpret_cast<const int32_t *>(bottom) + k,
-                            static_cast<int32_t>(fy), static_cast<size_t>(b - a), shift, out + walk.base_x + a);
+        const auto *t = reinterpret_cast<const int32_t *>(top) + k, *u = reinterpret_cast<const int32_t *>(bottom) + k;
+        if (WordsBlend(shift))
+            Kernels().down_wide(t, u, static_cast<int32_t>(fy), static_cast<size_t>(b - a), shift,
+                                out + walk.base_x + a);
+        else
+            Kernels().down_wide_real(t, u, fy, static_cast<size_t>(b - a), shift, out + walk.base_x + a);
         return;
     }
     if (walk.copy && LanesBlend(shift) && b > a) {
@@ -873,7 +967,7 @@ bool HalftoneStretch(const Target &dst, int dx, int dy, int dw, int dh, const Su
     walk.copy = code == RopCode(SRCCOPY) && !dst.monochrome;
     walk.across.Plan(walk.columns.first.data(), walk.columns.second.data(), walk.columns.fraction.data(), walk.Width(),
                      walk.columns.shift, src.width);
-    walk.wide = walk.copy && walk.across.Pairs() && WordsBlend(walk.rows.shift);
+    walk.wide = walk.copy && walk.across.Pairs() && LanesBlend(walk.rows.shift);
     // A blended pixel costs about as much as a decoded one: bands of the decoder's size.
     ForRowBands(static_cast<int>(walk.j1 - walk.j0), (walk.j1 - walk.j0) * (walk.i1 - walk.i0), kDecodeBandPixels,
                 [&](int first, int last) { BlendBand(walk, first, last); });
