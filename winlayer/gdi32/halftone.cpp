@@ -548,7 +548,7 @@ using PairsKernel = void (*)(const uint32_t *, const int32_t *, const int32_t *,
 using PairsWideKernel = void (*)(const uint32_t *, const int32_t *, const int32_t *, size_t, int, int32_t *);
 using DownKernel = void (*)(const uint32_t *, const uint32_t *, int32_t, size_t, int, uint32_t *);
 using DownWideKernel = void (*)(const int32_t *, const int32_t *, int32_t, size_t, int, uint32_t *);
-struct WordKernels {
+struct BlendKernels {
     PairsKernel pairs = PairsPlain;
     PairsWideKernel pairs_wide = PairsWidePlain;
     DownKernel down = DownPlain;
@@ -558,18 +558,25 @@ struct WordKernels {
     DownWideRealKernel down_wide_real = DownWideRealPlain;
 };
 
-WordKernels PickKernels(InstructionSet limit) {
+BlendKernels PickKernels(InstructionSet limit) {
+    BlendKernels set;
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
-    if (limit <= InstructionSet::Avx2 && __builtin_cpu_supports("avx2"))
-        return {PairsAvx2, PairsWideAvx2, DownAvx2, DownWideAvx2, PairsDownAvx2, PairsWideRealAvx2, DownWideRealAvx2};
+    if (limit <= InstructionSet::Avx2 && __builtin_cpu_supports("avx2")) {
+        set = {PairsAvx2,     PairsWideAvx2,       DownAvx2,          DownWideAvx2,
+               PairsDownAvx2, set.pairs_wide_real, set.down_wide_real};
+        if (__builtin_cpu_supports("fma")) {
+            set.pairs_wide_real = PairsWideRealAvx2;
+            set.down_wide_real = DownWideRealAvx2;
+        }
+    }
 #endif
     (void)limit;
-    return {};
+    return set;
 }
 
-WordKernels &Kernels() {
-    static WordKernels chosen = PickKernels(InstructionSet::Best);
+BlendKernels &Kernels() {
+    static BlendKernels chosen = PickKernels(InstructionSet::Best);
     return chosen;
 }
 
@@ -633,8 +640,9 @@ bool LanesBlend(int shift) { return shift >= 1 && shift <= 40; }
 }
 
 // Every column of one stretch as the blend across reads it, worked out once for all rows:
-// as pairs of neighbouring pixels where each column's taps are such a pair and the shift
-// takes the blend in words, else as steps for the blend in doubles, else per channel.
+// as pairs of neighbouring pixels where each column's taps are such a pair (with weights
+// for the blend in words, or steps for the one in doubles, by the shift), and as steps
+// for the blend in doubles of the taps as they are; per channel for other shifts.
 // Taps read from right to left fit a pair too: the blend toward the first by 2^shift - f
 // equals the blend toward the second by f, exactly, since (a - b) * (2^shift - f) is
 // (b - a) * f plus a whole (a - b) * 2^shift that comes out of the floor. Equal taps are a
