@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gdi32/gdi_private.h"
+#include "gdi32/rowconvert.h"
 
 #include <cstdint>
 #include <vector>
@@ -53,5 +54,18 @@ public:
 };
 // The HalftoneReads active on this thread, or null.
 HalftoneReads *ActiveHalftoneReads();
+
+// The blends every HALFTONE stretch runs, over whole rows, so that tests can hold them to
+// the rule per channel (a + (b - a) * fraction / 2^shift, halves up; a for shifts below
+// 1), each channel of 0x00RRGGBB pixels, the fourth byte dropped. Down: top[i] toward
+// bottom[i]. Across: row[first[i]] toward row[second[i]] by fractions[i], the row
+// `width` pixels long.
+void HalftoneBlendDown(const uint32_t *top, const uint32_t *bottom, int64_t fraction, int shift, size_t n,
+                       uint32_t *out);
+void HalftoneBlendAcross(const uint32_t *row, int width, const int *first, const int *second, const int64_t *fractions,
+                         size_t n, int shift, uint32_t *out);
+// For tests: the blends of the best instruction set the processor has, of AVX2 at most,
+// or of the baseline. Not thread-safe.
+void LimitHalftoneBlend(InstructionSet limit);
 
 }  // namespace winlayer::gdi
