@@ -35,22 +35,23 @@ bool DrawHalftoneShown(DibSource &source, const DibFormat &format, Span shown, D
     HalftoneSparse sparse;
     sparse.width = format.width;
     sparse.height = static_cast<int>(shown.size());
-    sparse.row_slot.assign(static_cast<size_t>(sparse.height), -1);
-    sparse.col_slot.assign(static_cast<size_t>(sparse.width), -1);
-    auto distinct = [](std::vector<int> *v) {
-        std::sort(v->begin(), v->end());
-        v->erase(std::unique(v->begin(), v->end()), v->end());
+    // Each row and column read is marked in its slot, and the marked ones are then
+    // numbered in order: the distinct reads, ascending, without sorting them.
+    auto number = [](const std::vector<int> &read, int size, int base, std::vector<int> *slot, std::vector<int> *held) {
+        slot->assign(static_cast<size_t>(size), -1);
+        for (const int v : read) (*slot)[static_cast<size_t>(v)] = 0;
+        for (int v = 0; v < size; ++v) {
+            if ((*slot)[static_cast<size_t>(v)] < 0) continue;
+            (*slot)[static_cast<size_t>(v)] = static_cast<int>(held->size());
+            held->push_back(base + v);
+        }
     };
-    distinct(&reads.rows);
-    distinct(&reads.cols);
-    std::vector<int> dib_rows(reads.rows.size());
-    for (size_t k = 0; k < reads.rows.size(); ++k) {
-        sparse.row_slot[static_cast<size_t>(reads.rows[k])] = static_cast<int>(k);
-        dib_rows[k] = static_cast<int>(shown.lo) + reads.rows[k];
-    }
-    for (size_t k = 0; k < reads.cols.size(); ++k)
-        sparse.col_slot[static_cast<size_t>(reads.cols[k])] = static_cast<int>(k);
-    if (!dib_rows.empty() && !reads.cols.empty()) source.Decode(dib_rows, reads.cols, &window);
+    std::vector<int> dib_rows, cols;
+    dib_rows.reserve(std::min(reads.rows.size(), static_cast<size_t>(sparse.height)));
+    cols.reserve(std::min(reads.cols.size(), static_cast<size_t>(sparse.width)));
+    number(reads.rows, sparse.height, static_cast<int>(shown.lo), &sparse.row_slot, &dib_rows);
+    number(reads.cols, sparse.width, 0, &sparse.col_slot, &cols);
+    if (!dib_rows.empty() && !cols.empty()) source.Decode(dib_rows, cols, &window);
     HalftoneSparseScope scope(&sparse);
     return draw(window);
 }
