@@ -687,11 +687,17 @@ TEST_F(GdiFastPathApi, BandedDrawsMatchTheWholeImage) {
             *after = *surface;
             return lines;
         };
-        Surface whole, small, usual;
+        Surface whole, small, usual, threads;
         const int64_t scratch = Between(rng, 1, 64);
         const int lines = draw(0, true, &whole);
         ASSERT_EQ(draw(scratch, false, &small), lines);
         ASSERT_EQ(draw(0, false, &usual), lines);
+        // Bands of a pixel and more on several threads: a HALFTONE draw in bands of
+        // destination rows, each decoding and blending its own part.
+        winlayer::SetRowBandLimits(Between(rng, 2, 9), Between(rng, 1, 40));
+        const int banded_lines = draw(0, false, &threads);
+        winlayer::SetRowBandLimits(0, 0);
+        ASSERT_EQ(banded_lines, lines);
         const std::string what = std::to_string(w) + "x" + std::to_string(h) + " " +
                                  std::to_string(dib.Info()->bmiHeader.biBitCount) + "-bit onto " + std::to_string(dx) +
                                  "," + std::to_string(dy) + " " + std::to_string(dw) + "x" + std::to_string(dh) +
@@ -699,6 +705,7 @@ TEST_F(GdiFastPathApi, BandedDrawsMatchTheWholeImage) {
                                  "x" + std::to_string(sh);
         ASSERT_EQ(small.pixels, whole.pixels) << what << ", scratch " << scratch;
         ASSERT_EQ(usual.pixels, whole.pixels) << what;
+        ASSERT_EQ(threads.pixels, whole.pixels) << what << " on threads";
         SetStretchDibBands(0, false);
         DeleteObject(brush);
         if (bitmap) {
