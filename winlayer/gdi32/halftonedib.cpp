@@ -17,9 +17,10 @@
 namespace winlayer::gdi {
 namespace {
 
-// The rows and columns a draw read, each marked in its slot and the marked ones then
-// numbered in order (the distinct reads, ascending, without sorting them): the sparse
-// source over the image's rows `shown`, and the DIB rows and the columns to decode.
+// The rows and columns a draw read, numbered in order (the distinct reads, ascending):
+// the sparse source over the image's rows `shown`, and the DIB rows and the columns to
+// decode. Reads that cover much of the image are marked in their slots and the marks
+// numbered in one pass; a few are sorted.
 void NumberReads(const HalftoneReads &reads, const DibFormat &format, Span shown, HalftoneSparse *sparse,
                  std::vector<int> *dib_rows, std::vector<int> *cols) {
     sparse->width = format.width;
@@ -27,6 +28,16 @@ void NumberReads(const HalftoneReads &reads, const DibFormat &format, Span shown
     auto number = [](const std::vector<int> &read, int size, int base, std::vector<int> *slot, std::vector<int> *held) {
         slot->assign(static_cast<size_t>(size), -1);
         held->clear();
+        if (read.size() < static_cast<size_t>(size) / 16) {
+            std::vector<int> sorted = read;
+            std::sort(sorted.begin(), sorted.end());
+            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+            for (const int v : sorted) {
+                (*slot)[static_cast<size_t>(v)] = static_cast<int>(held->size());
+                held->push_back(base + v);
+            }
+            return;
+        }
         for (const int v : read) (*slot)[static_cast<size_t>(v)] = 0;
         for (int v = 0; v < size; ++v) {
             if ((*slot)[static_cast<size_t>(v)] < 0) continue;
