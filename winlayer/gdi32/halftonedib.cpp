@@ -176,14 +176,28 @@ bool DrawHalftoneShown(DibSource &source, const DibFormat &format, Span shown, c
         return draw(target, window);
     }
     const Span rows = target.surface ? SurfaceRows(target, dest_y) : Span{0, 0};
-    if (!source.Rle() && rows.size() > 0 &&
-        RowBandsShared(static_cast<int>(rows.size()), rows.size() * target.surface->width, kBandDestPixels))
+    const int64_t pixels = target.surface ? rows.size() * target.surface->width : 0;
+    const bool banded = rows.size() > 0 && RowBandsShared(static_cast<int>(rows.size()), pixels, kBandDestPixels);
+    if (banded && !source.Rle())
         return DrawInBands(source, format, shown, target, rows,
                            static_cast<int64_t>(dib_rows.size()) * static_cast<int64_t>(cols.size()), cols.size(),
                            draw);
     source.Decode(dib_rows, cols, &window);
-    HalftoneSparseScope scope(&sparse);
-    return draw(target, window);
+    if (!banded || !window.written.empty()) {
+        HalftoneSparseScope scope(&sparse);
+        return draw(target, window);
+    }
+    // An RLE image is decoded at once, its stream walked in order; the blend of every
+    // pixel drawn from it is still banded by destination rows.
+    const int64_t band_pixels = std::max(RowBandPixels(kBandDestPixels), (pixels + kMostBands - 1) / kMostBands);
+    std::atomic<bool> failed{false};
+    ForRowBands(static_cast<int>(rows.size()), pixels, band_pixels, [&](int first, int last) {
+        const Target part = RowsOf(target, rows.lo + first, rows.lo + last);
+        if (part.clip.empty() || failed) return;
+        HalftoneSparseScope scope(&sparse);
+        if (!draw(part, window)) failed = true;
+    });
+    return !failed;
 }
 
 // A DIB read upwards that reaches below the image slides up into it, and one that starts
