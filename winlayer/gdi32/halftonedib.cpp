@@ -178,17 +178,17 @@ bool DrawHalftoneShown(DibSource &source, const DibFormat &format, Span shown, c
     const Span rows = target.surface ? SurfaceRows(target, dest_y) : Span{0, 0};
     const int64_t pixels = target.surface ? rows.size() * target.surface->width : 0;
     const bool banded = rows.size() > 0 && RowBandsShared(static_cast<int>(rows.size()), pixels, kBandDestPixels);
-    if (banded && !source.Rle())
-        return DrawInBands(source, format, shown, target, rows,
-                           static_cast<int64_t>(dib_rows.size()) * static_cast<int64_t>(cols.size()), cols.size(),
-                           draw);
+    const int64_t source_pixels = static_cast<int64_t>(dib_rows.size()) * static_cast<int64_t>(cols.size());
+    if (banded && !source.Rle() && source_pixels > pixels)
+        return DrawInBands(source, format, shown, target, rows, source_pixels, cols.size(), draw);
     source.Decode(dib_rows, cols, &window);
     if (!banded || !window.written.empty()) {
         HalftoneSparseScope scope(&sparse);
         return draw(target, window);
     }
-    // An RLE image is decoded at once, its stream walked in order; the blend of every
-    // pixel drawn from it is still banded by destination rows.
+    // An RLE image is decoded at once, its stream walked in order, and so is a source
+    // smaller than the destination (an enlargement), which bands of their own would each
+    // plan and record again; the blend is still banded by destination rows.
     const int64_t band_pixels = std::max(RowBandPixels(kBandDestPixels), (pixels + kMostBands - 1) / kMostBands);
     std::atomic<bool> failed{false};
     ForRowBands(static_cast<int>(rows.size()), pixels, band_pixels, [&](int first, int last) {
