@@ -1,6 +1,6 @@
 // StretchDIBits in HALFTONE: the rectangles as asked, placed on the whole image, with
 // the rows a source read backwards slides to, the pixel kept onto one row or column, and
-// a blend that decodes only the source pixels it reads.
+// a blend that decodes only the source pixels it reads, in bands of destination rows.
 #include "gdi32/dibstretch.h"
 #include "gdi32/halftone.h"
 #include "gdi32/stretch.h"
