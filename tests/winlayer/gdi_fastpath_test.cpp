@@ -351,13 +351,22 @@ std::vector<int> RandomIndices(std::mt19937 &rng, int n) {
 }
 
 // Chosen rows and columns of a stream, asked for in any order (bottom-up bands resume
-// the walk, others start it again), give the pixels and marks of the whole decode.
+// the walk, others start it again), on one thread or drawn in stretches on several, give
+// the pixels and marks of the whole decode; with a fill colour, what it does not draw
+// takes that colour.
 TEST(GdiFastPath, RleWindowsMatchTheWholeDecode) {
     std::mt19937 rng(2512);
+    struct Limits {
+        ~Limits() { winlayer::SetRowBandLimits(0, 0); }
+    } restore;
     for (int round = 0; round < 4000; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const auto [bits, w, h, stream, colors] = RandomRleImage(rng);
         const bool as_filled = OneIn(rng, 2);
+        if (OneIn(rng, 3))
+            winlayer::SetRowBandLimits(1, 0);
+        else
+            winlayer::SetRowBandLimits(Between(rng, 2, 9), Between(rng, 1, 3 * w));
         Surface whole;
         whole.Resize(w, h, 0);
         winlayer::PixelMask whole_written;
@@ -380,13 +389,19 @@ TEST(GdiFastPath, RleWindowsMatchTheWholeDecode) {
             Surface out;
             out.Resize(static_cast<int>(cols.size()), static_cast<int>(rows.size()), 0xABCDEF);
             winlayer::PixelMask written;
-            windows.Decode(rows, cols, &out, &written);
+            const bool filled = OneIn(rng, 3);
+            const uint32_t fill = 0x123456;
+            windows.Decode(rows, cols, &out, filled ? nullptr : &written, filled ? &fill : nullptr);
             for (size_t j = 0; j < rows.size(); ++j) {
                 for (size_t i = 0; i < cols.size(); ++i) {
                     const size_t at = static_cast<size_t>(rows[j]) * w + static_cast<size_t>(cols[i]);
                     const bool drawn = whole_written[at] != 0;
-                    ASSERT_EQ(written[j * cols.size() + i] != 0, drawn) << "row " << rows[j] << " col " << cols[i];
-                    ASSERT_EQ(out.Row(static_cast<int>(j))[i], drawn ? whole.pixels[at] : 0xABCDEFu)
+                    if (!filled) {
+                        ASSERT_EQ(written[j * cols.size() + i] != 0, drawn) << "row " << rows[j] << " col " << cols[i];
+                    }
+                    ASSERT_EQ(out.Row(static_cast<int>(j))[i], drawn    ? whole.pixels[at]
+                                                               : filled ? fill
+                                                                        : 0xABCDEFu)
                         << bits << "-bit " << w << "x" << h << " row " << rows[j] << " col " << cols[i];
                 }
             }
@@ -672,11 +687,17 @@ TEST_F(GdiFastPathApi, BandedDrawsMatchTheWholeImage) {
             *after = *surface;
             return lines;
         };
-        Surface whole, small, usual;
+        Surface whole, small, usual, threads;
         const int64_t scratch = Between(rng, 1, 64);
         const int lines = draw(0, true, &whole);
         ASSERT_EQ(draw(scratch, false, &small), lines);
         ASSERT_EQ(draw(0, false, &usual), lines);
+        // Bands of a pixel and more on several threads: a HALFTONE draw in bands of
+        // destination rows, each decoding and blending its own part.
+        winlayer::SetRowBandLimits(Between(rng, 2, 9), Between(rng, 1, 40));
+        const int banded_lines = draw(0, false, &threads);
+        winlayer::SetRowBandLimits(0, 0);
+        ASSERT_EQ(banded_lines, lines);
         const std::string what = std::to_string(w) + "x" + std::to_string(h) + " " +
                                  std::to_string(dib.Info()->bmiHeader.biBitCount) + "-bit onto " + std::to_string(dx) +
                                  "," + std::to_string(dy) + " " + std::to_string(dw) + "x" + std::to_string(dh) +
@@ -684,6 +705,7 @@ TEST_F(GdiFastPathApi, BandedDrawsMatchTheWholeImage) {
                                  "x" + std::to_string(sh);
         ASSERT_EQ(small.pixels, whole.pixels) << what << ", scratch " << scratch;
         ASSERT_EQ(usual.pixels, whole.pixels) << what;
+        ASSERT_EQ(threads.pixels, whole.pixels) << what << " on threads";
         SetStretchDibBands(0, false);
         DeleteObject(brush);
         if (bitmap) {

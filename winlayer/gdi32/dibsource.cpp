@@ -89,14 +89,15 @@ void DibSource::Decode(const std::vector<int> &rows, const std::vector<int> &col
     Reshape(&out->pixels, nc, nr);
     out->written.clear();
     if (rle_) {
-        PreferSmallPages(out->pixels.pixels.data(), out->pixels.pixels.size() * sizeof(uint32_t));
-        rle_->Decode(rows, cols, &out->pixels, &out->written);
+        // Where the platform paints skipped pixels itself, they take the first colour of
+        // the table, and no mark of what the stream drew is needed.
         if (fill_skipped_) {
             const uint32_t first = colors_.empty() ? 0 : colors_[0] & 0xFFFFFF;
-            for (size_t i = 0; i < out->written.size(); ++i)
-                if (!out->written[i]) out->pixels.pixels[i] = first;
-            out->written.clear();
+            rle_->Decode(rows, cols, &out->pixels, nullptr, &first);
+            return;
         }
+        PreferSmallPages(out->pixels.pixels.data(), out->pixels.pixels.size() * sizeof(uint32_t));
+        rle_->Decode(rows, cols, &out->pixels, &out->written);
         return;
     }
     // Rows are decoded from a byte boundary at every bit count (a multiple of 8

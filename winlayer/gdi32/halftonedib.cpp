@@ -1,58 +1,203 @@
 // StretchDIBits in HALFTONE: the rectangles as asked, placed on the whole image, with
 // the rows a source read backwards slides to, the pixel kept onto one row or column, and
-// a blend that decodes only the source pixels it reads.
+// a blend that decodes only the source pixels it reads, in bands of destination rows.
 #include "gdi32/dibstretch.h"
 #include "gdi32/halftone.h"
 #include "gdi32/stretch.h"
 
+#include "common/bands.h"
+
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace winlayer::gdi {
 namespace {
 
-// A HALFTONE draw of the image's rows `shown` (as its part, top row 0), decoding only the
-// pixels the blend reads: draw(part) runs once recording what it reads, then once over
-// those rows and columns alone. Where the draw would read the part otherwise (or tests
-// ask for the whole image), the whole part is decoded.
+// The rows and columns a draw read, numbered in order (the distinct reads, ascending):
+// the sparse source over the image's rows `shown`, and the DIB rows and the columns to
+// decode. Reads that cover much of the image are marked in their slots and the marks
+// numbered in one pass; a few are sorted.
+void NumberReads(const HalftoneReads &reads, const DibFormat &format, Span shown, HalftoneSparse *sparse,
+                 std::vector<int> *dib_rows, std::vector<int> *cols) {
+    sparse->width = format.width;
+    sparse->height = static_cast<int>(shown.size());
+    auto number = [](const std::vector<int> &read, int size, int base, std::vector<int> *slot, std::vector<int> *held) {
+        slot->assign(static_cast<size_t>(size), -1);
+        held->clear();
+        if (read.size() < static_cast<size_t>(size) / 16) {
+            std::vector<int> sorted = read;
+            std::sort(sorted.begin(), sorted.end());
+            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+            for (const int v : sorted) {
+                (*slot)[static_cast<size_t>(v)] = static_cast<int>(held->size());
+                held->push_back(base + v);
+            }
+            return;
+        }
+        for (const int v : read) (*slot)[static_cast<size_t>(v)] = 0;
+        for (int v = 0; v < size; ++v) {
+            if ((*slot)[static_cast<size_t>(v)] < 0) continue;
+            (*slot)[static_cast<size_t>(v)] = static_cast<int>(held->size());
+            held->push_back(base + v);
+        }
+    };
+    number(reads.rows, sparse->height, static_cast<int>(shown.lo), &sparse->row_slot, dib_rows);
+    number(reads.cols, sparse->width, 0, &sparse->col_slot, cols);
+}
+
+// Runs draw(target, part) recording what it reads onto `reads`.
 template <typename Draw>
-bool DrawHalftoneShown(DibSource &source, const DibFormat &format, Span shown, Draw draw) {
+bool RecordReads(const DibFormat &format, Span shown, const Target &target, Draw &draw, HalftoneReads *reads) {
+    DecodedDib outline;  // the part's size, without pixels: nothing reads them
+    outline.pixels.width = format.width;
+    outline.pixels.height = static_cast<int>(shown.size());
+    HalftoneReadsScope scope(reads);
+    return draw(target, outline);
+}
+
+// A banded draw's bands: about this many destination pixels each (a blended pixel costs
+// about what a decoded one does), and at most this many, so that the scratch of every
+// band together stays well below one window of the whole draw. A band draws its rows in
+// pieces whose source fits this many pixels (256 KiB), so that the blend reads what the
+// decode just wrote from a core's cache.
+constexpr int64_t kBandDestPixels = int64_t{1} << 16;
+constexpr int64_t kMostBands = 32;
+constexpr int64_t kPieceSourcePixels = int64_t{1} << 16;
+
+// The target with its clip limited to surface rows [top, bottom).
+Target RowsOf(const Target &target, int64_t top, int64_t bottom) {
+    Target part = target;
+    part.clip.clear();
+    for (RECT r : target.clip) {
+        r.top = static_cast<LONG>(std::max<int64_t>(r.top, top));
+        r.bottom = static_cast<LONG>(std::min<int64_t>(r.bottom, bottom));
+        if (r.top < r.bottom && r.left < r.right) part.clip.push_back(r);
+    }
+    return part;
+}
+
+// The rows of the target's surface the destination rows `dest_y` (logical) reach inside
+// its clip.
+Span SurfaceRows(const Target &target, Span dest_y) {
+    Span clip{INT64_MAX, INT64_MIN};
+    for (const RECT &r : target.clip)
+        clip = Span{std::min<int64_t>(clip.lo, r.top), std::max<int64_t>(clip.hi, r.bottom)};
+    const Span on_surface{std::max<int64_t>(0, clip.lo), std::min<int64_t>(target.surface->height, clip.hi)};
+    return Intersect(on_surface, Span{dest_y.lo + target.origin.y, dest_y.hi + target.origin.y});
+}
+
+template <typename Draw>
+bool DrawHalftoneShown(DibSource &source, const DibFormat &format, Span shown, const Target &target, Span dest_y,
+                       Draw &draw);
+
+// The draw of an uncompressed DIB onto many destination pixels, in bands of destination
+// rows taken by whichever thread is free: each records what its rows read, decodes that
+// into its own scratch and blends it, so that no window of the whole draw is made and
+// the blend reads what the decode just wrote. `source_pixels` is what the whole draw
+// reads, `columns` of it. Scratch storage is taken on this thread, sized by those columns
+// and two source rows a destination row; a piece whose reads do not fit is drawn
+// afterwards on this thread.
+template <typename Draw>
+bool DrawInBands(DibSource &source, const DibFormat &format, Span shown, const Target &target, Span rows,
+                 int64_t source_pixels, size_t columns, Draw &draw) {
+    const int64_t width = target.surface->width, pixels = rows.size() * width;
+    const int64_t band_pixels = std::max(RowBandPixels(kBandDestPixels), (pixels + kMostBands - 1) / kMostBands);
+    const int64_t bands = std::max<int64_t>(1, std::min(rows.size(), pixels / band_pixels));
+    // Pieces of the rows a band has at most, fewer where a row reads much of the source.
+    const int64_t per_row = std::max<int64_t>(1, source_pixels / rows.size());
+    const int64_t chunk =
+        std::clamp<int64_t>(RowBandPixels(kPieceSourcePixels) / per_row, 1, std::max<int64_t>(1, rows.size() / bands));
+    const auto most = static_cast<size_t>(std::min<int64_t>(2 * chunk, shown.size())) * columns;
+    std::vector<DecodedDib> windows(static_cast<size_t>(bands));
+    for (DecodedDib &w : windows) w.pixels.pixels.reserve(most);
+    std::atomic<int64_t> next_window{0};
+    std::atomic<bool> failed{false};
+    std::mutex left_mutex;
+    std::vector<int64_t> left;  // first rows of chunks left to this thread
+    auto chunk_at = [&](int64_t y, DecodedDib *window) {
+        const Target part = RowsOf(target, y, std::min(rows.hi, y + chunk));
+        if (part.clip.empty()) return true;
+        HalftoneReads reads;
+        if (!RecordReads(format, shown, part, draw, &reads)) return false;
+        HalftoneSparse sparse;
+        std::vector<int> dib_rows, cols;
+        NumberReads(reads, format, shown, &sparse, &dib_rows, &cols);
+        if (dib_rows.empty() || cols.empty()) return true;
+        if (reads.everything || window == nullptr || dib_rows.size() * cols.size() > window->pixels.pixels.capacity()) {
+            std::lock_guard<std::mutex> lock(left_mutex);
+            left.push_back(y);
+            return true;
+        }
+        source.Decode(dib_rows, cols, window);
+        HalftoneSparseScope scope(&sparse);
+        return draw(part, *window);
+    };
+    ForRowBands(static_cast<int>(rows.size()), pixels, band_pixels, [&](int first, int last) {
+        const int64_t k = next_window.fetch_add(1);
+        DecodedDib *window = k < bands ? &windows[static_cast<size_t>(k)] : nullptr;
+        // Chunks start at multiples of `chunk` from the first row, in the band they start in.
+        for (int64_t c = (first + chunk - 1) / chunk * chunk; c < last && !failed; c += chunk)
+            if (!chunk_at(rows.lo + c, window)) failed = true;
+    });
+    if (failed) return false;
+    std::sort(left.begin(), left.end());
+    for (const int64_t y : left)
+        if (!DrawHalftoneShown(source, format, shown, RowsOf(target, y, std::min(rows.hi, y + chunk)), Span{0, 0},
+                               draw))
+            return false;
+    return true;
+}
+
+// A HALFTONE draw of the image's rows `shown` (as its part, top row 0) onto destination
+// rows `dest_y`, decoding only the pixels the blend reads: draw(target, part) runs once
+// recording what it reads, then once over those rows and columns alone, or in bands of
+// destination rows where there are many. Where the draw would read the part otherwise
+// (or tests ask for the whole image), the whole part is decoded.
+template <typename Draw>
+bool DrawHalftoneShown(DibSource &source, const DibFormat &format, Span shown, const Target &target, Span dest_y,
+                       Draw &draw) {
     HalftoneReads reads;
     reads.everything = WholeImageDraws();
-    if (!reads.everything) {
-        DecodedDib outline;  // the part's size, without pixels: nothing reads them
-        outline.pixels.width = format.width;
-        outline.pixels.height = static_cast<int>(shown.size());
-        HalftoneReadsScope scope(&reads);
-        if (!draw(outline)) return false;
-    }
+    if (!reads.everything && !RecordReads(format, shown, target, draw, &reads)) return false;
     DecodedDib window, spread;
     if (reads.everything) {
-        return draw(Gather(source, AxisMap::Shifted(format.width, 0), AxisMap::Shifted(shown.size(), shown.lo),
-                           Span{0, format.width}, Span{0, shown.size()}, &window, &spread, 0));
+        return draw(target, Gather(source, AxisMap::Shifted(format.width, 0), AxisMap::Shifted(shown.size(), shown.lo),
+                                   Span{0, format.width}, Span{0, shown.size()}, &window, &spread, 0));
     }
     HalftoneSparse sparse;
-    sparse.width = format.width;
-    sparse.height = static_cast<int>(shown.size());
-    sparse.row_slot.assign(static_cast<size_t>(sparse.height), -1);
-    sparse.col_slot.assign(static_cast<size_t>(sparse.width), -1);
-    auto distinct = [](std::vector<int> *v) {
-        std::sort(v->begin(), v->end());
-        v->erase(std::unique(v->begin(), v->end()), v->end());
-    };
-    distinct(&reads.rows);
-    distinct(&reads.cols);
-    std::vector<int> dib_rows(reads.rows.size());
-    for (size_t k = 0; k < reads.rows.size(); ++k) {
-        sparse.row_slot[static_cast<size_t>(reads.rows[k])] = static_cast<int>(k);
-        dib_rows[k] = static_cast<int>(shown.lo) + reads.rows[k];
+    std::vector<int> dib_rows, cols;
+    NumberReads(reads, format, shown, &sparse, &dib_rows, &cols);
+    if (dib_rows.empty() || cols.empty()) {
+        HalftoneSparseScope scope(&sparse);
+        return draw(target, window);
     }
-    for (size_t k = 0; k < reads.cols.size(); ++k)
-        sparse.col_slot[static_cast<size_t>(reads.cols[k])] = static_cast<int>(k);
-    if (!dib_rows.empty() && !reads.cols.empty()) source.Decode(dib_rows, reads.cols, &window);
-    HalftoneSparseScope scope(&sparse);
-    return draw(window);
+    const Span rows = target.surface ? SurfaceRows(target, dest_y) : Span{0, 0};
+    const int64_t pixels = target.surface ? rows.size() * target.surface->width : 0;
+    const bool banded = rows.size() > 0 && RowBandsShared(static_cast<int>(rows.size()), pixels, kBandDestPixels);
+    const int64_t source_pixels = static_cast<int64_t>(dib_rows.size()) * static_cast<int64_t>(cols.size());
+    if (banded && !source.Rle() && source_pixels > pixels)
+        return DrawInBands(source, format, shown, target, rows, source_pixels, cols.size(), draw);
+    source.Decode(dib_rows, cols, &window);
+    if (!banded || !window.written.empty()) {
+        HalftoneSparseScope scope(&sparse);
+        return draw(target, window);
+    }
+    // An RLE image is decoded at once, its stream walked in order, and so is a source
+    // smaller than the destination (an enlargement), which bands of their own would each
+    // plan and record again; the blend is still banded by destination rows.
+    const int64_t band_pixels = std::max(RowBandPixels(kBandDestPixels), (pixels + kMostBands - 1) / kMostBands);
+    std::atomic<bool> failed{false};
+    ForRowBands(static_cast<int>(rows.size()), pixels, band_pixels, [&](int first, int last) {
+        const Target part = RowsOf(target, rows.lo + first, rows.lo + last);
+        if (part.clip.empty() || failed) return;
+        HalftoneSparseScope scope(&sparse);
+        if (!draw(part, window)) failed = true;
+    });
+    return !failed;
 }
 
 // A DIB read upwards that reaches below the image slides up into it, and one that starts
@@ -117,11 +262,11 @@ bool Blend(DibDraw &d, Span src_x, Span asked, bool one_row, bool blend_kept) {
     const Span rows{asked.lo - shown.lo, asked.hi - shown.lo};
     // The source keeps the signs it was asked with: where a source read backwards is put
     // depends on which of the two extents is negative.
-    auto draw = [&](const DecodedDib &part) {
-        return DrawDecoded(d.target, d.full_x, d.full_y, d.dw < 0, d.dh < 0, part, src_x, rows, d.rop,
+    auto draw = [&](const Target &target, const DecodedDib &part) {
+        return DrawDecoded(target, d.full_x, d.full_y, d.dw < 0, d.dh < 0, part, src_x, rows, d.rop,
                            blend_kept ? kBlendEveryExtent : HALFTONE, d.sw < 0, d.sh < 0);
     };
-    return DrawHalftoneShown(d.source, d.format, shown, draw);
+    return DrawHalftoneShown(d.source, d.format, shown, d.target, d.full_y, draw);
 }
 
 }  // namespace

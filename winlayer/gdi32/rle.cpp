@@ -195,12 +195,13 @@ private:
 
 // A sink that writes runs into chosen rows and columns of the image: `out` row k holds
 // image row rows[k] (top row 0), column k image column cols[k], both ascending. Each
-// drawn pixel is looked up as RowWriter looks it up, and marked in `written`.
+// drawn pixel is looked up as RowWriter looks it up, and marked in `written`. The walk
+// starts at or above the stored row of rows[lowest], the lowest row it draws.
 template <int kBits>
 class WindowWriter {
 public:
     WindowWriter(const uint32_t *table, int columns, int rows, const std::vector<int> &row_list,
-                 const std::vector<int> &cols, Surface *out, PixelMask *written, bool paint_pairs)
+                 const std::vector<int> &cols, Surface *out, PixelMask *written, bool paint_pairs, int64_t lowest)
         : table_(table),
           columns_(columns),
           rows_(rows),
@@ -210,7 +211,7 @@ public:
           out_(out),
           written_(written),
           paint_pairs_(paint_pairs),
-          next_(static_cast<int64_t>(row_list.size()) - 1) {}
+          next_(lowest) {}
 
     void Run(int64_t x, int64_t y, size_t count, uint8_t value) {
         const int64_t slot = SlotOf(y);
@@ -262,9 +263,18 @@ private:
             if (mark && a < b) std::fill(mark + (a - c0), mark + (b - c0), uint8_t{1});
             return;
         }
-        for (auto it = std::lower_bound(cols_.begin(), cols_.end(), x); it != cols_.end() && *it < end; ++it) {
-            const auto k = it - cols_.begin();
-            row[k] = color(*it);
+        // Runs along a row start at growing columns, so the first chosen column a run
+        // reaches is found onwards from the previous run's; a new row searches afresh.
+        const auto n = static_cast<int64_t>(cols_.size());
+        if (slot != cursor_slot_ || x < cursor_x_) {
+            cursor_ = std::lower_bound(cols_.begin(), cols_.end(), x) - cols_.begin();
+        } else {
+            while (cursor_ < n && cols_[static_cast<size_t>(cursor_)] < x) ++cursor_;
+        }
+        cursor_slot_ = slot;
+        cursor_x_ = x;
+        for (int64_t k = cursor_; k < n && cols_[static_cast<size_t>(k)] < end; ++k) {
+            row[k] = color(cols_[static_cast<size_t>(k)]);
             if (mark) mark[k] = 1;
         }
     }
@@ -279,6 +289,7 @@ private:
     PixelMask *written_;
     bool paint_pairs_;
     int64_t next_;
+    int64_t cursor_ = 0, cursor_slot_ = -1, cursor_x_ = 0;  // the first chosen column >= cursor_x_
 };
 
 // Walks the stream's commands of stored rows [from.y, limit) from `from`, drawing them.
@@ -380,9 +391,17 @@ RleWindows::RleWindows(const uint8_t *data, size_t size, int bit_count, const st
     end_ = !data || as_filled ? size : WalkRle(data, size, bit_count, rows, none);
 }
 
-void RleWindows::Decode(const std::vector<int> &rows, const std::vector<int> &cols, Surface *out, PixelMask *written) {
+void RleWindows::Decode(const std::vector<int> &rows, const std::vector<int> &cols, Surface *out, PixelMask *written,
+                        const uint32_t *fill) {
     if (written) written->assign(out->pixels.size(), 0);
-    if (!data_ || (bit_count_ != 4 && bit_count_ != 8) || rows.empty() || cols.empty() || columns_ <= 0) return;
+    const auto nr = static_cast<int64_t>(rows.size());
+    auto fill_rows = [&](int64_t k0, int64_t k1) {
+        if (fill && k0 < k1) std::fill(out->Row(static_cast<int>(k0)), out->Row(static_cast<int>(k1)), *fill);
+    };
+    if (!data_ || (bit_count_ != 4 && bit_count_ != 8) || rows.empty() || cols.empty() || columns_ <= 0) {
+        fill_rows(0, nr);
+        return;
+    }
     // The stored rows asked for: from the bottom one of the last image row to the top one
     // of the first. The walk resumes from the last start when it lies at or below.
     const int64_t first = rows_ - 1 - rows.back(), last = rows_ - 1 - rows.front();
@@ -390,14 +409,45 @@ void RleWindows::Decode(const std::vector<int> &rows, const std::vector<int> &co
     NoPixels none;
     WalkFrom(data_, end_, bit_count_, first, &start_, none);
     start_row_ = first;
-    RleCursor walk = start_;
-    if (bit_count_ == 8) {
-        WindowWriter<8> writer(table_, columns_, rows_, rows, cols, out, written, false);
-        WalkFrom(data_, end_, bit_count_, last + 1, &walk, writer);
-    } else {
-        WindowWriter<4> writer(table_, columns_, rows_, rows, cols, out, written, as_filled_);
-        WalkFrom(data_, end_, bit_count_, last + 1, &walk, writer);
+    // The stored row of the k-th row asked for counting from the bottom one.
+    auto stored = [&](int64_t k) { return rows_ - 1 - rows[static_cast<size_t>(nr - 1 - k)]; };
+    // The work is the stream of every row from the first to the last: those in between are
+    // walked too. Where it pays, the rows asked for go in stretches from the bottom up,
+    // a walk that draws nothing marks where each begins, and each is drawn from its mark
+    // by whichever thread takes it: a command draws only on the row the walk is on.
+    const int64_t pixels = (last - first + 1) * columns_;
+    int64_t step = nr, stretches = 1;
+    if (RowBandsShared(static_cast<int>(nr), pixels, kDecodeBandPixels)) {
+        stretches = std::min<int64_t>(
+            nr, std::max<int64_t>(1, pixels / std::max<int64_t>(1, RowBandPixels(kDecodeBandPixels) / 4)));
+        step = (nr + stretches - 1) / stretches;
+        stretches = (nr + step - 1) / step;
     }
+    std::vector<RleCursor> marks(static_cast<size_t>(stretches));
+    marks[0] = start_;
+    for (int64_t s = 1; s < stretches; ++s) {
+        marks[static_cast<size_t>(s)] = marks[static_cast<size_t>(s) - 1];
+        WalkFrom(data_, end_, bit_count_, stored(s * step), &marks[static_cast<size_t>(s)], none);
+    }
+    auto draw = [&](int64_t s0, int64_t s1) {
+        const int64_t k0 = s0 * step, k1 = std::min(nr, s1 * step);
+        // Asked rows k0..k1-1 from the bottom are out's rows nr-k1..nr-k0-1.
+        fill_rows(nr - k1, nr - k0);
+        RleCursor walk = marks[static_cast<size_t>(s0)];
+        const int64_t limit = stored(k1 - 1) + 1, lowest = nr - 1 - k0;
+        if (bit_count_ == 8) {
+            WindowWriter<8> writer(table_, columns_, rows_, rows, cols, out, written, false, lowest);
+            WalkFrom(data_, end_, bit_count_, limit, &walk, writer);
+        } else {
+            WindowWriter<4> writer(table_, columns_, rows_, rows, cols, out, written, as_filled_, lowest);
+            WalkFrom(data_, end_, bit_count_, limit, &walk, writer);
+        }
+    };
+    if (stretches == 1) {
+        draw(0, 1);
+        return;
+    }
+    ForRowBands(static_cast<int>(stretches), pixels, kDecodeBandPixels, [&](int s0, int s1) { draw(s0, s1); });
 }
 
 std::vector<uint8_t> EncodeRle(const std::vector<uint8_t> &indices, int width, int height, int bit_count) {

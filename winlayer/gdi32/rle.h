@@ -56,9 +56,11 @@ public:
 
     // Image rows `rows` (top row 0) and columns `cols`, each ascending, distinct and
     // inside the image, onto `out` (cols.size() x rows.size()): pixels the stream does not
-    // draw keep what `out` holds. `written`, when given, is sized as `out` and marks each
-    // pixel drawn.
-    void Decode(const std::vector<int> &rows, const std::vector<int> &cols, Surface *out, PixelMask *written);
+    // draw keep what `out` holds, or become *fill when `fill` is given. `written`, when
+    // given, is sized as `out` and marks each pixel drawn. A large window is drawn on
+    // several threads.
+    void Decode(const std::vector<int> &rows, const std::vector<int> &cols, Surface *out, PixelMask *written,
+                const uint32_t *fill = nullptr);
 
 private:
     const uint8_t *data_;
