@@ -5,16 +5,22 @@
 // either the system's default applies. --populate backs the whole block in one call
 // (MADV_POPULATE_WRITE) before writing it, as the layer backs its large blocks, instead of
 // taking a fault per page. --stats prints the faults taken and the huge pages behind the
-// block.
+// block. --each-2mib backs the block 2 MiB at a time instead and prints what each piece
+// cost (CPU ms: minimum, median, 90th percentile, maximum); --after-free first backs and
+// frees a block of the same size, so that the one measured may get blocks freed a moment
+// ago (on a host that takes free blocks back, those are the ones it has not taken yet).
 #include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,11 +35,36 @@ long AnonHugeKib() {
     return -1;
 }
 
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Backs [block, block + bytes) a huge page's worth at a time; prints what the pieces cost.
+void BackEach2Mib(char *block, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    std::vector<double> ms;
+    for (size_t at = 0; at < bytes; at += kHugePage) {
+        const double began = CpuMs();
+        madvise(block + at, std::min(kHugePage, bytes - at), MADV_POPULATE_WRITE);
+        ms.push_back(CpuMs() - began);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("pieces=%zu each_2mib_ms min=%.3f median=%.3f p90=%.3f max=%.3f\n", ms.size(), ms.front(),
+                ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
+#else
+    (void)block;
+    (void)bytes;
+    std::fprintf(stderr, "fault_mem: no MADV_POPULATE_WRITE here\n");
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     enum class Pages { Default, Huge, Small } pages = Pages::Default;
-    bool stats = false, populate = false;
+    bool stats = false, populate = false, each = false, after_free = false;
     long mib = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--huge") == 0)
@@ -44,14 +75,29 @@ int main(int argc, char **argv) {
             stats = true;
         else if (std::strcmp(argv[i], "--populate") == 0)
             populate = true;
+        else if (std::strcmp(argv[i], "--each-2mib") == 0)
+            each = true;
+        else if (std::strcmp(argv[i], "--after-free") == 0)
+            after_free = true;
         else
             mib = std::strtol(argv[i], nullptr, 10);
     }
     if (mib <= 0 || mib > (1L << 20)) {
-        std::fprintf(stderr, "usage: fault_mem [--huge|--small] [--populate] [--stats] MIB\n");
+        std::fprintf(stderr,
+                     "usage: fault_mem [--huge|--small] [--populate|--each-2mib] [--after-free] [--stats] MIB\n");
         return 2;
     }
     const size_t bytes = static_cast<size_t>(mib) * kMib;
+    if (after_free) {
+        void *first = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (first == MAP_FAILED) {
+            std::perror("fault_mem: mmap");
+            return 1;
+        }
+        if (pages == Pages::Huge) madvise(first, bytes, MADV_HUGEPAGE);
+        std::memset(first, 1, bytes);
+        munmap(first, bytes);
+    }
     // A huge page's worth more than asked for, so that the block can start on a huge page
     // boundary whatever address the mapping gets.
     void *mapping = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -70,6 +116,7 @@ int main(int argc, char **argv) {
 #else
     if (populate) std::fprintf(stderr, "fault_mem: no MADV_POPULATE_WRITE here; the pages are faulted one by one\n");
 #endif
+    if (each) BackEach2Mib(block, bytes);
     std::memset(block, 0x5A, bytes);
     getrusage(RUSAGE_SELF, &after);
     // The writes must not be dropped as dead: one byte of each MiB decides the exit code.
