@@ -314,7 +314,8 @@ std::vector<Band> SplitIntoBands(const Axis &yaxis, int64_t j0, int64_t j1, Span
     return bands;
 }
 
-// The target with its clip narrowed to surface rows [top, bottom).
+}  // namespace
+
 Target BandPart(const Target &target, int64_t top, int64_t bottom) {
     Target part = target;
     part.clip.clear();
@@ -325,8 +326,6 @@ Target BandPart(const Target &target, int64_t top, int64_t bottom) {
     }
     return part;
 }
-
-}  // namespace
 
 // Each band draws through the clip narrowed to its rows; the source rectangle is shifted
 // onto the band's pixels, which hold every source pixel its destination rows read, so

@@ -125,6 +125,9 @@ void KeepShrunk(int64_t width, int64_t height, Span src_x, Span src_y, Span vis_
                 bool mirror_x, bool mirror_y, bool keep_x, bool copy, bool top_down, AxisMap *mx, AxisMap *my, Span *sx,
                 Span *sy, Span *dx, Span *dy);
 
+// The target with its clip narrowed to surface rows [top, bottom): a band's part of a draw.
+Target BandPart(const Target &target, int64_t top, int64_t bottom);
+
 // Draws `sx` x `sy` of the image drawn (mapped to the DIB by `mx`, `my`) onto `dx` x `dy`
 // of the target as DrawDecoded draws it, decoding only the source pixels that reach the
 // surface inside the clip, in bands of destination rows whose source fits the scratch.

@@ -52,13 +52,20 @@ void DownPlain(const uint32_t *top, const uint32_t *bottom, int32_t weight, size
     for (size_t i = 0; i < n; ++i) out[i] = BlendWords(top[i], bottom[i], weight, shift);
 }
 
-void DownWidePlain(const int32_t *top, const int32_t *bottom, int32_t weight, size_t n, int shift, uint32_t *out) {
+// Down from widened rows by one channel blend, packed into out.
+template <typename Weight, typename Blend>
+void DownWideWith(const int32_t *top, const int32_t *bottom, Weight weight, size_t n, int shift, uint32_t *out,
+                  Blend blend) {
     for (size_t i = 0; i < n; ++i) {
         uint32_t p = 0;
         for (size_t c = 0; c < 3; ++c)
-            p |= static_cast<uint32_t>(BlendWord(top[kWide * i + c], bottom[kWide * i + c], weight, shift)) << (8 * c);
+            p |= static_cast<uint32_t>(blend(top[kWide * i + c], bottom[kWide * i + c], weight, shift)) << (8 * c);
         out[i] = p;
     }
+}
+
+void DownWidePlain(const int32_t *top, const int32_t *bottom, int32_t weight, size_t n, int shift, uint32_t *out) {
+    DownWideWith(top, bottom, weight, n, shift, out, BlendWord);
 }
 
 // The same for the shifts the words do not take (up to 40), in 64-bit integers here and
@@ -78,12 +85,7 @@ void PairsWideRealPlain(const uint32_t *from, const int32_t *pair, const int64_t
 }
 
 void DownWideRealPlain(const int32_t *top, const int32_t *bottom, int64_t weight, size_t n, int shift, uint32_t *out) {
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t p = 0;
-        for (size_t c = 0; c < 3; ++c)
-            p |= static_cast<uint32_t>(BlendLong(top[kWide * i + c], bottom[kWide * i + c], weight, shift)) << (8 * c);
-        out[i] = p;
-    }
+    DownWideWith(top, bottom, weight, n, shift, out, BlendLong);
 }
 
 void PairsDownPlain(const BottomRow &row, const int32_t *pair, const int32_t *weights, size_t n, int shift) {

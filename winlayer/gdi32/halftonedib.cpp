@@ -68,18 +68,6 @@ constexpr int64_t kBandDestPixels = int64_t{1} << 16;
 constexpr int64_t kMostBands = 32;
 constexpr int64_t kPieceSourcePixels = int64_t{1} << 16;
 
-// The target with its clip limited to surface rows [top, bottom).
-Target RowsOf(const Target &target, int64_t top, int64_t bottom) {
-    Target part = target;
-    part.clip.clear();
-    for (RECT r : target.clip) {
-        r.top = static_cast<LONG>(std::max<int64_t>(r.top, top));
-        r.bottom = static_cast<LONG>(std::min<int64_t>(r.bottom, bottom));
-        if (r.top < r.bottom && r.left < r.right) part.clip.push_back(r);
-    }
-    return part;
-}
-
 // The rows of the target's surface the destination rows `dest_y` (logical) reach inside
 // its clip.
 Span SurfaceRows(const Target &target, Span dest_y) {
@@ -119,7 +107,7 @@ bool DrawInBands(DibSource &source, const DibFormat &format, Span shown, const T
     std::mutex left_mutex;
     std::vector<int64_t> left;  // first rows of chunks left to this thread
     auto chunk_at = [&](int64_t y, DecodedDib *window) {
-        const Target part = RowsOf(target, y, std::min(rows.hi, y + chunk));
+        const Target part = BandPart(target, y, std::min(rows.hi, y + chunk));
         if (part.clip.empty()) return true;
         HalftoneReads reads;
         if (!RecordReads(format, shown, part, draw, &reads)) return false;
@@ -146,7 +134,7 @@ bool DrawInBands(DibSource &source, const DibFormat &format, Span shown, const T
     if (failed) return false;
     std::sort(left.begin(), left.end());
     for (const int64_t y : left)
-        if (!DrawHalftoneShown(source, format, shown, RowsOf(target, y, std::min(rows.hi, y + chunk)), Span{0, 0},
+        if (!DrawHalftoneShown(source, format, shown, BandPart(target, y, std::min(rows.hi, y + chunk)), Span{0, 0},
                                draw))
             return false;
     return true;
@@ -192,7 +180,7 @@ bool DrawHalftoneShown(DibSource &source, const DibFormat &format, Span shown, c
     const int64_t band_pixels = std::max(RowBandPixels(kBandDestPixels), (pixels + kMostBands - 1) / kMostBands);
     std::atomic<bool> failed{false};
     ForRowBands(static_cast<int>(rows.size()), pixels, band_pixels, [&](int first, int last) {
-        const Target part = RowsOf(target, rows.lo + first, rows.lo + last);
+        const Target part = BandPart(target, rows.lo + first, rows.lo + last);
         if (part.clip.empty() || failed) return;
         HalftoneSparseScope scope(&sparse);
         if (!draw(part, window)) failed = true;
