@@ -68,6 +68,11 @@ constexpr int64_t kBandDestPixels = int64_t{1} << 16;
 constexpr int64_t kMostBands = 32;
 constexpr int64_t kPieceSourcePixels = int64_t{1} << 16;
 
+// The size of a band of a banded draw onto `pixels` destination pixels.
+int64_t BandPixels(int64_t pixels) {
+    return std::max(RowBandPixels(kBandDestPixels), (pixels + kMostBands - 1) / kMostBands);
+}
+
 // The rows of the target's surface the destination rows `dest_y` (logical) reach inside
 // its clip.
 Span SurfaceRows(const Target &target, Span dest_y) {
@@ -93,7 +98,7 @@ template <typename Draw>
 bool DrawInBands(DibSource &source, const DibFormat &format, Span shown, const Target &target, Span rows,
                  int64_t source_pixels, size_t columns, Draw &draw) {
     const int64_t width = target.surface->width, pixels = rows.size() * width;
-    const int64_t band_pixels = std::max(RowBandPixels(kBandDestPixels), (pixels + kMostBands - 1) / kMostBands);
+    const int64_t band_pixels = BandPixels(pixels);
     const int64_t bands = std::max<int64_t>(1, std::min(rows.size(), pixels / band_pixels));
     // Pieces of the rows a band has at most, fewer where a row reads much of the source.
     const int64_t per_row = std::max<int64_t>(1, source_pixels / rows.size());
@@ -177,7 +182,7 @@ bool DrawHalftoneShown(DibSource &source, const DibFormat &format, Span shown, c
     // An RLE image is decoded at once, its stream walked in order, and so is a source
     // smaller than the destination (an enlargement), which bands of their own would each
     // plan and record again; the blend is still banded by destination rows.
-    const int64_t band_pixels = std::max(RowBandPixels(kBandDestPixels), (pixels + kMostBands - 1) / kMostBands);
+    const int64_t band_pixels = BandPixels(pixels);
     std::atomic<bool> failed{false};
     ForRowBands(static_cast<int>(rows.size()), pixels, band_pixels, [&](int first, int last) {
         const Target part = BandPart(target, rows.lo + first, rows.lo + last);
