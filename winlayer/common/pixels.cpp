@@ -103,19 +103,24 @@ std::list<HintedRange> g_hinted;  // one a large mapping alive, at most
 // stall to compact memory); small pages would have been cheaper.
 std::atomic<int64_t> g_slow_huge_page_ns{500'000};
 
-void NoteHinted(uint8_t *start, size_t length) {
-    const uintptr_t from = reinterpret_cast<uintptr_t>(start), to = from + length;
-    std::lock_guard<std::mutex> lock(g_hinted_mutex);
+// Drops the ranges that meet [from, to), with g_hinted_mutex held: their mappings are gone.
+void DropHinted(uintptr_t from, uintptr_t to) {
     g_hinted.remove_if([&](const HintedRange &r) { return r.start < to && from < r.end; });
+}
+
+void NoteHinted(uint8_t *start, size_t length) {
+    const uintptr_t from = reinterpret_cast<uintptr_t>(start);
+    std::lock_guard<std::mutex> lock(g_hinted_mutex);
+    DropHinted(from, from + length);
     HintedRange &range = g_hinted.emplace_back();
-    range.start = reinterpret_cast<uintptr_t>(start);
-    range.end = range.start + length;
+    range.start = from;
+    range.end = from + length;
 }
 
 void ForgetHinted(const void *mapping, size_t length) {
-    const uintptr_t start = reinterpret_cast<uintptr_t>(mapping), end = start + length;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(mapping);
     std::lock_guard<std::mutex> lock(g_hinted_mutex);
-    g_hinted.remove_if([&](const HintedRange &r) { return r.start < end && start < r.end; });
+    DropHinted(from, from + length);
 }
 
 // The hinted range holding `at` whose hint stands, or null. The range lives as long as its
